@@ -3,7 +3,10 @@
 #include "foundation/paths.h"
 #include "foundation/registry.h"
 #include "foundation/strings.h"
+#include "platform/device_root.h"
 #include "platform/process/current_process.h"
+
+#include <filesystem>
 
 #include <memory>
 #include <mutex>
@@ -19,6 +22,8 @@ struct LogState {
     std::mutex lock;
     std::unique_ptr<LogStream> current;
     bool enabled = false;
+    // The root the stream was made for: a process moved to another root logs there.
+    std::filesystem::path root;
     std::vector<std::unique_ptr<LogStream>> retired;
 };
 
@@ -95,7 +100,8 @@ LogStream& get_log()
 
     LogState& s = state();
     std::lock_guard guard(s.lock);
-    if (s.current && s.enabled == enabled)
+    std::filesystem::path root = platform::device_root();
+    if (s.current && s.enabled == enabled && s.root == root)
         return *s.current;
     if (s.current) {
         if (auto* locked = dynamic_cast<LockedFileLogStream*>(s.current.get()))
@@ -103,6 +109,7 @@ LogStream& get_log()
         s.retired.push_back(std::move(s.current));
     }
     s.enabled = enabled;
+    s.root = root;
     if (enabled)
         s.current = std::make_unique<LockedFileLogStream>(log_file_path(), 1);
     else
