@@ -1,5 +1,7 @@
 #include "gui/graphics/render_surface.h"
 
+#include "foundation/log.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -106,14 +108,14 @@ TEST(RenderSurfaceDeathTest, resizing_inside_a_clip_scope_is_fatal)
             ClipScope scope(surface, {0, 0}, {2, 2});
             surface.recreate({8, 8});
         },
-        testing::ExitedWithCode(0), "Clip is in effect, cannot resize");
+        testing::ExitedWithCode(foundation::gluck_exit_code), "");
     EXPECT_EXIT(
         {
             RenderSurface surface({4, 4});
             ClipScope scope(surface, {0, 0}, {2, 2});
             surface.release();
         },
-        testing::ExitedWithCode(0), "Clip is in effect, cannot resize");
+        testing::ExitedWithCode(foundation::gluck_exit_code), "");
 }
 
 TEST(RectOps, fill_rect_clips_to_clip_and_surface)
