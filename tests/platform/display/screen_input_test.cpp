@@ -1,11 +1,16 @@
 #include "platform/display/display_server.h"
 #include "platform/display/input_messages.h"
+#include "platform/display/png_file.h"
 #include "platform/display/screen.h"
+#include "platform/display/screen_commands.h"
 #include "platform/display/virtual_keys.h"
 #include "platform/fail_switch.h"
 #include "platform/host_settings.h"
 #include "platform/shell/menu_bar.h"
 #include "platform/ui/ui_test_support.h"
+
+#include <fstream>
+#include <sstream>
 
 using namespace platform;
 
@@ -224,4 +229,38 @@ TEST_F(ScreenInput, device_tool_injects_input_and_reads_the_frame_through_the_so
     auto frame = fetch_presented_frame();
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->pixels, screen.last_frame().pixels);
+}
+
+TEST_F(ScreenInput, device_tool_commands_tap_stroke_key_and_screenshot)
+{
+    std::uint16_t rows[] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
+    screen.present(rows, 4, 2, 2);
+    std::ostringstream out, err;
+    EXPECT_EQ(run_screen_command({"tap", "3", "4"}, out, err), 0);
+    EXPECT_EQ(run_screen_command({"stroke", "0", "0", "10", "20", "2"}, out, err), 0);
+    EXPECT_EQ(run_screen_command({"key", "SOFT_LEFT"}, out, err), 0);
+    EXPECT_EQ(run_screen_command({"key", "q"}, out, err), 0);
+    auto messages = [&] {
+        std::vector<UINT> m;
+        for (const auto& s : input_seen())
+            m.push_back(s.message);
+        return m;
+    }();
+    EXPECT_EQ(messages,
+        (std::vector<UINT> {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_MOUSEMOVE,
+            WM_LBUTTONUP, WM_KEYDOWN, WM_KEYUP, WM_KEYDOWN, WM_CHAR, WM_KEYUP}));
+
+    auto file = root / "shot.png";
+    EXPECT_EQ(run_screen_command({"screenshot", file.string()}, out, err), 0);
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(decode_png(bytes).pixels, screen.last_frame().pixels);
+
+    struct Bad {
+        std::vector<std::string> args;
+        int code;
+    } bad[] = {{{"tap", "1"}, 2}, {{"tap", "x", "1"}, 2}, {{"stroke", "0", "0", "1", "1", "0"}, 2},
+        {{"key", "nonsense"}, 2}, {{"dismiss"}, 1}, {{"dismiss", "12345"}, 1}};
+    for (const auto& row : bad)
+        EXPECT_EQ(run_screen_command(row.args, out, err), row.code) << row.args[0];
 }
