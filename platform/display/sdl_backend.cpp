@@ -190,7 +190,7 @@ private:
         texture = nullptr;
         renderer = nullptr;
         window = nullptr;
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
     }
 
     void upload_pending()
