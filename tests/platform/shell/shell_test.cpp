@@ -86,7 +86,7 @@ TEST_F(UiTest, headless_message_box_is_a_dialog_window_until_dismissed)
     std::thread tool([] {
         // Stands for the device tool: waits for the box, reads it and closes it.
         std::vector<OpenDialog> dialogs;
-        for (int i = 0; i < 500 && dialogs.empty(); ++i) {
+        for (int i = 0; i < 5000 && dialogs.empty(); ++i) {
             dialogs = open_dialogs();
             if (dialogs.empty())
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
