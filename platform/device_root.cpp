@@ -18,6 +18,9 @@ namespace {
 
 std::mutex root_lock;
 std::optional<fs::path> root_override;
+// The root last seen to exist: the registry and the log ask for the root on every call, and a
+// stat each time would be most of their cost.
+fs::path known_root;
 
 fs::path default_root()
 {
@@ -74,13 +77,13 @@ fs::path runtime_base()
 
 fs::path device_root()
 {
-    fs::path root;
-    {
-        std::lock_guard guard(root_lock);
-        root = root_override ? *root_override : default_root();
+    std::lock_guard guard(root_lock);
+    fs::path root = root_override ? *root_override : default_root();
+    if (root != known_root) {
+        if (!fs::exists(root))
+            make_private_dirs(root);
+        known_root = root;
     }
-    if (!fs::exists(root))
-        make_private_dirs(root);
     return root;
 }
 

@@ -212,11 +212,16 @@ KeyId RegistryStore::root_id(HKEY root)
 
 std::optional<KeyId> RegistryStore::find_child(KeyId parent, std::u16string_view name)
 {
-    auto& s = find_child_sql->bind(parent, folded(name));
+    auto entry = std::make_pair(parent, folded(name));
+    if (auto known = known_children.find(entry); known != known_children.end())
+        return known->second;
+    auto& s = find_child_sql->bind(parent, entry.second);
     std::optional<KeyId> id;
     if (s.step() == SQLITE_ROW)
         id = s.integer(0);
     s.reset();
+    if (id && !in_transaction)
+        known_children.emplace(std::move(entry), *id);
     return id;
 }
 
@@ -235,13 +240,15 @@ bool RegistryStore::begin()
 {
     int rc = begin_sql->bind().step();
     begin_sql->reset();
-    return rc == SQLITE_DONE;
+    in_transaction = rc == SQLITE_DONE;
+    return in_transaction;
 }
 
 bool RegistryStore::commit()
 {
     int rc = commit_sql->bind().step();
     commit_sql->reset();
+    in_transaction = false;
     if (rc != SQLITE_DONE)
         rollback();
     return rc == SQLITE_DONE;
@@ -251,6 +258,7 @@ void RegistryStore::rollback()
 {
     rollback_sql->bind().step();
     rollback_sql->reset();
+    in_transaction = false;
 }
 
 std::optional<StoredValue> RegistryStore::value(KeyId key, std::u16string_view name, bool& failed)

@@ -6,6 +6,7 @@
 #include "platform/types.h"
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -67,6 +68,11 @@ private:
     static std::unique_ptr<RegistryStore> open(const std::filesystem::path& path);
 
     sqlite3* db = nullptr;
+    // Keys are never deleted, so a key found once keeps its id for the life of the file:
+    // opens of known keys (the log's "Log" read on every line) need no query. Lookups made
+    // inside a transaction are not kept, since a rollback can take them back.
+    std::map<std::pair<KeyId, std::string>, KeyId, std::less<>> known_children;
+    bool in_transaction = false;
     std::unique_ptr<Statement> find_child_sql;
     std::unique_ptr<Statement> insert_child_sql;
     std::unique_ptr<Statement> value_sql;
