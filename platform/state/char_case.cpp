@@ -1,30 +1,24 @@
 #include "platform/state/char_case.h"
 
+#include "platform/utf16.h"
+
 namespace platform {
 
 namespace {
 
+// Lower-casing is the folding that names are compared under, plus the letters folding leaves
+// alone because no name needs them.
 char16_t lower(char16_t u)
 {
-    if ((u >= u'A' && u <= u'Z') || (u >= 0xC0 && u <= 0xDE && u != 0xD7))
-        return u + 0x20;
-    if ((u >= 0x100 && u <= 0x137 && u != 0x130) || (u >= 0x14A && u <= 0x177))
-        return u | 1;
-    if ((u >= 0x139 && u <= 0x148) || (u >= 0x179 && u <= 0x17E))
-        return (u & 1) ? u + 1 : u;
     if (u == 0x178)
         return 0xFF;
-    if ((u >= 0x391 && u <= 0x3AB && u != 0x3A2) || (u >= 0x410 && u <= 0x42F))
-        return u + 0x20;
     if (u == 0x386)
         return 0x3AC;
     if (u >= 0x388 && u <= 0x38A)
         return u + 0x25;
     if (u == 0x38C || u == 0x38E || u == 0x38F)
         return u + 0x40 - (u == 0x38C ? 0 : 1);
-    if (u >= 0x400 && u <= 0x40F)
-        return u + 0x50;
-    return u;
+    return fold_case(u);
 }
 
 char16_t upper(char16_t u)
