@@ -11,9 +11,10 @@
 
 namespace foundation {
 
-// A formatted number in a small buffer of its own, so formatting allocates nothing.
+// A formatted number in a small buffer of its own, so formatting allocates nothing. The buffer
+// holds the longest "%f" text of a double (DBL_MAX has 309 integer digits).
 struct NumberText {
-    char text[48] = {};
+    char text[328] = {};
     int length = 0;
 
     std::string_view view() const { return {text, static_cast<std::size_t>(length)}; }
