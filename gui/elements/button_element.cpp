@@ -1,6 +1,7 @@
 #include "gui/elements/button_element.h"
 
 #include "gui/elements/key_table.h"
+#include "gui/skin/properties.h"
 
 namespace gui {
 
@@ -12,6 +13,12 @@ std::unique_ptr<Element> create_button_element()
 void ButtonElement::load(PropertiesImpl const& skin, SkinNode const* node)
 {
     Element::load(skin, node);
+    m_normal = m_pressed = m_disabled = nullptr;
+    m_bind_key = key::none;
+    std::u16string const key_name = skin.get_string(node, u"bind_key", {});
+    if (!key_name.empty())
+        m_bind_key = find_key_code(key_name);
+    set_text(skin.translate(skin.get_string(node, u"text", {})));
     bind_state_children();
 }
 

@@ -1,6 +1,8 @@
 #include "gui/elements/multinode_element.h"
 
+#include "foundation/strings.h"
 #include "gui/elements/button_element.h"
+#include "gui/skin/properties.h"
 
 namespace gui {
 
@@ -30,6 +32,19 @@ void MultiNodeClickHook::on_press(ButtonElement&, ButtonEvent const& event)
         m_owner.m_multinode_listener->on_child_pressed(m_owner, event);
 }
 
+namespace {
+
+// A number of seconds from a string attribute; the value stays as it is when none parses.
+void read_seconds(PropertiesImpl const& skin, SkinNode const* node, double& seconds)
+{
+    std::u16string const text = skin.get_string(node, u"delay", {});
+    double parsed = 0.0;
+    if (foundation::from_string_double(parsed, text.data(), text.data() + text.size()))
+        seconds = parsed;
+}
+
+} // namespace
+
 bool MultiNodeElement::is_current_button(ButtonElement const& button) const
 {
     return m_current < m_entries.size() && m_entries[m_current].button == &button;
@@ -41,10 +56,12 @@ void MultiNodeElement::set_multinode_listener(MultiNodeListener* listener)
     set_listener(listener);
 }
 
-void MultiNodeElement::add_child(std::unique_ptr<Element> child, std::size_t index, PropertiesImpl const&,
-    SkinNode const*, std::u16string const& type)
+void MultiNodeElement::add_child(std::unique_ptr<Element> child, std::size_t index,
+    PropertiesImpl const& skin, SkinNode const* node, std::u16string const& type)
 {
-    adopt(std::move(child), index, -1.0, type == u"button");
+    double delay = -1.0;
+    read_seconds(skin, node, delay);
+    adopt(std::move(child), index, delay, type == u"button");
 }
 
 void MultiNodeElement::append_entry(std::unique_ptr<Element> child, double delay)
@@ -72,6 +89,9 @@ void MultiNodeElement::adopt(std::unique_ptr<Element> child, std::size_t index, 
 void MultiNodeElement::load(PropertiesImpl const& skin, SkinNode const* node)
 {
     Element::load(skin, node);
+    m_label = skin.translate(skin.get_string(node, u"text", {}));
+    read_seconds(skin, node, m_delay);
+    m_movie = skin.get_int(node, u"movie", 0) != 0;
     set_label(m_label);
 }
 

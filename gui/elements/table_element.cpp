@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "gui/skin/properties.h"
+
 namespace gui {
 
 std::unique_ptr<Element> create_htable_element()
@@ -114,10 +116,10 @@ bool share_table_room(std::vector<TableSlot>& slots, int width)
     return true;
 }
 
-void TableElement::add_child(std::unique_ptr<Element> child, std::size_t index, PropertiesImpl const&,
-    SkinNode const*, std::u16string const&)
+void TableElement::add_child(std::unique_ptr<Element> child, std::size_t index, PropertiesImpl const& skin,
+    SkinNode const* node, std::u16string const&)
 {
-    insert_child_with_ratio(std::move(child), index, 0);
+    insert_child_with_ratio(std::move(child), index, skin.get_int(node, u"table_ratio", 0));
 }
 
 void TableElement::insert_child_with_ratio(

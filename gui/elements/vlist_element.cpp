@@ -6,6 +6,7 @@
 #include "gui/elements/key_table.h"
 #include "gui/elements/list_motion.h"
 #include "gui/graphics/render_target.h"
+#include "gui/skin/properties.h"
 
 namespace gui {
 
@@ -244,9 +245,8 @@ void VListElement::drop_row(Rows::iterator row)
     m_items.erase(row);
 }
 
-void VListElement::load_above(int viewport)
+void VListElement::load_above()
 {
-    (void)viewport;
     while (m_above != -1 && m_offset > 0) {
         auto row = create_row(m_above);
         if (!row) {
@@ -333,7 +333,7 @@ void VListElement::refit(int viewport)
 void VListElement::fill_viewport()
 {
     int const viewport = viewport_height();
-    load_above(viewport);
+    load_above();
     if (m_key_velocity < 0 && m_above == -1)
         m_offset = std::min(m_offset, static_cast<double>(m_scroll_border_min));
     unload_above();
@@ -572,6 +572,16 @@ bool VListElement::on_key(KeyEvent const& event)
 void VListElement::load(PropertiesImpl const& skin, SkinNode const* node)
 {
     Element::load(skin, node);
+    m_scroll_border_min = skin.get_point(node, u"scroll_border_min", {}).y;
+    m_scroll_border_max = skin.get_point(node, u"scroll_border_max", {}).y;
+    m_locked = skin.get_int(node, u"locked", 0) != 0;
+    m_grow = skin.get_int(node, u"grow", 0) != 0;
+    m_highlight = skin.get_picture(node, u"highlight", Picture());
+    int const alpha = skin.get_int(node, u"highlight_alpha", -1);
+    if (alpha == -1)
+        m_highlight_op = std::make_unique<CopyOp>();
+    else
+        m_highlight_op = std::make_unique<AlphaOp>(alpha);
 }
 
 } // namespace gui

@@ -109,7 +109,7 @@ private:
     void drop_row(Rows::iterator row);
     void clear_animating(ItemElement& row);
 
-    void load_above(int viewport);
+    void load_above();
     void unload_above();
     void load_below(int viewport);
     void unload_below(int viewport);
