@@ -81,7 +81,6 @@ double still_frame_ns = 0.0;
 
 void report_ratio(benchmark::State& state, double elapsed_ns, int frames)
 {
-    // Only the frames are timed here; the pen strokes that start each run are left out.
     double const per_frame = frames > 0 ? elapsed_ns / frames : 0.0;
     state.counters["ns_per_frame"] = per_frame;
     if (still_frame_ns > 0.0)
@@ -108,15 +107,16 @@ void measure_still_reference()
     still_frame_ns = std::chrono::duration<double, std::nano>(end - begin).count() / frames;
 }
 
-void fling_frame(benchmark::State& state)
+// Times single frames of a scene; the pen strokes that start each run again are not timed.
+template<typename NeedsRestart, typename Restart>
+void timed_frames(benchmark::State& state, Scene& scene, NeedsRestart needs_restart, Restart restart)
 {
-    Scene scene;
     most_rows_alive = rows_alive;
     double elapsed = 0.0;
     int frames = 0;
     for (auto _ : state) {
-        if (scene.list->velocity() == 0.0)
-            scene.fling();
+        if (needs_restart())
+            restart();
         auto const begin = std::chrono::steady_clock::now();
         scene.form.life_cycle(frame);
         elapsed += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - begin).count();
@@ -125,21 +125,18 @@ void fling_frame(benchmark::State& state)
     report_ratio(state, elapsed, frames);
 }
 
+void fling_frame(benchmark::State& state)
+{
+    Scene scene;
+    timed_frames(
+        state, scene, [&] { return scene.list->velocity() == 0.0; }, [&] { scene.fling(); });
+}
+
 void settle_frame(benchmark::State& state)
 {
     Scene scene;
-    most_rows_alive = rows_alive;
-    double elapsed = 0.0;
-    int frames = 0;
-    for (auto _ : state) {
-        if (scene.list->offset() == 0.0)
-            scene.pull();
-        auto const begin = std::chrono::steady_clock::now();
-        scene.form.life_cycle(frame);
-        elapsed += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - begin).count();
-        ++frames;
-    }
-    report_ratio(state, elapsed, frames);
+    timed_frames(
+        state, scene, [&] { return scene.list->offset() == 0.0; }, [&] { scene.pull(); });
 }
 
 // Heap in use before the list is filled, after a long fling, and after a reset to no rows.
