@@ -75,8 +75,8 @@ TEST_F(BindChild, a_required_child_that_is_missing_or_of_another_kind_raises_nod
 
 TEST_F(BindChild, a_skin_element_keeps_its_outside_colour)
 {
-    EXPECT_EQ(form.outside_color(), (Colour{1, 2, 3, 255}));
-    EXPECT_EQ(SkinElement().outside_color(), (Colour{0, 0, 0, 255}));
+    EXPECT_EQ(form.outside_color(), (Colour {1, 2, 3, 255}));
+    EXPECT_EQ(SkinElement().outside_color(), (Colour {0, 0, 0, 255}));
     EXPECT_EQ(ItemElement().index, -1);
 }
 
