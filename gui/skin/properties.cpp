@@ -110,7 +110,8 @@ bool PropertiesImpl::load(const std::u16string& skin_path, int dots_per_inch)
 
 bool PropertiesImpl::load_pictures()
 {
-    std::u16string folder = parent_dir(path);
+    // Bitmap files are opened directly, so the folder's path macro is expanded here.
+    std::u16string folder = parent_dir(device_path(path));
     Clock::time_point lap = Clock::now();
     for (const std::u16string& name : image.picture_names()) {
         if (!is_safe_picture_name(name)) {

@@ -11,9 +11,6 @@
 
 namespace gui {
 
-namespace {
-
-// The install folder stands for the one path macro skins and language files use.
 std::u16string device_path(const std::u16string& path)
 {
     const std::u16string macro = u"%app_path%";
@@ -25,6 +22,8 @@ std::u16string device_path(const std::u16string& path)
             c = u'\\';
     return out;
 }
+
+namespace {
 
 class OpenFile {
 public:

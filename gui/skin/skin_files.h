@@ -19,6 +19,9 @@ ReadResult read_whole_file(const std::u16string& path, std::vector<std::uint8_t>
 // A language text: UTF-16LE after the bytes FF FE, else one character per byte.
 bool read_language_text(const std::u16string& path, std::u16string& out);
 
+// The device path of a path: the install folder macro expanded, separators made backslashes.
+std::u16string device_path(const std::u16string& path);
+
 // The folder of a file path (the text before its last separator).
 std::u16string parent_dir(const std::u16string& path);
 std::u16string join_path(const std::u16string& folder, const std::u16string& name);
