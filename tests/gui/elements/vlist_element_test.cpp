@@ -269,6 +269,21 @@ TEST_F(ListFixture, holding_down_past_the_last_row_stays_on_it)
     EXPECT_EQ(list->key_velocity(), 0.0);
 }
 
+TEST_F(ListFixture, travelling_highlight_scrolls_the_list_to_stay_in_view)
+{
+    show(30);
+    key(gui::key::down);
+    for (int i = 0; i < 60; ++i) {
+        key(gui::key::down);
+        frames(1, 0.02);
+        auto const spot = list->position_of(list->key_target());
+        EXPECT_GE(spot.y, 50.0 - 20.0) << "frame " << i;
+        EXPECT_LE(spot.y + spot.height, 250.0 + 20.0) << "frame " << i;
+    }
+    EXPECT_GT(list->key_target(), 12.0);
+    EXPECT_GT(list->above(), 0) << "the rows above scrolled out";
+}
+
 // Mended fault: arrow keys on a list without a selectable row must do nothing.
 TEST_F(ListFixture, arrows_on_a_list_without_selectable_rows_do_nothing)
 {
