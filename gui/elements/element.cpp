@@ -348,25 +348,24 @@ bool Element::load_from_skin(const PropertiesImpl& skin, std::u16string_view nod
 
 void Element::set_border_min(Pair border)
 {
-    if (border == m_border_min)
-        return;
-    m_border_min = border;
-    request_layout();
+    set_pair(m_border_min, border);
 }
 
 void Element::set_border_max(Pair border)
 {
-    if (border == m_border_max)
-        return;
-    m_border_max = border;
-    request_layout();
+    set_pair(m_border_max, border);
 }
 
 void Element::set_design_size(Pair size)
 {
-    if (size == m_design_size)
+    set_pair(m_design_size, size);
+}
+
+void Element::set_pair(Pair& field, Pair value)
+{
+    if (value == field)
         return;
-    m_design_size = size;
+    field = value;
     request_layout();
 }
 
