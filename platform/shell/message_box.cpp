@@ -26,12 +26,19 @@ fs::path text_file(HWND window)
     return host_dir() / "dialogs" / std::to_string(reinterpret_cast<std::uintptr_t>(window));
 }
 
+// Written beside and moved in, so the tool never reads half a text.
 void record_text(HWND window, std::u16string_view text)
 {
+    fs::path path = text_file(window);
     std::error_code error;
-    fs::create_directories(text_file(window).parent_path(), error);
-    std::ofstream out(text_file(window), std::ios::binary | std::ios::trunc);
-    out << utf16_to_utf8(text);
+    fs::create_directories(path.parent_path(), error);
+    fs::path temp = path;
+    temp += ".new";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << utf16_to_utf8(text);
+    }
+    fs::rename(temp, path, error);
 }
 
 std::u16string recorded_text(HWND window)
@@ -97,7 +104,7 @@ bool is_dialog(HWND window)
 
 BOOL collect_dialog(HWND window, LPARAM param)
 {
-    if (!is_dialog(window))
+    if (!is_dialog(window) || !IsWindowVisible(window))
         return TRUE;
     OpenDialog dialog;
     dialog.window = window;
@@ -122,11 +129,14 @@ int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
     std::u16string_view title = caption ? caption : u"Error";
     ScreenGeometry screen = current_screen_geometry();
     std::u16string title_text(title);
-    HWND box = CreateWindowEx(0, dialog_class_name, title_text.c_str(), WS_VISIBLE, 0, screen.height / 4,
-        screen.width, screen.height / 2, owner, nullptr, nullptr, nullptr);
+    // Shown only once its text is recorded: whoever finds the box can read it at once.
+    HWND box = CreateWindowEx(0, dialog_class_name, title_text.c_str(), 0, 0, screen.height / 4, screen.width,
+        screen.height / 2, owner, nullptr, nullptr, nullptr);
     if (!box)
         return 0;
     record_text(box, body);
+    ShowWindow(box, SW_SHOW);
+    SetForegroundWindow(box);
     auto buttons = buttons_of(type);
     int chosen = Screen::instance().show_message_box(utf16_to_utf8(title), utf16_to_utf8(body), buttons);
     if (chosen >= 0)
