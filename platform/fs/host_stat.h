@@ -1,0 +1,26 @@
+#pragma once
+
+// What the device reports about a host file: attributes, times and error codes.
+
+#include "platform/types.h"
+
+#include <filesystem>
+#include <optional>
+
+namespace platform {
+
+struct HostFileStat {
+    DWORD attributes = 0;
+    unsigned long long size = 0;
+    FILETIME creation;
+    FILETIME last_access;
+    FILETIME last_write;
+};
+
+// Follows a final link (the mapper has checked that it stays in the root).
+std::optional<HostFileStat> host_file_stat(const std::filesystem::path& path);
+
+// The device error code for a failed host call's errno.
+DWORD error_from_errno(int error);
+
+} // namespace platform

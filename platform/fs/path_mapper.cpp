@@ -1,0 +1,166 @@
+#include "platform/fs/path_mapper.h"
+
+#include "platform/device_root.h"
+#include "platform/fs/seed.h"
+#include "platform/utf16.h"
+
+#include <sys/stat.h>
+#include <vector>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::u16string_view> split_components(std::u16string_view path)
+{
+    std::vector<std::u16string_view> parts;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == u'\\' || path[i] == u'/') {
+            if (i > start)
+                parts.push_back(path.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return parts;
+}
+
+bool valid_name(std::u16string_view name)
+{
+    for (char16_t c : name) {
+        if (c < 0x20 || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' || c == u'>'
+            || c == u'|')
+            return false;
+    }
+    return true;
+}
+
+// True when `path` is `root` or lies below it, compared component by component.
+bool is_within(const fs::path& root, const fs::path& path)
+{
+    auto r = root.begin();
+    auto p = path.begin();
+    for (; r != root.end(); ++r, ++p) {
+        if (p == path.end() || *r != *p)
+            return false;
+    }
+    return true;
+}
+
+// The host folder is reachable from no CE path, whatever case or link leads there.
+bool is_reachable(const fs::path& root, const fs::path& path)
+{
+    if (!is_within(root, path))
+        return false;
+    auto relative = path.lexically_relative(root);
+    return relative.empty() || relative == "."
+        || !equal_ignoring_case(utf8_to_utf16(relative.begin()->string()), u".host");
+}
+
+// The entry of `folder` named `name` without regard to case: the exact name when it exists,
+// otherwise the first match in name order so that the answer never depends on the directory's
+// own order.
+std::optional<std::string> find_entry(const fs::path& folder, std::u16string_view name)
+{
+    std::string exact = utf16_to_utf8(name);
+    struct stat info { };
+    if (lstat((folder / exact).c_str(), &info) == 0)
+        return exact;
+    std::optional<std::string> best;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        std::string candidate = entry.path().filename().string();
+        if (equal_ignoring_case(utf8_to_utf16(candidate), name) && (!best || candidate < *best))
+            best = candidate;
+    }
+    return best;
+}
+
+} // namespace
+
+std::optional<MappedPath> map_ce_path(std::u16string_view ce_path)
+{
+    fs::path root_dir = device_root();
+    seed_device_root(root_dir);
+    std::error_code error;
+    fs::path root = fs::canonical(root_dir, error);
+    if (error) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return std::nullopt;
+    }
+
+    auto parts = split_components(ce_path);
+    fs::path current = root;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        bool last = i + 1 == parts.size();
+        auto part = parts[i];
+        if (part == u".")
+            continue;
+        if (part == u"..") {
+            if (current == root) {
+                SetLastError(ERROR_PATH_NOT_FOUND);
+                return std::nullopt;
+            }
+            current = current.parent_path();
+            continue;
+        }
+        if (!valid_name(part)) {
+            SetLastError(ERROR_INVALID_NAME);
+            return std::nullopt;
+        }
+        if (current == root && equal_ignoring_case(part, u".host")) {
+            SetLastError(last ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+            return std::nullopt;
+        }
+        auto entry = find_entry(current, part);
+        if (!entry) {
+            if (last)
+                return MappedPath {current / utf16_to_utf8(part), false};
+            SetLastError(ERROR_PATH_NOT_FOUND);
+            return std::nullopt;
+        }
+        fs::path next = current / *entry;
+        struct stat info { };
+        bool is_link = lstat(next.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+        if (is_link) {
+            // A link counts only when it stays inside the root.
+            fs::path target = fs::canonical(next, error);
+            if (error || !is_reachable(root, target)) {
+                SetLastError(last ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+                return std::nullopt;
+            }
+            if (last)
+                return MappedPath {next, true};
+            next = target;
+        }
+        if (last)
+            return MappedPath {next, true};
+        if (!fs::is_directory(next, error)) {
+            SetLastError(ERROR_PATH_NOT_FOUND);
+            return std::nullopt;
+        }
+        current = next;
+    }
+    return MappedPath {current, true};
+}
+
+std::u16string ce_path_of(const fs::path& host)
+{
+    std::error_code error;
+    fs::path root = fs::canonical(device_root(), error);
+    fs::path full = fs::weakly_canonical(host, error);
+    if (error || !is_reachable(root, full))
+        return {};
+    std::u16string out;
+    for (const auto& part : full.lexically_relative(root)) {
+        if (part == ".")
+            continue;
+        out += u'\\';
+        out += utf8_to_utf16(part.string());
+    }
+    return out.empty() ? u"\\" : out;
+}
+
+} // namespace platform

@@ -1,0 +1,299 @@
+#include "platform/registry/registry_store.h"
+
+#include "platform/device_root.h"
+#include "platform/utf16.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+// A prepared statement that resets itself after every use.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql)
+    {
+        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
+            stmt = nullptr;
+    }
+    ~Statement() { sqlite3_finalize(stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool ok() const { return stmt != nullptr; }
+
+    // Binds the arguments from index 1 on; the statement is ready to step.
+    template<typename... Args> Statement& bind(const Args&... args)
+    {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        int index = 1;
+        (bind_one(index++, args), ...);
+        (void)index;
+        return *this;
+    }
+
+    // SQLITE_ROW, SQLITE_DONE or an error.
+    int step() { return sqlite3_step(stmt); }
+    void reset() { sqlite3_reset(stmt); }
+
+    long long integer(int column) { return sqlite3_column_int64(stmt, column); }
+    std::u16string text(int column)
+    {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+        return utf8_to_utf16(bytes ? bytes : "");
+    }
+    std::vector<BYTE> blob(int column)
+    {
+        const auto* bytes = static_cast<const BYTE*>(sqlite3_column_blob(stmt, column));
+        int size = sqlite3_column_bytes(stmt, column);
+        return bytes ? std::vector<BYTE>(bytes, bytes + size) : std::vector<BYTE> {};
+    }
+
+private:
+    void bind_one(int index, long long value) { sqlite3_bind_int64(stmt, index, value); }
+    void bind_one(int index, const std::string& value)
+    {
+        sqlite3_bind_text(stmt, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    }
+    void bind_one(int index, const std::vector<BYTE>& value)
+    {
+        // An empty value is still a value: a zero-length blob, never NULL.
+        sqlite3_bind_blob(stmt, index, value.empty() ? "" : static_cast<const void*>(value.data()),
+            static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    }
+
+    sqlite3_stmt* stmt = nullptr;
+};
+
+namespace {
+
+constexpr const char* schema = R"sql(
+CREATE TABLE IF NOT EXISTS reg_keys (
+    id INTEGER PRIMARY KEY,
+    parent INTEGER NOT NULL,
+    name TEXT NOT NULL,
+    folded TEXT NOT NULL,
+    UNIQUE (parent, folded)
+);
+CREATE TABLE IF NOT EXISTS reg_values (
+    key INTEGER NOT NULL,
+    name TEXT NOT NULL,
+    folded TEXT NOT NULL,
+    type INTEGER NOT NULL,
+    data BLOB NOT NULL,
+    PRIMARY KEY (key, folded)
+);
+)sql";
+
+std::string folded(std::u16string_view name)
+{
+    return utf16_to_utf8(fold_case(name));
+}
+
+struct Cache {
+    std::mutex lock;
+    fs::path path;
+    std::unique_ptr<RegistryStore> store;
+};
+
+Cache& cache()
+{
+    static Cache instance;
+    return instance;
+}
+
+} // namespace
+
+RegistryStore::RegistryStore(sqlite3* db)
+    : db(db)
+    , find_child_sql(
+          std::make_unique<Statement>(db, "SELECT id FROM reg_keys WHERE parent = ?1 AND folded = ?2"))
+    , insert_child_sql(std::make_unique<Statement>(
+          db, "INSERT INTO reg_keys (parent, name, folded) VALUES (?1, ?2, ?3) ON CONFLICT DO NOTHING"))
+    , value_sql(std::make_unique<Statement>(
+          db, "SELECT name, type, data FROM reg_values WHERE key = ?1 AND folded = ?2"))
+    , set_value_sql(std::make_unique<Statement>(db,
+          "INSERT INTO reg_values (key, name, folded, type, data) VALUES (?1, ?2, ?3, ?4, ?5) "
+          "ON CONFLICT (key, folded) DO UPDATE SET type = excluded.type, data = excluded.data"))
+    , delete_value_sql(
+          std::make_unique<Statement>(db, "DELETE FROM reg_values WHERE key = ?1 AND folded = ?2"))
+    , value_at_sql(std::make_unique<Statement>(
+          db, "SELECT name, type, data FROM reg_values WHERE key = ?1 ORDER BY folded LIMIT 1 OFFSET ?2"))
+    , child_at_sql(std::make_unique<Statement>(
+          db, "SELECT name FROM reg_keys WHERE parent = ?1 ORDER BY folded LIMIT 1 OFFSET ?2"))
+    , begin_sql(std::make_unique<Statement>(db, "BEGIN IMMEDIATE"))
+    , commit_sql(std::make_unique<Statement>(db, "COMMIT"))
+    , rollback_sql(std::make_unique<Statement>(db, "ROLLBACK"))
+{
+}
+
+RegistryStore::~RegistryStore()
+{
+    find_child_sql.reset();
+    insert_child_sql.reset();
+    value_sql.reset();
+    set_value_sql.reset();
+    delete_value_sql.reset();
+    value_at_sql.reset();
+    child_at_sql.reset();
+    begin_sql.reset();
+    commit_sql.reset();
+    rollback_sql.reset();
+    sqlite3_close(db);
+}
+
+std::unique_ptr<RegistryStore> RegistryStore::open(const fs::path& path)
+{
+    mode_t old = umask(077);
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(
+        path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    umask(old);
+    if (rc != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    // Several processes share the file: writers wait for each other instead of failing.
+    sqlite3_busy_timeout(db, 5000);
+    if (sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr)
+            != SQLITE_OK
+        || sqlite3_exec(db, schema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    std::unique_ptr<RegistryStore> store(new RegistryStore(db));
+    for (auto* statement : {store->find_child_sql.get(), store->insert_child_sql.get(),
+             store->value_sql.get(), store->set_value_sql.get(), store->delete_value_sql.get(),
+             store->value_at_sql.get(), store->child_at_sql.get(), store->begin_sql.get(),
+             store->commit_sql.get(), store->rollback_sql.get()}) {
+        if (!statement->ok())
+            return nullptr;
+    }
+    return store;
+}
+
+RegistryStore::Locked RegistryStore::acquire()
+{
+    auto& c = cache();
+    std::unique_lock guard(c.lock);
+    fs::path path = device_root() / ".host" / "registry.db";
+    if (!c.store || path != c.path) {
+        c.store.reset();
+        std::error_code error;
+        mode_t old = umask(077);
+        fs::create_directories(path.parent_path(), error);
+        umask(old);
+        c.store = open(path);
+        c.path = path;
+    }
+    return Locked {std::move(guard), c.store.get()};
+}
+
+KeyId RegistryStore::root_id(HKEY root)
+{
+    // Roots are no rows: their ids are negative, so no stored key can take one.
+    return -1 - static_cast<KeyId>(reinterpret_cast<std::uintptr_t>(root) & 0xF);
+}
+
+std::optional<KeyId> RegistryStore::find_child(KeyId parent, std::u16string_view name)
+{
+    auto& s = find_child_sql->bind(parent, folded(name));
+    std::optional<KeyId> id;
+    if (s.step() == SQLITE_ROW)
+        id = s.integer(0);
+    s.reset();
+    return id;
+}
+
+std::optional<KeyId> RegistryStore::create_child(KeyId parent, std::u16string_view name, bool& created)
+{
+    auto& s = insert_child_sql->bind(parent, utf16_to_utf8(name), folded(name));
+    int rc = s.step();
+    s.reset();
+    if (rc != SQLITE_DONE)
+        return std::nullopt;
+    created = sqlite3_changes(db) > 0;
+    return find_child(parent, name);
+}
+
+bool RegistryStore::begin()
+{
+    int rc = begin_sql->bind().step();
+    begin_sql->reset();
+    return rc == SQLITE_DONE;
+}
+
+bool RegistryStore::commit()
+{
+    int rc = commit_sql->bind().step();
+    commit_sql->reset();
+    if (rc != SQLITE_DONE)
+        rollback();
+    return rc == SQLITE_DONE;
+}
+
+void RegistryStore::rollback()
+{
+    rollback_sql->bind().step();
+    rollback_sql->reset();
+}
+
+std::optional<StoredValue> RegistryStore::value(KeyId key, std::u16string_view name, bool& failed)
+{
+    auto& s = value_sql->bind(key, folded(name));
+    int rc = s.step();
+    std::optional<StoredValue> out;
+    if (rc == SQLITE_ROW)
+        out = StoredValue {s.text(0), static_cast<DWORD>(s.integer(1)), s.blob(2)};
+    failed = rc != SQLITE_ROW && rc != SQLITE_DONE;
+    s.reset();
+    return out;
+}
+
+bool RegistryStore::set_value(KeyId key, std::u16string_view name, DWORD type, const BYTE* data, DWORD size)
+{
+    std::vector<BYTE> bytes(data, data + size);
+    auto& s
+        = set_value_sql->bind(key, utf16_to_utf8(name), folded(name), static_cast<long long>(type), bytes);
+    int rc = s.step();
+    s.reset();
+    return rc == SQLITE_DONE;
+}
+
+bool RegistryStore::delete_value(KeyId key, std::u16string_view name, bool& failed)
+{
+    auto& s = delete_value_sql->bind(key, folded(name));
+    int rc = s.step();
+    s.reset();
+    failed = rc != SQLITE_DONE;
+    return !failed && sqlite3_changes(db) > 0;
+}
+
+std::optional<StoredValue> RegistryStore::value_at(KeyId key, DWORD index, bool& failed)
+{
+    auto& s = value_at_sql->bind(key, static_cast<long long>(index));
+    int rc = s.step();
+    std::optional<StoredValue> out;
+    if (rc == SQLITE_ROW)
+        out = StoredValue {s.text(0), static_cast<DWORD>(s.integer(1)), s.blob(2)};
+    failed = rc != SQLITE_ROW && rc != SQLITE_DONE;
+    s.reset();
+    return out;
+}
+
+std::optional<std::u16string> RegistryStore::child_at(KeyId parent, DWORD index, bool& failed)
+{
+    auto& s = child_at_sql->bind(parent, static_cast<long long>(index));
+    int rc = s.step();
+    std::optional<std::u16string> out;
+    if (rc == SQLITE_ROW)
+        out = s.text(0);
+    failed = rc != SQLITE_ROW && rc != SQLITE_DONE;
+    s.reset();
+    return out;
+}
+
+} // namespace platform

@@ -1,0 +1,252 @@
+#include "platform/fail_switch.h"
+#include "platform/fs/files.h"
+#include "platform/fs/find_file.h"
+#include "platform/handles.h"
+#include "support/temp_device_root.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+class FilesTest : public test_support::DeviceRootTest {
+protected:
+    HANDLE open(const char16_t* path, DWORD access, DWORD share, DWORD creation)
+    {
+        return CreateFile(path, access, share, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+
+    void write_host(const fs::path& relative, const std::string& text)
+    {
+        fs::create_directories(device_root.host(relative).parent_path());
+        std::ofstream(device_root.host(relative)) << text;
+    }
+
+    std::string read_host(const fs::path& relative)
+    {
+        std::ifstream in(device_root.host(relative));
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+TEST_F(FilesTest, first_use_lays_out_private_phone_folders)
+{
+    EXPECT_NE(GetFileAttributes(u"\\Temp"), INVALID_FILE_ATTRIBUTES);
+    for (const char* folder :
+        {"Program Files/Corvane", "Windows/Start Menu/Programs", "Windows/StartUp", "My Documents", "Temp"})
+        EXPECT_TRUE(fs::is_directory(device_root.host(folder))) << folder;
+    struct stat info { };
+    ASSERT_EQ(stat(device_root.host("Temp").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 077, 0u);
+}
+
+TEST_F(FilesTest, lookups_ignore_case_and_creation_keeps_it)
+{
+    HANDLE created = open(u"\\Temp\\MixedCase.TXT", GENERIC_WRITE, 0, CREATE_NEW);
+    ASSERT_NE(created, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(created, "abc", 3, &written, nullptr));
+    CloseHandle(created);
+    EXPECT_TRUE(fs::exists(device_root.host("Temp/MixedCase.TXT")));
+
+    HANDLE opened = open(u"\\TEMP\\mixedcase.txt", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    ASSERT_NE(opened, INVALID_HANDLE_VALUE);
+    char buffer[8] = {};
+    DWORD read = 0;
+    EXPECT_TRUE(ReadFile(opened, buffer, sizeof buffer, &read, nullptr));
+    EXPECT_EQ(std::string(buffer, read), "abc");
+    CloseHandle(opened);
+}
+
+TEST_F(FilesTest, paths_that_leave_the_root_are_not_found)
+{
+    fs::path outside
+        = device_root.path().parent_path() / (device_root.path().filename().string() + "-outside");
+    fs::create_directories(outside);
+    std::ofstream(outside / "secret.txt") << "x";
+    fs::create_symlink(outside / "secret.txt", device_root.host("Temp/link.txt"));
+    fs::create_directory_symlink(outside, device_root.host("Temp/linkdir"));
+    write_host(".host/state", "host only");
+
+    for (const char16_t* path : {u"\\..\\", u"\\..\\x.txt", u"\\Temp\\..\\..\\x.txt", u"\\Temp\\link.txt",
+             u"\\Temp\\linkdir\\secret.txt", u"\\.host\\state", u"\\.HOST\\state"}) {
+        EXPECT_EQ(open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetFileAttributes(path), INVALID_FILE_ATTRIBUTES);
+    }
+    EXPECT_EQ(open(u"\\Temp\\linkdir\\new.txt", GENERIC_WRITE, 0, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(fs::exists(outside / "new.txt"));
+
+    WIN32_FIND_DATA data;
+    EXPECT_EQ(FindFirstFile(u"\\Temp\\link*", &data), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(FindFirstFile(u"\\.h*", &data), INVALID_HANDLE_VALUE);
+    fs::remove_all(outside);
+}
+
+TEST_F(FilesTest, a_link_as_last_component_is_never_written_through)
+{
+    write_host("My Documents/target.txt", "keep");
+    fs::create_symlink(device_root.host("My Documents/target.txt"), device_root.host("Temp/Corvane.exe.txt"));
+
+    EXPECT_EQ(open(u"\\Temp\\Corvane.exe.txt", GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS),
+        INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(read_host("My Documents/target.txt"), "keep");
+}
+
+TEST_F(FilesTest, creation_dispositions_report_as_on_the_device)
+{
+    write_host("Temp/old.txt", "old");
+    struct Case {
+        const char16_t* path;
+        DWORD creation;
+        bool opens;
+        DWORD error;
+    } cases[] = {
+        {u"\\Temp\\old.txt", CREATE_NEW, false, ERROR_FILE_EXISTS},
+        {u"\\Temp\\missing.txt", OPEN_EXISTING, false, ERROR_FILE_NOT_FOUND},
+        {u"\\Temp\\missing.txt", TRUNCATE_EXISTING, false, ERROR_FILE_NOT_FOUND},
+        {u"\\Nowhere\\x.txt", CREATE_ALWAYS, false, ERROR_PATH_NOT_FOUND},
+        {u"\\Temp", OPEN_EXISTING, false, ERROR_ACCESS_DENIED},
+        {u"\\Temp\\old.txt", OPEN_ALWAYS, true, ERROR_ALREADY_EXISTS},
+        {u"\\Temp\\old.txt", CREATE_ALWAYS, true, ERROR_ALREADY_EXISTS},
+        {u"\\Temp\\fresh.txt", OPEN_ALWAYS, true, ERROR_SUCCESS},
+    };
+    for (const auto& c : cases) {
+        SetLastError(12345);
+        HANDLE h = open(c.path, GENERIC_READ | GENERIC_WRITE, 0, c.creation);
+        EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.opens) << c.creation;
+        EXPECT_EQ(GetLastError(), c.error) << c.creation;
+        if (h != INVALID_HANDLE_VALUE)
+            CloseHandle(h);
+    }
+    EXPECT_EQ(read_host("Temp/old.txt"), "");
+}
+
+TEST_F(FilesTest, readers_share_and_a_writer_excludes_every_other_open)
+{
+    write_host("Temp/shared.txt", "content");
+    HANDLE first = open(u"\\Temp\\shared.txt", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    HANDLE second = open(u"\\temp\\SHARED.txt", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    ASSERT_NE(first, INVALID_HANDLE_VALUE);
+    ASSERT_NE(second, INVALID_HANDLE_VALUE);
+
+    EXPECT_EQ(
+        open(u"\\Temp\\shared.txt", GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    // The refused open must not have emptied the file the readers hold.
+    EXPECT_EQ(read_host("Temp/shared.txt"), "content");
+    EXPECT_FALSE(DeleteFile(u"\\Temp\\shared.txt"));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    CloseHandle(first);
+    CloseHandle(second);
+
+    HANDLE writer = open(u"\\Temp\\shared.txt", GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(
+        open(u"\\Temp\\shared.txt", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    CloseHandle(writer);
+    HANDLE after = open(u"\\Temp\\shared.txt", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    EXPECT_NE(after, INVALID_HANDLE_VALUE);
+    CloseHandle(after);
+}
+
+TEST_F(FilesTest, reads_stop_short_at_the_end_and_seeks_may_pass_it)
+{
+    HANDLE h = open(u"\\Temp\\data.bin", GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD n = 0;
+    ASSERT_TRUE(WriteFile(h, "12345", 5, &n, nullptr));
+    EXPECT_EQ(SetFilePointer(h, 3, nullptr, FILE_BEGIN), 3u);
+    char buffer[10] = {};
+    EXPECT_TRUE(ReadFile(h, buffer, 10, &n, nullptr));
+    EXPECT_EQ(std::string(buffer, n), "45");
+    EXPECT_TRUE(ReadFile(h, buffer, 10, &n, nullptr));
+    EXPECT_EQ(n, 0u);
+
+    EXPECT_EQ(SetFilePointer(h, 3, nullptr, FILE_END), 8u);
+    ASSERT_TRUE(WriteFile(h, "x", 1, &n, nullptr));
+    DWORD high = 7;
+    EXPECT_EQ(GetFileSize(h, &high), 9u);
+    EXPECT_EQ(high, 0u);
+
+    EXPECT_EQ(SetFilePointer(h, -100, nullptr, FILE_CURRENT), INVALID_SET_FILE_POINTER);
+    EXPECT_EQ(GetLastError(), ERROR_NEGATIVE_SEEK);
+    EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_CURRENT), 9u);
+    EXPECT_TRUE(FlushFileBuffers(h));
+    CloseHandle(h);
+    EXPECT_EQ(read_host("Temp/data.bin"), std::string("12345\0\0\0x", 9));
+}
+
+TEST_F(FilesTest, access_and_failures_are_reported_per_call)
+{
+    HANDLE h = open(u"\\Temp\\w.bin", GENERIC_WRITE, 0, CREATE_ALWAYS);
+    char buffer[4];
+    DWORD n = 9;
+    EXPECT_FALSE(ReadFile(h, buffer, 4, &n, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(n, 0u);
+    {
+        ScopedFailure full("WriteFile.short");
+        EXPECT_FALSE(WriteFile(h, "abcd", 4, &n, nullptr));
+        EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+        EXPECT_EQ(n, 2u);
+    }
+    {
+        ScopedFailure flush("FlushFileBuffers");
+        EXPECT_FALSE(FlushFileBuffers(h));
+    }
+    CloseHandle(h);
+    EXPECT_FALSE(ReadFile(h, buffer, 4, &n, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(FilesTest, last_error_belongs_to_each_thread)
+{
+    SetLastError(ERROR_SUCCESS);
+    std::thread([] {
+        EXPECT_EQ(GetFileAttributes(u"\\Temp\\none"), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    }).join();
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+}
+
+TEST_F(FilesTest, moves_refuse_an_existing_target_unless_asked_to_replace)
+{
+    write_host("Temp/a.txt", "A");
+    write_host("Temp/b.txt", "B");
+    EXPECT_FALSE(MoveFile(u"\\Temp\\a.txt", u"\\Temp\\B.TXT"));
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_TRUE(MoveFileEx(u"\\Temp\\a.txt", u"\\Temp\\B.TXT", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(read_host("Temp/b.txt"), "A");
+    EXPECT_FALSE(fs::exists(device_root.host("Temp/a.txt")));
+    EXPECT_FALSE(MoveFile(u"\\Temp\\a.txt", u"\\Temp\\c.txt"));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+
+    EXPECT_TRUE(CreateDirectory(u"\\Temp\\Sub", nullptr));
+    EXPECT_FALSE(CreateDirectory(u"\\temp\\sub", nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(GetFileAttributes(u"\\Temp\\SUB") & FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_TRUE(DeleteFile(u"\\temp\\b.txt"));
+    EXPECT_EQ(GetFileAttributes(u"\\Temp\\b.txt"), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(FilesTest, attributes_give_size_and_times)
+{
+    write_host("Temp/sized.txt", "123456");
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    ASSERT_TRUE(GetFileAttributesEx(u"\\Temp\\SIZED.txt", GetFileExInfoStandard, &data));
+    EXPECT_EQ(data.nFileSizeLow, 6u);
+    EXPECT_EQ(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    // After 2000-01-01 in 100-ns units since 1601.
+    EXPECT_GT(
+        (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32), 125911584000000000ULL);
+}
+
+} // namespace

@@ -1,0 +1,192 @@
+#include "platform/registry/registry.h"
+#include "support/child_process.h"
+#include "support/temp_device_root.h"
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+using RegistryTest = test_support::DeviceRootTest;
+
+HKEY create(HKEY root, const char16_t* path, REGSAM access = KEY_ALL_ACCESS, DWORD* disposition = nullptr)
+{
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyEx(root, path, 0, nullptr, 0, access, nullptr, &key, disposition), ERROR_SUCCESS);
+    return key;
+}
+
+void set_dword(HKEY key, const char16_t* name, DWORD value)
+{
+    ASSERT_EQ(
+        RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4), ERROR_SUCCESS);
+}
+
+void set_sz(HKEY key, const char16_t* name, std::u16string_view text)
+{
+    std::u16string with_terminator(text);
+    with_terminator += u'\0';
+    ASSERT_EQ(RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(with_terminator.data()),
+                  static_cast<DWORD>(with_terminator.size() * 2)),
+        ERROR_SUCCESS);
+}
+
+DWORD get_dword(HKEY key, const char16_t* name)
+{
+    DWORD value = 0, size = 4, type = 0;
+    EXPECT_EQ(
+        RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_DWORD);
+    return value;
+}
+
+TEST_F(RegistryTest, keys_and_values_are_found_without_case_and_keep_their_case)
+{
+    DWORD disposition = 0;
+    HKEY key = create(HKEY_CURRENT_USER, u"Software\\Hemlo\\", KEY_ALL_ACCESS, &disposition);
+    EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
+    set_dword(key, u"LogLevel", 3);
+    RegCloseKey(key);
+
+    HKEY again = create(HKEY_CURRENT_USER, u"SOFTWARE\\hemlo", KEY_READ, &disposition);
+    EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
+    EXPECT_EQ(get_dword(again, u"loglevel"), 3u);
+
+    char16_t name[32];
+    DWORD length = 32;
+    ASSERT_EQ(RegEnumValue(again, 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string_view(name, length), u"LogLevel");
+    RegCloseKey(again);
+
+    HKEY software = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"software", 0, KEY_READ, &software), ERROR_SUCCESS);
+    length = 32;
+    ASSERT_EQ(RegEnumKeyEx(software, 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string_view(name, length), u"Hemlo");
+    RegCloseKey(software);
+
+    // The other roots are separate trees.
+    HKEY other = nullptr;
+    EXPECT_EQ(
+        RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Software\\Hemlo", 0, KEY_READ, &other), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(RegistryTest, a_small_buffer_reports_the_size_and_type_needed)
+{
+    HKEY key = create(HKEY_CURRENT_USER, u"Software\\Hemlo");
+    set_sz(key, u"Skin", u"default");
+
+    BYTE probe[1];
+    DWORD size = 1, type = 0;
+    EXPECT_EQ(RegQueryValueEx(key, u"Skin", nullptr, &type, probe, &size), ERROR_MORE_DATA);
+    EXPECT_EQ(size, 16u);
+    EXPECT_EQ(type, REG_SZ);
+
+    size = 0;
+    EXPECT_EQ(RegQueryValueEx(key, u"Skin", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, 16u);
+
+    char16_t text[8];
+    EXPECT_EQ(
+        RegQueryValueEx(key, u"SKIN", nullptr, &type, reinterpret_cast<BYTE*>(text), &size), ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string_view(text), u"default");
+
+    EXPECT_EQ(RegQueryValueEx(key, u"Missing", nullptr, &type, probe, &size), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteValue(key, u"skin"), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueEx(key, u"Skin", nullptr, &type, probe, &size), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteValue(key, u"skin"), ERROR_FILE_NOT_FOUND);
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, a_key_opened_for_reading_refuses_writes_and_closed_keys_are_gone)
+{
+    HKEY key = create(HKEY_CURRENT_USER, u"Software\\Hemlo", KEY_READ);
+    DWORD value = 1;
+    EXPECT_EQ(
+        RegSetValueEx(key, u"Log", 0, REG_DWORD, reinterpret_cast<BYTE*>(&value), 4), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
+    DWORD size = 4;
+    EXPECT_EQ(RegQueryValueEx(key, u"Log", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+        ERROR_INVALID_HANDLE);
+}
+
+TEST_F(RegistryTest, enumeration_runs_in_name_order_to_no_more_items)
+{
+    HKEY key = create(HKEY_CURRENT_USER, u"Software\\Hemlo\\Corvane");
+    set_dword(key, u"lock", 1);
+    set_sz(key, u"Language", u"en");
+    set_dword(key, u"First", 0);
+    std::vector<std::u16string> names;
+    for (DWORD i = 0;; ++i) {
+        char16_t name[16];
+        DWORD length = 16;
+        LONG rc = RegEnumValue(key, i, name, &length, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_NO_MORE_ITEMS)
+            break;
+        ASSERT_EQ(rc, ERROR_SUCCESS);
+        names.emplace_back(name, length);
+    }
+    EXPECT_EQ(names, (std::vector<std::u16string> {u"First", u"Language", u"lock"}));
+
+    char16_t tiny[3];
+    DWORD length = 3;
+    EXPECT_EQ(RegEnumValue(key, 1, tiny, &length, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, threads_share_the_connection_safely)
+{
+    HKEY key = create(HKEY_CURRENT_USER, u"Software\\Hemlo");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t] {
+            HKEY own = create(HKEY_CURRENT_USER, u"Software\\Hemlo");
+            std::u16string name = u"Value" + std::u16string(1, static_cast<char16_t>(u'0' + t));
+            for (DWORD i = 0; i < 50; ++i) {
+                set_dword(own, name.c_str(), i);
+                EXPECT_EQ(get_dword(own, name.c_str()), i);
+            }
+            RegCloseKey(own);
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(get_dword(key, u"Value3"), 49u);
+    RegCloseKey(key);
+}
+
+// Runs only inside the child that the cross-process test starts.
+TEST(RegistryChild, reads_the_parent_value_and_answers)
+{
+    if (!test_support::is_child_run())
+        GTEST_SKIP() << "runs as the child of values_cross_between_processes_on_one_root";
+    HKEY key = create(HKEY_CURRENT_USER, u"Software\\Hemlo");
+    ASSERT_EQ(get_dword(key, u"FromParent"), 7u);
+    set_sz(key, u"FromChild", u"hello");
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, values_cross_between_processes_on_one_root)
+{
+    HKEY key = create(HKEY_CURRENT_USER, u"Software\\Hemlo");
+    set_dword(key, u"FromParent", 7);
+
+    auto child = test_support::run_test_in_child(
+        "RegistryChild.reads_the_parent_value_and_answers", device_root.path());
+    ASSERT_EQ(child.exit_code, 0) << child.output;
+    EXPECT_EQ(child.output.find("SKIPPED"), std::string::npos) << child.output;
+
+    char16_t text[16] = {};
+    DWORD size = sizeof text;
+    ASSERT_EQ(RegQueryValueEx(key, u"fromchild", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size),
+        ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string_view(text), u"hello");
+    RegCloseKey(key);
+}
+
+} // namespace

@@ -1,0 +1,33 @@
+#pragma once
+
+// A private, temporary device root for one test: made on construction (mode 0700), the
+// process pointed at it, and removed with everything in it on destruction.
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+namespace test_support {
+
+class TempDeviceRoot {
+public:
+    TempDeviceRoot();
+    ~TempDeviceRoot();
+    TempDeviceRoot(const TempDeviceRoot&) = delete;
+    TempDeviceRoot& operator=(const TempDeviceRoot&) = delete;
+
+    const std::filesystem::path& path() const { return root; }
+    // The host path of a CE-style relative path, e.g. host("Temp/x.txt").
+    std::filesystem::path host(const std::filesystem::path& relative) const { return root / relative; }
+
+private:
+    std::filesystem::path root;
+};
+
+// A test fixture whose every case runs on a root of its own.
+class DeviceRootTest : public ::testing::Test {
+protected:
+    TempDeviceRoot device_root;
+};
+
+} // namespace test_support
