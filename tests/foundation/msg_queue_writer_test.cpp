@@ -11,6 +11,7 @@
 #include <chrono>
 #include <fstream>
 
+#include "log_text.h"
 #include "platform/child_process.h"
 #include "support/temp_device_root.h"
 
@@ -21,17 +22,7 @@ namespace {
 
 class MsgQueueWriterTest : public test_support::DeviceRootTest {
 protected:
-    // The ASCII of the program's UTF-16 log file.
-    std::string log_text() const
-    {
-        get_log().flush();
-        std::ifstream in(device_root.host("Temp/Corvane.exe.txt"), std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::string text;
-        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
-            text += bytes[i];
-        return text;
-    }
+    std::string log_text() const { return ::log_text(device_root.path()); }
 };
 
 TEST_F(MsgQueueWriterTest, without_a_daemon_the_write_fails_at_once_with_the_log_lines)

@@ -11,6 +11,7 @@
 
 #include <fstream>
 
+#include "log_text.h"
 #include "platform/child_process.h"
 #include "support/temp_device_root.h"
 
@@ -104,13 +105,7 @@ TEST_F(SystemInfoTest, execute_file_logs_the_expanded_path_and_reports_failure)
 {
     reg_write_dword(u"HKEY_CURRENT_USER\\Software\\Hemlo", u"Log", 1);
     EXPECT_FALSE(execute_file(u"%app_path%/x.exe", u"-a"));
-    get_log().flush();
-    std::ifstream in(device_root.host("Temp/Corvane.exe.txt"), std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string text;
-    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
-        text += bytes[i];
-    EXPECT_EQ(text, "execute_file(\\Program Files\\Corvane\\x.exe} {-a)\n");
+    EXPECT_EQ(log_text(device_root.path()), "execute_file(\\Program Files\\Corvane\\x.exe} {-a)\n");
 }
 
 TEST_F(SystemInfoTest, execute_file_and_open_url_start_their_program_with_the_parameters_as_one_argument)

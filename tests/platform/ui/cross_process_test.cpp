@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/child_process.h"
+#include "platform/ipc/queue_options.h"
 #include "platform/ui/ui_test_support.h"
 
 using namespace platform;
@@ -174,18 +175,9 @@ TEST_F(CrossProcessTest, named_mutex_serialises_processes_and_is_freed_when_its_
     CloseHandle(mutex);
 }
 
-MSGQUEUEOPTIONS queue_options(BOOL read)
-{
-    MSGQUEUEOPTIONS o;
-    o.dwMaxMessages = 10;
-    o.cbMaxMessage = 274;
-    o.bReadAccess = read;
-    return o;
-}
-
 CHILD_ROLE(idle_reader)
 {
-    auto o = queue_options(TRUE);
+    auto o = test_queue_options(TRUE);
     HANDLE queue = CreateMsgQueue(u"Hemlo/Corvane", &o);
     if (!queue)
         return 1;
@@ -202,7 +194,7 @@ TEST_F(CrossProcessTest, eleventh_write_to_a_reader_that_does_not_read_fails_aft
 {
     test_child::Child child("idle_reader", root);
     ASSERT_TRUE(test_child::eventually([&] { return std::filesystem::exists(root / "reading"); }));
-    auto o = queue_options(FALSE);
+    auto o = test_queue_options(FALSE);
     HANDLE writer = CreateMsgQueue(u"Hemlo/Corvane", &o);
     BYTE code = 16;
     for (int i = 0; i < 10; ++i)
@@ -221,7 +213,7 @@ TEST_F(CrossProcessTest, eleventh_write_to_a_reader_that_does_not_read_fails_aft
     EXPECT_FALSE(WriteMsgQueue(writer, &code, 1, 1000, 0));
     EXPECT_EQ(GetLastError(), ERROR_PIPE_NOT_CONNECTED);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
-    auto r = queue_options(TRUE);
+    auto r = test_queue_options(TRUE);
     HANDLE reader = CreateMsgQueue(u"Hemlo/Corvane", &r);
     ASSERT_NE(reader, nullptr);
     EXPECT_TRUE(WriteMsgQueue(writer, &code, 1, 1000, 0));
@@ -231,7 +223,7 @@ TEST_F(CrossProcessTest, eleventh_write_to_a_reader_that_does_not_read_fails_aft
 
 TEST_F(CrossProcessTest, power_changes_reach_registered_queues_as_broadcast_records)
 {
-    auto r = queue_options(TRUE);
+    auto r = test_queue_options(TRUE);
     HANDLE reader = CreateMsgQueue(u"Hemlo/Corvane", &r);
     HANDLE registration = RequestPowerNotifications(reader, POWER_NOTIFY_ALL);
     ASSERT_NE(registration, nullptr);
