@@ -100,6 +100,56 @@ TEST_F(CrossProcessTest, copy_data_from_another_process_runs_the_window_procedur
     EXPECT_EQ(received.thread, GetCurrentThreadId());
 }
 
+LRESULT answering_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COPYDATA)
+        return 5;
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// Sends to the test's window, which sends back to ours before it answers.
+CHILD_ROLE(send_while_answering)
+{
+    WNDCLASS wc;
+    wc.lpfnWndProc = answering_proc;
+    wc.lpszClassName = u"Answering";
+    RegisterClass(&wc);
+    CreateWindowEx(0, u"Answering", u"", WS_VISIBLE, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    HWND target = FindWindow(u"Asking", nullptr);
+    COPYDATASTRUCT record {1, 0, nullptr};
+    auto start = std::chrono::steady_clock::now();
+    LRESULT result = SendMessage(target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record));
+    bool quick = std::chrono::steady_clock::now() - start < std::chrono::seconds(2);
+    return result == 6 && quick ? 0 : 1;
+}
+
+LRESULT asking_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COPYDATA) {
+        COPYDATASTRUCT back {2, 0, nullptr};
+        LRESULT answer
+            = SendMessage(FindWindow(u"Answering", nullptr), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&back));
+        ++received.count;
+        return answer + 1;
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+TEST_F(CrossProcessTest, process_waiting_for_its_send_still_answers_a_send_to_itself)
+{
+    WNDCLASS wc;
+    wc.lpfnWndProc = asking_proc;
+    wc.lpszClassName = u"Asking";
+    RegisterClass(&wc);
+    HWND window
+        = CreateWindowEx(0, u"Asking", u"", WS_VISIBLE, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    test_child::Child child("send_while_answering", root);
+    ASSERT_TRUE(pump_until([&] { return received.count == 1; }));
+    EXPECT_EQ(child.wait(), 0);
+    DestroyWindow(window);
+}
+
 CHILD_ROLE(show_window_and_wait)
 {
     WNDCLASS wc;
