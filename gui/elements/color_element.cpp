@@ -1,0 +1,36 @@
+#include "gui/elements/color_element.h"
+
+#include "gui/skin/properties.h"
+
+namespace gui {
+
+std::unique_ptr<Element> create_color_element()
+{
+    return std::make_unique<ColorElement>();
+}
+
+void fill_rect_565(RenderTarget& target, Pair position, Pair size, Colour colour)
+{
+    target.fill(position, size, SolidFillOp(pack565(colour)));
+}
+
+void ColorElement::load(const PropertiesImpl& skin, const SkinNode* node)
+{
+    Element::load(skin, node);
+    m_color = skin.get_color(node, u"color", Colour {0, 0, 0, 255});
+}
+
+void ColorElement::paint(RenderTarget& target, Pair offset)
+{
+    fill_rect_565(target, offset, size(), m_color);
+}
+
+void ColorElement::set_color(Colour color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    make_dirty();
+}
+
+} // namespace gui

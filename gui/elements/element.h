@@ -1,0 +1,175 @@
+#pragma once
+
+// The node of the user-interface tree: owns its children, loads itself from a skin node,
+// measures and places its children by anchors, paints (optionally through a render cache),
+// shows and hides through a transition, and passes pointer and key events down the tree.
+// Positions are absolute: every element's position is in the coordinates of the form.
+
+#include "gui/elements/events.h"
+#include "gui/elements/layout.h"
+#include "gui/graphics/pair.h"
+#include "gui/graphics/pixel_ops.h"
+#include "gui/graphics/render_surface.h"
+#include "gui/graphics/transition.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gui {
+
+class ListenerBase;
+class PropertiesImpl;
+struct SkinNode;
+
+class Element {
+public:
+    Element();
+    virtual ~Element();
+    Element(const Element&) = delete;
+    Element& operator=(const Element&) = delete;
+
+    // Detaches the child at the index without deleting it; the caller takes ownership.
+    virtual void remove_child(Element* child, std::size_t index);
+    // Adopts a child made while loading a skin node.
+    virtual void add_child(std::unique_ptr<Element> child, std::size_t index, const PropertiesImpl& skin,
+        const SkinNode* node, const std::u16string& type);
+    virtual void on_child_visibility_changed();
+    virtual void dump(int indent) const;
+    // A named value pushed down the tree.
+    virtual void set_attribute(const std::u16string& name, const std::u16string& value);
+    virtual void load(const PropertiesImpl& skin, const SkinNode* node);
+    virtual void on_enabled_changed(bool enabled);
+    virtual void on_visibility_changed(bool shown);
+    virtual void life_cycle(double dt);
+    // Draws the content with the element's top-left corner at the offset.
+    virtual void paint(RenderTarget& target, Pair offset);
+    virtual void layout_x();
+    virtual void layout_y();
+    virtual void measure_x(SizeRange& range);
+    virtual void measure_y(SizeRange& range);
+    virtual bool hit_test(Pair point);
+    virtual bool mouse_move(const PointerEvent& event);
+    virtual bool mouse_button(const PointerEvent& event);
+    virtual bool on_key(const KeyEvent& event);
+    // Only the top form is handed characters.
+    virtual bool on_char(const std::u16string& character);
+
+    // Ownership.
+    void delete_children();
+    void insert_child(std::unique_ptr<Element> child, std::size_t index);
+    // Detaches a direct child and hands it over; null when it is not one.
+    std::unique_ptr<Element> take_child(Element* child);
+    const std::vector<std::unique_ptr<Element>>& children() const { return m_children; }
+    std::size_t child_count() const { return m_children.size(); }
+    Element* child(std::size_t index) const { return m_children.at(index).get(); }
+    Element* parent() const { return m_parent; }
+
+    // Flags and invalidation.
+    void make_dirty();
+    void request_layout();
+    void set_visible(bool visible);
+    void set_enabled(bool enabled);
+    void update_inherited_visible();
+    void update_inherited_enabled();
+    bool visible() const { return m_visible; }
+    bool enabled() const { return m_enabled; }
+    bool is_visible() const { return m_visible && m_inherited_visible; }
+    bool is_enabled() const { return m_enabled && m_inherited_enabled; }
+    bool inherited_visible() const { return m_inherited_visible; }
+    bool inherited_enabled() const { return m_inherited_enabled; }
+    bool dirty() const { return m_dirty; }
+    bool layout_pending() const { return m_layout_pending; }
+    Element* captured() const { return m_captured; }
+
+    // Lookup and loading.
+    // A descendant by id: the direct children first, then depth first. Never this element.
+    Element* find(std::u16string_view id) const;
+    // False when the skin has no top-level node of that name.
+    bool load_from_skin(const PropertiesImpl& skin, std::u16string_view node_name);
+    const std::u16string& id() const { return m_id; }
+    void set_id(std::u16string id) { m_id = std::move(id); }
+    ListenerBase* listener() const { return m_listener; }
+    void set_listener(ListenerBase* listener) { m_listener = listener; }
+
+    // Geometry and layout.
+    Anchor anchor_x() const { return m_anchor_x; }
+    Anchor anchor_y() const { return m_anchor_y; }
+    void set_anchor_x(Anchor anchor) { m_anchor_x = anchor; }
+    void set_anchor_y(Anchor anchor) { m_anchor_y = anchor; }
+    Pair border_min() const { return m_border_min; }
+    Pair border_max() const { return m_border_max; }
+    Pair design_size() const { return m_design_size; }
+    void set_border_min(Pair border);
+    void set_border_max(Pair border);
+    void set_design_size(Pair size);
+    Pair position() const { return m_position; }
+    Pair size() const { return m_size; }
+    SizeRange get_width_range();
+    SizeRange get_height_range();
+    void place_x(int x, int width);
+    void place_y(int y, int height);
+    void layout_child_x(Element& child);
+    void layout_child_y(Element& child);
+
+    // Drawing.
+    void render(RenderTarget& target, Pair offset);
+    RenderSurface& render_cache();
+    bool cache() const { return m_cache; }
+    void set_cache(bool cache) { m_cache = cache; }
+    const PixelOp* cache_op() const { return m_cache_op.get(); }
+    void set_cache_op(std::unique_ptr<PixelOp> op) { m_cache_op = std::move(op); }
+    const RenderSurface& cache_surface() const { return m_cache_surface; }
+
+    // Showing and hiding through the visibility animation, when there is one.
+    void show_animated(bool show);
+    Transition* visibility_animation() const { return m_visibility_animation.get(); }
+    void set_visibility_animation(std::unique_ptr<Transition> animation)
+    {
+        m_visibility_animation = std::move(animation);
+    }
+
+protected:
+    bool animation_running() const
+    {
+        return m_visibility_animation != nullptr && m_visibility_animation->direction() != 0;
+    }
+    Element* root();
+    void end_capture() { m_captured = nullptr; }
+
+private:
+    void load_geometry(const PropertiesImpl& skin, const SkinNode* node);
+    void load_cache(const PropertiesImpl& skin, const SkinNode* node);
+    void load_children(const PropertiesImpl& skin, const SkinNode* node);
+    void mark_layout_up();
+
+    std::unique_ptr<Transition> m_visibility_animation;
+    std::u16string m_id;
+    Element* m_parent = nullptr;
+    ListenerBase* m_listener = nullptr;
+    Anchor m_anchor_x = Anchor::both_side;
+    Anchor m_anchor_y = Anchor::both_side;
+    Pair m_border_min;
+    Pair m_design_size;
+    SizeRange m_width_range;
+    SizeRange m_height_range;
+    Pair m_border_max;
+    bool m_visible = true;
+    bool m_inherited_visible = true;
+    bool m_enabled = true;
+    bool m_inherited_enabled = true;
+    bool m_dirty = true;
+    bool m_layout_pending = true;
+    Element* m_captured = nullptr;
+    Pair m_position;
+    Pair m_size;
+    RenderSurface m_cache_surface;
+    bool m_cache = false;
+    std::unique_ptr<PixelOp> m_cache_op;
+    std::vector<std::unique_ptr<Element>> m_children;
+};
+
+std::unique_ptr<Element> create_node_element();
+
+} // namespace gui

@@ -1,0 +1,72 @@
+#include "gui/elements/image_element.h"
+
+#include "gui/graphics/mask_op.h"
+#include "gui/skin/properties.h"
+
+#include <algorithm>
+
+namespace gui {
+
+std::unique_ptr<Element> create_image_element()
+{
+    return std::make_unique<ImageElement>();
+}
+
+void ImageElement::load(const PropertiesImpl& skin, const SkinNode* node)
+{
+    Element::load(skin, node);
+    m_src = skin.get_picture(node, u"src", Picture());
+    m_mask = skin.get_picture(node, u"mask", Picture());
+    if (!m_mask.is_empty() && m_mask.bitmap_size() == m_src.bitmap_size()) {
+        auto op = std::make_unique<MaskOp>(m_mask);
+        op->set_surface(m_mask.rep().surface());
+        m_op = std::move(op);
+    } else {
+        // A mask of another size than the source is ignored.
+        int alpha = skin.get_int(node, u"alpha", -1);
+        if (alpha != -1)
+            m_op = std::make_unique<AlphaOp>(alpha);
+    }
+    m_grow = skin.get_int(node, u"grow", 0) != 0;
+}
+
+void ImageElement::paint(RenderTarget& target, Pair offset)
+{
+    if (m_op != nullptr)
+        m_src.draw(target, offset, size(), *m_op);
+    else
+        m_src.draw(target, offset, size(), CopyOp());
+}
+
+void ImageElement::measure_x(SizeRange& range)
+{
+    Element::measure_x(range);
+    if (!m_grow)
+        return;
+    int width = m_src.border_max().x - m_src.origin().x;
+    range.preferred = std::max(range.preferred, width);
+    range.minimum = std::max(range.minimum, width);
+}
+
+void ImageElement::measure_y(SizeRange& range)
+{
+    Element::measure_y(range);
+    if (!m_grow)
+        return;
+    int height = m_src.border_max().y - m_src.origin().y;
+    range.preferred = std::max(range.preferred, height);
+    range.minimum = std::max(range.minimum, height);
+}
+
+void ImageElement::set_image(const Picture& picture)
+{
+    if (picture.equals(m_src))
+        return;
+    m_src = picture;
+    if (m_grow)
+        request_layout();
+    else
+        make_dirty();
+}
+
+} // namespace gui

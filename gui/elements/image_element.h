@@ -1,0 +1,32 @@
+#pragma once
+
+#include "gui/elements/element.h"
+#include "gui/graphics/picture.h"
+
+namespace gui {
+
+// A picture drawn over the element's rectangle, its borders kept and its middle tiled.
+class ImageElement final : public Element {
+public:
+    void load(const PropertiesImpl& skin, const SkinNode* node) override;
+    void paint(RenderTarget& target, Pair offset) override;
+    void measure_x(SizeRange& range) override;
+    void measure_y(SizeRange& range) override;
+
+    // Nothing when the picture equals the current one.
+    void set_image(const Picture& picture);
+    const Picture& image() const { return m_src; }
+    const Picture& mask() const { return m_mask; }
+    const PixelOp* op() const { return m_op.get(); }
+    bool grow() const { return m_grow; }
+
+private:
+    Picture m_src;
+    Picture m_mask;
+    std::unique_ptr<PixelOp> m_op;
+    bool m_grow = false;
+};
+
+std::unique_ptr<Element> create_image_element();
+
+} // namespace gui

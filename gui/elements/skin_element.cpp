@@ -1,0 +1,17 @@
+#include "gui/elements/skin_element.h"
+
+#include "gui/skin/properties.h"
+
+namespace gui {
+
+void SkinElement::load(const PropertiesImpl& skin, const SkinNode* node)
+{
+    Element::load(skin, node);
+    m_outside_color = skin.get_color(node, u"outside_color", Colour {0, 0, 0, 255});
+}
+
+void ItemElement::update(VListElement&, int)
+{
+}
+
+} // namespace gui

@@ -1,0 +1,37 @@
+#pragma once
+
+// The element bases of forms, popup menus and list rows.
+
+#include "gui/elements/element.h"
+#include "gui/graphics/colour.h"
+
+#include <cstdint>
+
+namespace gui {
+
+class VListElement;
+
+class SkinElement : public Element {
+public:
+    void load(const PropertiesImpl& skin, const SkinNode* node) override;
+
+    // Read from the skin and offered to subclasses; nothing draws with it here.
+    Colour outside_color() const { return m_outside_color; }
+
+private:
+    Colour m_outside_color {0, 0, 0, 255};
+};
+
+// A row of a vertical list, with the row state the list keeps for it.
+class ItemElement : public SkinElement {
+public:
+    // Called by the list after it set the index.
+    virtual void update(VListElement& list, int flag);
+
+    int index = -1;
+    double displayed_height = 0.0;
+    std::uint8_t animating = 0;
+    std::uint8_t selectable = 1;
+};
+
+} // namespace gui

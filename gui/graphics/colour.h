@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+namespace gui {
+
+// The transparent key of pictures and caches.
+inline constexpr std::uint16_t key_colour = 0xF81F;
+// The bit that marks pixels written by text and icon drawing.
+inline constexpr std::uint16_t text_flag = 0x0020;
+
+struct Colour {
+    std::uint8_t r = 0;
+    std::uint8_t g = 0;
+    std::uint8_t b = 0;
+    std::uint8_t a = 255;
+
+    friend constexpr bool operator==(Colour, Colour) = default;
+};
+
+constexpr std::uint16_t pack565(std::uint8_t r, std::uint8_t g, std::uint8_t b)
+{
+    return static_cast<std::uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+}
+
+constexpr std::uint16_t pack565(Colour c)
+{
+    return pack565(c.r, c.g, c.b);
+}
+
+} // namespace gui

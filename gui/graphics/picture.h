@@ -1,0 +1,88 @@
+#pragma once
+
+// Pictures: cheap values that name a rectangle of a shared bitmap and draw it with a fixed
+// border at each end of both axes and a tiled middle.
+
+#include "gui/graphics/pair.h"
+#include "gui/graphics/pixel_ops.h"
+#include "gui/graphics/render_target.h"
+#include "platform/gdi/surface.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace gui {
+
+// Per axis, four source coordinates x0 <= x1 <= x2 <= x3 in units of 1/2^shift pixel:
+// [x0, x1) is the start border, [x1, x2) the middle that is tiled, [x2, x3) the end border.
+struct GrowParts {
+    Pair origin; // x0
+    Pair border_min; // x1
+    Pair size; // x2
+    Pair border_max; // x3
+    int shift = 0;
+};
+
+// The shared bitmap of pictures: a surface and the name it was loaded under.
+class PictureRep {
+public:
+    PictureRep(std::u16string name, std::unique_ptr<platform::Surface> surface);
+
+    Pair size() const;
+    const std::u16string& name() const { return m_name; }
+    platform::Surface* surface() const { return m_surface.get(); }
+
+    void draw(
+        RenderTarget& target, Pair position, Pair size, const PixelOp& op, const GrowParts& parts) const;
+    // Keeps only the red bits and the text flag of every pixel that is not the key. Every
+    // picture sharing the bitmap changes.
+    void make_disabled();
+
+private:
+    std::u16string m_name;
+    std::unique_ptr<platform::Surface> m_surface;
+};
+
+class Picture {
+public:
+    // A share of the 1 x 1 empty bitmap, all pairs (0,0).
+    Picture();
+
+    // Takes the surface; the picture covers the whole bitmap. A null surface gives the default.
+    static Picture from_surface(std::unique_ptr<platform::Surface> surface, std::u16string name = {});
+    // The parts of the bitmap that `bitmap` shares, kept inside it and in order on each axis.
+    static Picture from_parts(Pair origin, Pair border_min, Pair size, Pair border_max, const Picture& bitmap,
+        int shift, std::uint8_t flag);
+
+    // The four pairs, the shared bitmap and the shift; the flag is not compared.
+    bool equals(const Picture& other) const;
+
+    // Draws into the rectangle (position, size) of the target, clipped by its clip.
+    void draw(RenderTarget& target, Pair position, Pair size, const PixelOp& op) const;
+
+    Pair origin() const { return m_parts.origin; }
+    Pair border_min() const { return m_parts.border_min; }
+    Pair size() const { return m_parts.size; }
+    Pair border_max() const { return m_parts.border_max; }
+    int shift() const { return m_parts.shift; }
+    std::uint8_t flag() const { return m_flag; }
+    const GrowParts& parts() const { return m_parts; }
+
+    // The whole bitmap's size in pixels.
+    Pair bitmap_size() const { return m_rep->size(); }
+    const PictureRep& rep() const { return *m_rep; }
+    PictureRep& rep() { return *m_rep; }
+    const std::shared_ptr<PictureRep>& shared_rep() const { return m_rep; }
+    // True for a share of the process-wide empty bitmap.
+    bool is_empty() const;
+
+private:
+    explicit Picture(std::shared_ptr<PictureRep> rep);
+
+    GrowParts m_parts;
+    std::shared_ptr<PictureRep> m_rep;
+    std::uint8_t m_flag = 0;
+};
+
+} // namespace gui

@@ -1,0 +1,182 @@
+#include "gui/graphics/pixel_ops.h"
+
+#include <array>
+#include <cstring>
+
+namespace gui {
+
+void CopyOp::span(std::uint16_t* dst, std::uint16_t* dst_end, const std::uint16_t* src, int, int) const
+{
+    if (dst_end > dst)
+        std::memmove(dst, src, static_cast<std::size_t>(dst_end - dst) * sizeof(std::uint16_t));
+}
+
+namespace {
+
+int clamp_level(int level, int top)
+{
+    return level < 0 ? 0 : (level > top ? top : level);
+}
+
+// The five operations AlphaOp forwards to; they hold no state and live for the whole run.
+const PixelOp& alpha_target(int level)
+{
+    static const KeyCopyOp key_copy;
+    static const KeyQuarterOp key_quarter;
+    static const KeyHalfOp key_half;
+    static const KeyThreeQuarterOp key_three_quarter;
+    static const TextSelectOp text_select;
+    static const std::array<const PixelOp*, 5> targets {
+        &key_copy, &key_quarter, &key_half, &key_three_quarter, &text_select};
+    return *targets[static_cast<std::size_t>(level)];
+}
+
+// Runs `one` on the pixels that do not start a 4-byte word, and `two` on the words of two
+// pixels in between; both give the same result, so the split is invisible.
+template<typename One, typename Two>
+void fill_by_words(std::uint16_t* begin, std::uint16_t* end, One one, Two two)
+{
+    if (begin >= end)
+        return;
+    if (reinterpret_cast<std::uintptr_t>(begin) & 2) {
+        *begin = one(*begin);
+        ++begin;
+    }
+    if (begin < end && (reinterpret_cast<std::uintptr_t>(end) & 2)) {
+        --end;
+        *end = one(*end);
+    }
+    for (; begin < end; begin += 2) {
+        std::uint32_t word;
+        std::memcpy(&word, begin, sizeof word);
+        word = two(word);
+        std::memcpy(begin, &word, sizeof word);
+    }
+}
+
+template<int Level, typename T> T fade(T p)
+{
+    const T one = double_mask<T>(0x0861);
+    if constexpr (Level == 0)
+        return 0;
+    else if constexpr (Level == 1)
+        return sixteenth_of(p);
+    else if constexpr (Level == 2)
+        return eighth_of(p);
+    else if constexpr (Level == 3)
+        return static_cast<T>(quarter_of(p) - sixteenth_of(p));
+    else if constexpr (Level == 4)
+        return quarter_of(p);
+    else if constexpr (Level == 5)
+        return static_cast<T>(quarter_of(p) + sixteenth_of(p) + one);
+    else if constexpr (Level == 6)
+        return static_cast<T>(half_of(p) - eighth_of(p));
+    else if constexpr (Level == 7)
+        return static_cast<T>(half_of(p) - sixteenth_of(p));
+    else if constexpr (Level == 8)
+        return half_of(p);
+    else if constexpr (Level == 9)
+        return static_cast<T>(half_of(p) + sixteenth_of(p) + one);
+    else if constexpr (Level == 10)
+        return static_cast<T>(half_of(p) + eighth_of(p) + one);
+    else if constexpr (Level == 11)
+        return static_cast<T>(half_of(p) + eighth_of(p) + sixteenth_of(p) + one);
+    else if constexpr (Level == 12)
+        return static_cast<T>(p - quarter_of(p));
+    else if constexpr (Level == 13)
+        return static_cast<T>(p - quarter_of(p) + sixteenth_of(p));
+    else if constexpr (Level == 14)
+        return static_cast<T>(p - eighth_of(p));
+    else if constexpr (Level == 15)
+        return static_cast<T>(p - sixteenth_of(p));
+    else
+        return p;
+}
+
+template<int Level> void fade_run(std::uint16_t* begin, std::uint16_t* end)
+{
+    fill_by_words(begin, end, fade<Level, std::uint16_t>, fade<Level, std::uint32_t>);
+}
+
+template<int Level> std::uint16_t fade_one(std::uint16_t p)
+{
+    return fade<Level, std::uint16_t>(p);
+}
+
+using FadeRun = void (*)(std::uint16_t*, std::uint16_t*);
+using FadeOne = std::uint16_t (*)(std::uint16_t);
+
+template<std::size_t... L> constexpr std::array<FadeRun, sizeof...(L)> fade_runs(std::index_sequence<L...>)
+{
+    return {&fade_run<static_cast<int>(L)>...};
+}
+
+template<std::size_t... L> constexpr std::array<FadeOne, sizeof...(L)> fade_ones(std::index_sequence<L...>)
+{
+    return {&fade_one<static_cast<int>(L)>...};
+}
+
+constexpr auto fade_run_table = fade_runs(std::make_index_sequence<17> {});
+constexpr auto fade_one_table = fade_ones(std::make_index_sequence<17> {});
+
+} // namespace
+
+AlphaOp::AlphaOp(int alpha)
+    : m_level(clamp_level(alpha / 64, 4))
+    , m_target(&alpha_target(m_level))
+{
+}
+
+void AlphaOp::span(
+    std::uint16_t* dst, std::uint16_t* dst_end, const std::uint16_t* src, int src_x, int src_y) const
+{
+    m_target->span(dst, dst_end, src, src_x, src_y);
+}
+
+void AlphaOp::stretch_span(std::uint16_t* dst, std::uint16_t* dst_end, const std::uint16_t* row, int position,
+    int step, int src_y) const
+{
+    m_target->stretch_span(dst, dst_end, row, position, step, src_y);
+}
+
+void AlphaOp::shifted_span(
+    std::uint16_t* dst, const std::uint16_t* row, int start, int count, int shift, int src_y) const
+{
+    m_target->shifted_span(dst, row, start, count, shift, src_y);
+}
+
+void AlphaOp::wrapped_span(std::uint16_t* dst, const std::uint16_t* row, int start, int count, int shift,
+    int wrap_to, int wrap_at, int src_y) const
+{
+    m_target->wrapped_span(dst, row, start, count, shift, wrap_to, wrap_at, src_y);
+}
+
+std::unique_ptr<PixelOp> AlphaOp::clone() const
+{
+    return std::make_unique<AlphaOp>(*this);
+}
+
+void SolidFillOp::fill(std::uint16_t* begin, std::uint16_t* end) const
+{
+    const std::uint16_t colour = m_colour;
+    const std::uint32_t word = m_word;
+    fill_by_words(
+        begin, end, [colour](std::uint16_t) { return colour; }, [word](std::uint32_t) { return word; });
+}
+
+FadeOp::FadeOp(int alpha)
+    : m_level(clamp_level((alpha + 8) / 16, 16))
+{
+}
+
+void FadeOp::fill(std::uint16_t* begin, std::uint16_t* end) const
+{
+    fade_run_table[static_cast<std::size_t>(m_level)](begin, end);
+}
+
+std::uint16_t fade_pixel(std::uint16_t p, int level)
+{
+    return fade_one_table[static_cast<std::size_t>(clamp_level(level, 16))](p);
+}
+
+} // namespace gui

@@ -1,0 +1,312 @@
+#pragma once
+
+// Row operations through which every pixel of the system is written. A PixelOp combines a run
+// of source pixels with a run of destination pixels; a FillOp rewrites a run of destination
+// pixels alone. Callers make one virtual call per row; the loops inside are tight and make no
+// call per pixel.
+
+#include "gui/graphics/colour.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace gui {
+
+// Per-channel fractions of a packed RGB565 pixel (or of two pixels in a 32-bit word), each
+// channel truncated on its own with no carry between channels.
+template<typename T> constexpr T double_mask(std::uint16_t mask)
+{
+    if constexpr (sizeof(T) == 4)
+        return static_cast<T>(mask) | (static_cast<T>(mask) << 16);
+    else
+        return static_cast<T>(mask);
+}
+template<typename T> constexpr T half_of(T p)
+{
+    return static_cast<T>((p >> 1) & double_mask<T>(0x7BEF));
+}
+template<typename T> constexpr T quarter_of(T p)
+{
+    return static_cast<T>((p >> 2) & double_mask<T>(0x39E7));
+}
+template<typename T> constexpr T eighth_of(T p)
+{
+    return static_cast<T>((p >> 3) & double_mask<T>(0x18E3));
+}
+template<typename T> constexpr T sixteenth_of(T p)
+{
+    return static_cast<T>((p >> 4) & double_mask<T>(0x0861));
+}
+
+class PixelOp {
+public:
+    virtual ~PixelOp() = default;
+
+    // Pixel i of [dst, dst_end) combines with src[i], found at source (src_x + i, src_y).
+    virtual void span(
+        std::uint16_t* dst, std::uint16_t* dst_end, const std::uint16_t* src, int src_x, int src_y) const = 0;
+    // Pixel i combines with row[position >> 10]; position then grows by step (22.10 fixed point).
+    virtual void stretch_span(std::uint16_t* dst, std::uint16_t* dst_end, const std::uint16_t* row,
+        int position, int step, int src_y) const = 0;
+    // Pixel i combines with row[(start + i) >> shift]: each source pixel repeats 2^shift times.
+    virtual void shifted_span(
+        std::uint16_t* dst, const std::uint16_t* row, int start, int count, int shift, int src_y) const = 0;
+    // Like shifted_span, but the index jumps back to wrap_to whenever it would reach wrap_at.
+    virtual void wrapped_span(std::uint16_t* dst, const std::uint16_t* row, int start, int count, int shift,
+        int wrap_to, int wrap_at, int src_y) const = 0;
+    virtual std::unique_ptr<PixelOp> clone() const = 0;
+};
+
+// The four span loops of an operation whose rule is Derived::pixel(d, s, x, y).
+template<typename Derived> class PixelOpBase : public PixelOp {
+public:
+    void span(std::uint16_t* dst, std::uint16_t* dst_end, const std::uint16_t* src, int src_x,
+        int src_y) const override
+    {
+        const auto& self = static_cast<const Derived&>(*this);
+        const auto count = dst_end - dst;
+        for (std::ptrdiff_t i = 0; i < count; ++i)
+            dst[i] = self.pixel(dst[i], src[i], src_x + static_cast<int>(i), src_y);
+    }
+
+    void stretch_span(std::uint16_t* dst, std::uint16_t* dst_end, const std::uint16_t* row, int position,
+        int step, int src_y) const override
+    {
+        const auto& self = static_cast<const Derived&>(*this);
+        for (; dst < dst_end; ++dst, position += step) {
+            const int x = position >> 10;
+            *dst = self.pixel(*dst, row[x], x, src_y);
+        }
+    }
+
+    void shifted_span(std::uint16_t* dst, const std::uint16_t* row, int start, int count, int shift,
+        int src_y) const override
+    {
+        const auto& self = static_cast<const Derived&>(*this);
+        for (int i = 0; i < count; ++i) {
+            const int x = (start + i) >> shift;
+            dst[i] = self.pixel(dst[i], row[x], x, src_y);
+        }
+    }
+
+    void wrapped_span(std::uint16_t* dst, const std::uint16_t* row, int start, int count, int shift,
+        int wrap_to, int wrap_at, int src_y) const override
+    {
+        const auto& self = static_cast<const Derived&>(*this);
+        int index = start;
+        for (int i = 0; i < count; ++i) {
+            const int x = index >> shift;
+            dst[i] = self.pixel(dst[i], row[x], x, src_y);
+            index = index + 1 == wrap_at ? wrap_to : index + 1;
+        }
+    }
+
+    std::unique_ptr<PixelOp> clone() const override
+    {
+        return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+    }
+};
+
+class CopyOp final : public PixelOpBase<CopyOp> {
+public:
+    static std::uint16_t pixel(std::uint16_t, std::uint16_t s, int, int) { return s; }
+    // Whole rows are copied as bytes.
+    void span(std::uint16_t* dst, std::uint16_t* dst_end, const std::uint16_t* src, int src_x,
+        int src_y) const override;
+};
+
+class KeyCopyOp final : public PixelOpBase<KeyCopyOp> {
+public:
+    static std::uint16_t pixel(std::uint16_t d, std::uint16_t s, int, int) { return s == key_colour ? d : s; }
+};
+
+// The key mixes add a quarter, a half or three quarters of the destination to the source,
+// leaving key pixels transparent and text pixels unmixed.
+class KeyQuarterOp final : public PixelOpBase<KeyQuarterOp> {
+public:
+    static std::uint16_t pixel(std::uint16_t d, std::uint16_t s, int, int)
+    {
+        if (s == key_colour)
+            return d;
+        return (s & text_flag) ? s : static_cast<std::uint16_t>(s + quarter_of(d));
+    }
+};
+
+class KeyHalfOp final : public PixelOpBase<KeyHalfOp> {
+public:
+    static std::uint16_t pixel(std::uint16_t d, std::uint16_t s, int, int)
+    {
+        if (s == key_colour)
+            return d;
+        return (s & text_flag) ? s : static_cast<std::uint16_t>(s + half_of(d));
+    }
+};
+
+class KeyThreeQuarterOp final : public PixelOpBase<KeyThreeQuarterOp> {
+public:
+    static std::uint16_t pixel(std::uint16_t d, std::uint16_t s, int, int)
+    {
+        if (s == key_colour)
+            return d;
+        return (s & text_flag) ? s : static_cast<std::uint16_t>(s + quarter_of(d) + half_of(d));
+    }
+};
+
+// Copies only the pixels that text drawing wrote.
+class TextSelectOp final : public PixelOpBase<TextSelectOp> {
+public:
+    static std::uint16_t pixel(std::uint16_t d, std::uint16_t s, int, int)
+    {
+        return (s != key_colour && (s & text_flag)) ? s : d;
+    }
+};
+
+class ShadeOp final : public PixelOpBase<ShadeOp> {
+public:
+    static constexpr int add_whole = 0x100;
+    static constexpr int add_half = 0x80;
+    static constexpr int add_quarter = 0x40;
+
+    explicit ShadeOp(int flags)
+        : m_flags(flags)
+    {
+    }
+    int flags() const { return m_flags; }
+
+    std::uint16_t pixel(std::uint16_t d, std::uint16_t s, int, int) const
+    {
+        if (s == key_colour)
+            return key_colour;
+        if (s & text_flag)
+            return static_cast<std::uint16_t>(d | text_flag);
+        unsigned sum = s;
+        if (m_flags & add_whole)
+            sum += d;
+        if (m_flags & add_half)
+            sum += half_of(d);
+        if (m_flags & add_quarter)
+            sum += quarter_of(d);
+        return static_cast<std::uint16_t>(sum);
+    }
+
+private:
+    int m_flags = 0;
+};
+
+// The tint of a pixel: every channel widened to 8 bits and scaled by its factor / 256.
+constexpr std::uint16_t tint_pixel(std::uint16_t s, unsigned r, unsigned g, unsigned b)
+{
+    const unsigned red8 = (s >> 11) << 3;
+    const unsigned green8 = ((s >> 5) & 0x3F) << 2;
+    const unsigned blue8 = (s & 0x1F) << 3;
+    return static_cast<std::uint16_t>(
+        ((red8 * r) & 0xF800) | (((green8 * g) >> 5) & 0x07E0) | ((blue8 * b) >> 11));
+}
+
+class TintOp final : public PixelOpBase<TintOp> {
+public:
+    TintOp(std::uint8_t r, std::uint8_t g, std::uint8_t b)
+        : m_r(r)
+        , m_g(g)
+        , m_b(b)
+    {
+    }
+    std::uint16_t pixel(std::uint16_t, std::uint16_t s, int, int) const
+    {
+        return tint_pixel(s, m_r, m_g, m_b);
+    }
+
+private:
+    unsigned m_r = 255;
+    unsigned m_g = 255;
+    unsigned m_b = 255;
+};
+
+class TintOrOp final : public PixelOpBase<TintOrOp> {
+public:
+    TintOrOp(std::uint8_t r, std::uint8_t g, std::uint8_t b)
+        : m_r(r)
+        , m_g(g)
+        , m_b(b)
+    {
+    }
+    std::uint16_t pixel(std::uint16_t d, std::uint16_t s, int, int) const
+    {
+        return static_cast<std::uint16_t>(d | tint_pixel(s, m_r, m_g, m_b));
+    }
+
+private:
+    unsigned m_r = 255;
+    unsigned m_g = 255;
+    unsigned m_b = 255;
+};
+
+// Copies back what GDI drew, flagging every pixel it changed.
+class FlagChangedOp final : public PixelOpBase<FlagChangedOp> {
+public:
+    static std::uint16_t pixel(std::uint16_t d, std::uint16_t s, int, int)
+    {
+        return s == d ? s : static_cast<std::uint16_t>(s | text_flag);
+    }
+};
+
+// Forwards to one of five shared operations chosen by alpha / 64: key copy, the quarter, half
+// and three-quarter key mixes, and text selection.
+class AlphaOp final : public PixelOp {
+public:
+    explicit AlphaOp(int alpha);
+
+    int level() const { return m_level; }
+    const PixelOp& target() const { return *m_target; }
+
+    void span(std::uint16_t* dst, std::uint16_t* dst_end, const std::uint16_t* src, int src_x,
+        int src_y) const override;
+    void stretch_span(std::uint16_t* dst, std::uint16_t* dst_end, const std::uint16_t* row, int position,
+        int step, int src_y) const override;
+    void shifted_span(std::uint16_t* dst, const std::uint16_t* row, int start, int count, int shift,
+        int src_y) const override;
+    void wrapped_span(std::uint16_t* dst, const std::uint16_t* row, int start, int count, int shift,
+        int wrap_to, int wrap_at, int src_y) const override;
+    std::unique_ptr<PixelOp> clone() const override;
+
+private:
+    int m_level = 0;
+    const PixelOp* m_target = nullptr;
+};
+
+class FillOp {
+public:
+    virtual ~FillOp() = default;
+    virtual void fill(std::uint16_t* begin, std::uint16_t* end) const = 0;
+};
+
+class SolidFillOp final : public FillOp {
+public:
+    explicit SolidFillOp(std::uint16_t colour)
+        : m_colour(colour)
+        , m_word(double_mask<std::uint32_t>(colour))
+    {
+    }
+    std::uint16_t colour() const { return m_colour; }
+    void fill(std::uint16_t* begin, std::uint16_t* end) const override;
+
+private:
+    std::uint16_t m_colour = 0;
+    std::uint32_t m_word = 0;
+};
+
+// Darkens every pixel to roughly level/16 of itself, level = (alpha + 8) / 16 in 0..16.
+class FadeOp final : public FillOp {
+public:
+    explicit FadeOp(int alpha);
+    int level() const { return m_level; }
+    void fill(std::uint16_t* begin, std::uint16_t* end) const override;
+
+private:
+    int m_level = 16;
+};
+
+// The fade rule of one level for one pixel, or for two pixels packed in a 32-bit word.
+std::uint16_t fade_pixel(std::uint16_t p, int level);
+
+} // namespace gui

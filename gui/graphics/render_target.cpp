@@ -1,0 +1,145 @@
+#include "gui/graphics/render_target.h"
+
+#include <algorithm>
+
+namespace gui {
+
+RenderTarget::RenderTarget(platform::Surface* view, Pair clip_min, Pair clip_max)
+    : m_clip_min(clip_min)
+    , m_clip_max(clip_max)
+    , m_view(view)
+{
+}
+
+RenderTarget::RenderTarget(platform::Surface& surface)
+    : m_clip_max {surface.width(), surface.height()}
+    , m_view(&surface)
+{
+}
+
+void RenderTarget::set_clip(Pair min, Pair max)
+{
+    if (!m_view)
+        return;
+    min = point_max({0, 0}, min);
+    max = point_min({m_view->width(), m_view->height()}, max);
+    if (max.x <= min.x || max.y <= min.y)
+        max = min;
+    m_clip_min = min;
+    m_clip_max = max;
+}
+
+void RenderTarget::fill(Pair position, Pair size, const FillOp& op)
+{
+    if (m_view)
+        fill_rect(*m_view, position.x, position.y, size.x, size.y, clip_of(*this), op);
+}
+
+ClipScope::ClipScope(RenderTarget& target, Pair position, Pair size)
+    : m_saved_min(target.m_clip_min)
+    , m_saved_max(target.m_clip_max)
+    , m_target(&target)
+{
+    ++target.m_clip_depth;
+    target.set_clip(point_max(m_saved_min, position), point_min(m_saved_max, position + size));
+}
+
+ClipScope::~ClipScope()
+{
+    m_target->m_clip_min = m_saved_min;
+    m_target->m_clip_max = m_saved_max;
+    --m_target->m_clip_depth;
+}
+
+void fill_rect(platform::Surface& surface, int x, int y, int w, int h, Clip clip, const FillOp& op)
+{
+    if (w <= 0 || h <= 0)
+        return;
+    const int min_x = std::max(clip.min_x, 0), max_x = std::min(clip.max_x, surface.width());
+    const int min_y = std::max(clip.min_y, 0), max_y = std::min(clip.max_y, surface.height());
+    const int first_x = std::max(x, min_x);
+    const int first_y = std::max(y, min_y);
+    const int width = std::min(max_x - first_x, w - (first_x - x));
+    const int height = std::min(max_y - first_y, h - (first_y - y));
+    if (width <= 0 || height <= 0)
+        return;
+    for (int row = 0; row < height; ++row) {
+        std::uint16_t* begin = surface.row(first_y + row) + first_x;
+        op.fill(begin, begin + width);
+    }
+}
+
+void blit_rect(platform::Surface& destination, int dst_x, int dst_y, int w, int h,
+    const platform::Surface& source, int src_x, int src_y, Clip clip, const PixelOp& op)
+{
+    if (w <= 0 || h <= 0)
+        return;
+    clip.min_x = std::max(clip.min_x, 0);
+    clip.min_y = std::max(clip.min_y, 0);
+    clip.max_x = std::min(clip.max_x, destination.width());
+    clip.max_y = std::min(clip.max_y, destination.height());
+    src_x = std::max(src_x, 0);
+    src_y = std::max(src_y, 0);
+    if (dst_x < clip.min_x) {
+        w -= clip.min_x - dst_x;
+        src_x += clip.min_x - dst_x;
+        dst_x = clip.min_x;
+    }
+    if (dst_y < clip.min_y) {
+        h -= clip.min_y - dst_y;
+        src_y += clip.min_y - dst_y;
+        dst_y = clip.min_y;
+    }
+    w = std::min(w, clip.max_x - dst_x);
+    h = std::min(h, clip.max_y - dst_y);
+    w = std::min(w, source.width() - src_x);
+    h = std::min(h, source.height() - src_y);
+    if (w <= 0 || h <= 0)
+        return;
+    for (int k = 0; k < h; ++k) {
+        std::uint16_t* dst = destination.row(dst_y + k) + dst_x;
+        op.span(dst, dst + w, source.row(src_y + k) + src_x, src_x, src_y + k);
+    }
+}
+
+void stretch_blit_rect(platform::Surface& destination, int dst_x, int dst_y, int dst_w, int dst_h,
+    const platform::Surface& source, int src_x, int src_y, int src_w, int src_h, Clip clip, const PixelOp& op)
+{
+    if (dst_w <= 0 || dst_h <= 0 || src_x < 0 || src_y < 0 || src_w <= 0 || src_h <= 0
+        || src_x > source.width() - src_w || src_y > source.height() - src_h)
+        return;
+    // A caller's clip may reach outside the destination; the rows written never do.
+    clip.min_x = std::max(clip.min_x, 0);
+    clip.min_y = std::max(clip.min_y, 0);
+    clip.max_x = std::min(clip.max_x, destination.width());
+    clip.max_y = std::min(clip.max_y, destination.height());
+    // Positions are 22.10 fixed point; 64-bit steps keep large scales from overflowing.
+    const std::int64_t step_x = (static_cast<std::int64_t>(src_w) * 1024) / dst_w;
+    const std::int64_t step_y = (static_cast<std::int64_t>(src_h) * 1024) / dst_h;
+    std::int64_t position_x = static_cast<std::int64_t>(src_x) * 1024;
+    std::int64_t position_y = static_cast<std::int64_t>(src_y) * 1024;
+    if (dst_x < clip.min_x) {
+        const int d = clip.min_x - dst_x;
+        position_x += d * step_x;
+        dst_w -= d;
+        dst_x = clip.min_x;
+    }
+    if (dst_y < clip.min_y) {
+        const int d = clip.min_y - dst_y;
+        position_y += d * step_y;
+        dst_h -= d;
+        dst_y = clip.min_y;
+    }
+    dst_w = std::min(dst_w, clip.max_x - dst_x);
+    dst_h = std::min(dst_h, clip.max_y - dst_y);
+    if (dst_w <= 0 || dst_h <= 0)
+        return;
+    for (int row = 0; row < dst_h; ++row, position_y += step_y) {
+        const int source_y = static_cast<int>(position_y >> 10);
+        std::uint16_t* dst = destination.row(dst_y + row) + dst_x;
+        op.stretch_span(dst, dst + dst_w, source.row(source_y), static_cast<int>(position_x),
+            static_cast<int>(step_x), source_y);
+    }
+}
+
+} // namespace gui

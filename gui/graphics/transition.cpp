@@ -1,0 +1,189 @@
+#include "gui/graphics/transition.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace gui {
+
+namespace {
+
+constexpr double pop_speed = 0.5;
+constexpr double flip_speed = 0.5;
+constexpr double zoom_speed = 1.0;
+
+Pair size_of(const RenderSurface& surface)
+{
+    return surface.size();
+}
+
+} // namespace
+
+Transition::Transition(double speed)
+    : m_speed(speed)
+    , m_op(std::make_unique<AlphaOp>(0))
+{
+}
+
+void Transition::start(RenderSurface* from, int direction, RenderSurface* to)
+{
+    m_from.recreate({0, 0});
+    m_to.recreate({0, 0});
+    if (from)
+        m_from.swap(*from);
+    if (to)
+        m_to.swap(*to);
+    m_direction = direction;
+    m_progress = direction <= 0 ? 1.0 : 0.0;
+}
+
+void Transition::advance(double dt)
+{
+    m_progress += m_speed * 5.0 * m_direction * dt;
+    if (m_direction > 0 && m_progress >= 1.0) {
+        m_progress = 1.0;
+        m_direction = 0;
+    } else if (m_direction < 0 && m_progress <= 0.0) {
+        m_progress = 0.0;
+        m_direction = 0;
+    }
+    if (m_direction == 0) {
+        m_from.recreate({0, 0});
+        m_to.recreate({0, 0});
+    }
+}
+
+void Transition::set_op(std::unique_ptr<PixelOp> op)
+{
+    if (op)
+        m_op = std::move(op);
+}
+
+ScaleTransition::ScaleTransition()
+    : Transition(default_speed)
+{
+}
+
+std::unique_ptr<Transition> ScaleTransition::clone() const
+{
+    return std::make_unique<ScaleTransition>();
+}
+
+void ScaleTransition::apply(RenderTarget& target, Pair offset)
+{
+    const Pair whole = size_of(m_to);
+    m_from.draw(target, offset, CopyOp());
+    const Pair s = scaled_pair(whole, m_progress * m_progress);
+    m_to.draw_scaled(target, offset + scaled_pair(whole - s, 0.5), s, *m_op);
+}
+
+PopTransition::PopTransition()
+    : Transition(pop_speed)
+{
+}
+
+std::unique_ptr<Transition> PopTransition::clone() const
+{
+    return std::make_unique<PopTransition>();
+}
+
+void PopTransition::apply(RenderTarget& target, Pair offset)
+{
+    const Pair whole = size_of(m_to);
+    m_from.draw(target, offset, CopyOp());
+    const double t = 1.5 * std::numbers::pi * m_progress;
+    const double f = 1.0 - std::cos(t) / (t + 1.0);
+    const Pair s = scaled_pair(whole, f);
+    m_to.draw_scaled(target, offset + scaled_pair(whole - s, 0.5), s, *m_op);
+}
+
+SlideTransition::SlideTransition(SlideSide side)
+    : Transition(default_speed)
+    , m_side(side)
+{
+}
+
+std::unique_ptr<Transition> SlideTransition::clone() const
+{
+    return std::make_unique<SlideTransition>(m_side);
+}
+
+void SlideTransition::apply(RenderTarget& target, Pair offset)
+{
+    const Pair whole = size_of(m_to);
+    const double rest = 1.0 - m_progress;
+    Pair next, previous;
+    switch (m_side) {
+    case SlideSide::right:
+        next = {static_cast<int>(rest * whole.x), 0};
+        previous = {next.x - whole.x, 0};
+        break;
+    case SlideSide::bottom:
+        next = {0, static_cast<int>(rest * whole.y)};
+        previous = {0, next.y - whole.y};
+        break;
+    case SlideSide::left:
+        next = {static_cast<int>(rest * -whole.x), 0};
+        previous = {next.x + whole.x, 0};
+        break;
+    case SlideSide::top:
+        next = {0, static_cast<int>(rest * -whole.y)};
+        previous = {0, next.y + whole.y};
+        break;
+    }
+    ClipScope scope(target, offset, whole);
+    m_from.draw(target, offset + previous, CopyOp());
+    m_to.draw(target, offset + next, *m_op);
+}
+
+ZoomTransition::ZoomTransition(Pair start)
+    : Transition(zoom_speed)
+    , m_start(start)
+{
+}
+
+std::unique_ptr<Transition> ZoomTransition::clone() const
+{
+    return std::make_unique<ZoomTransition>(m_start);
+}
+
+void ZoomTransition::apply(RenderTarget& target, Pair offset)
+{
+    const Pair whole = size_of(m_to);
+    m_from.draw(target, offset, CopyOp());
+    const double v = m_progress * m_progress;
+    const Pair s = scaled_pair(whole, v);
+    const Pair centre = scaled_pair(whole, 0.5);
+    const Pair travel = scaled_pair(m_start - centre, 1.0 - v);
+    m_to.draw_scaled(target, offset + centre + travel - scaled_pair(s, 0.5), s, *m_op);
+}
+
+std::unique_ptr<Transition> create_transition(std::u16string_view name)
+{
+    if (name == u"scale")
+        return std::make_unique<ScaleTransition>();
+    if (name == u"pop")
+        return std::make_unique<PopTransition>();
+    if (name == u"right")
+        return std::make_unique<SlideTransition>(SlideSide::right);
+    if (name == u"bottom")
+        return std::make_unique<SlideTransition>(SlideSide::bottom);
+    if (name == u"left")
+        return std::make_unique<SlideTransition>(SlideSide::left);
+    if (name == u"top")
+        return std::make_unique<SlideTransition>(SlideSide::top);
+    if (name == u"flip")
+        return std::make_unique<FlipTransition>();
+    return nullptr;
+}
+
+FlipTransition::FlipTransition()
+    : Transition(flip_speed)
+{
+}
+
+std::unique_ptr<Transition> FlipTransition::clone() const
+{
+    return std::make_unique<FlipTransition>();
+}
+
+} // namespace gui

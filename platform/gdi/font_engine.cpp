@@ -1,0 +1,269 @@
+#include "platform/gdi/font_engine.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <mutex>
+#include <tuple>
+
+namespace platform {
+
+namespace {
+
+// The Tahoma-compatible faces of Debian's fonts-wine live where fontconfig does not look.
+constexpr const char* wine_font_dir = "/usr/share/wine/fonts";
+constexpr const char* fallback_family = "DejaVu Sans";
+constexpr int default_em_pixels = 12;
+
+struct FontFile {
+    std::string path;
+    int index = 0;
+    std::string family;
+    bool bold = false;
+    bool italic = false;
+};
+
+std::string narrow_face(const LOGFONTW& font)
+{
+    std::string face;
+    for (int i = 0; i < LF_FACESIZE && font.lfFaceName[i]; ++i) {
+        const char16_t unit = font.lfFaceName[i];
+        face.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
+    }
+    return face;
+}
+
+bool same_family(const std::string& a, const std::string& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+class Fonts {
+public:
+    Fonts()
+    {
+        FT_Init_FreeType(&library);
+        config = FcInitLoadConfigAndFonts();
+        if (config)
+            FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(wine_font_dir));
+    }
+    ~Fonts()
+    {
+        if (config)
+            FcConfigDestroy(config);
+        FT_Done_FreeType(library);
+    }
+
+    bool match(const std::string& family, bool bold, bool italic, FontFile& out)
+    {
+        if (!config)
+            return false;
+        FcPattern* pattern = FcPatternCreate();
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+        FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+        FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+        FcConfigSubstitute(config, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcPattern* found = FcFontMatch(config, pattern, &result);
+        FcPatternDestroy(pattern);
+        if (!found)
+            return false;
+        FcChar8* file = nullptr;
+        FcChar8* found_family = nullptr;
+        int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+        bool ok = FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch
+            && FcPatternGetString(found, FC_FAMILY, 0, &found_family) == FcResultMatch;
+        if (ok) {
+            FcPatternGetInteger(found, FC_INDEX, 0, &index);
+            FcPatternGetInteger(found, FC_WEIGHT, 0, &weight);
+            FcPatternGetInteger(found, FC_SLANT, 0, &slant);
+            out = {reinterpret_cast<const char*>(file), index, reinterpret_cast<const char*>(found_family),
+                weight >= FC_WEIGHT_DEMIBOLD, slant != FC_SLANT_ROMAN};
+        }
+        FcPatternDestroy(found);
+        return ok;
+    }
+
+    // The file for a face name; faces the machine does not have fall back to DejaVu Sans.
+    bool find(const std::string& family, bool bold, bool italic, FontFile& out)
+    {
+        auto key = std::make_tuple(family, bold, italic);
+        if (auto it = files.find(key); it != files.end()) {
+            out = it->second;
+            return true;
+        }
+        bool ok = match(family, bold, italic, out) && same_family(out.family, family);
+        if (!ok)
+            ok = match(fallback_family, bold, italic, out);
+        if (ok)
+            files.emplace(key, out);
+        return ok;
+    }
+
+    std::mutex lock;
+    FT_Library library = nullptr;
+    FcConfig* config = nullptr;
+    std::map<std::tuple<std::string, bool, bool>, FontFile> files;
+    std::map<std::tuple<std::string, int, int, bool, bool, bool>, std::weak_ptr<FaceInstance>> instances;
+};
+
+Fonts& fonts()
+{
+    static Fonts instance;
+    return instance;
+}
+
+} // namespace
+
+struct FaceInstance::Impl {
+    FT_Face face = nullptr;
+    bool embolden = false;
+    bool oblique = false;
+
+    ~Impl()
+    {
+        if (face)
+            FT_Done_Face(face);
+    }
+};
+
+FaceInstance::FaceInstance(std::unique_ptr<Impl> impl)
+    : m_impl(std::move(impl))
+    , m_low(256)
+    , m_low_ready(256, false)
+{
+}
+
+FaceInstance::~FaceInstance()
+{
+    std::lock_guard guard(fonts().lock);
+    m_impl.reset();
+}
+
+std::shared_ptr<FaceInstance> FaceInstance::open(const LOGFONTW& font)
+{
+    Fonts& all = fonts();
+    std::lock_guard guard(all.lock);
+    std::string family = narrow_face(font);
+    if (family.empty())
+        family = "Tahoma";
+    const bool bold = font.lfWeight >= 600;
+    const bool italic = font.lfItalic != 0;
+    FontFile file;
+    if (!all.find(family, bold, italic, file))
+        return nullptr;
+
+    auto key = std::make_tuple(
+        file.path, file.index, static_cast<int>(font.lfHeight), bold, italic, font.lfUnderline != 0);
+    if (auto it = all.instances.find(key); it != all.instances.end())
+        if (auto alive = it->second.lock())
+            return alive;
+
+    auto impl = std::make_unique<Impl>();
+    if (FT_New_Face(all.library, file.path.c_str(), file.index, &impl->face) != 0) {
+        impl->face = nullptr;
+        return nullptr;
+    }
+    FT_Face face = impl->face;
+    int em = default_em_pixels;
+    if (font.lfHeight < 0)
+        em = -font.lfHeight;
+    else if (font.lfHeight > 0 && face->ascender - face->descender > 0)
+        em = std::max(1,
+            static_cast<int>((static_cast<long>(font.lfHeight) * face->units_per_EM)
+                / (face->ascender - face->descender)));
+    em = std::min(em, 1024);
+    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(em));
+    impl->embolden = bold && !file.bold;
+    impl->oblique = italic && !file.italic;
+
+    std::shared_ptr<FaceInstance> instance(new FaceInstance(std::move(impl)));
+    const FT_Size_Metrics& metrics = face->size->metrics;
+    instance->m_ascent = static_cast<int>((metrics.ascender + 63) >> 6);
+    instance->m_descent = static_cast<int>((-metrics.descender + 63) >> 6);
+    instance->m_internal_leading = std::max(0, instance->height() - em);
+    instance->m_max_width = static_cast<int>((metrics.max_advance + 63) >> 6);
+    instance->m_weight = bold ? FW_BOLD : FW_NORMAL;
+    instance->m_italic = italic;
+    instance->m_underline = font.lfUnderline != 0;
+    if (face->units_per_EM > 0) {
+        instance->m_underline_offset = std::max(
+            1, static_cast<int>(-static_cast<long>(face->underline_position) * em / face->units_per_EM));
+        instance->m_underline_thickness = std::max(
+            1, static_cast<int>(static_cast<long>(face->underline_thickness) * em / face->units_per_EM));
+    }
+    instance->m_family = file.family;
+    all.instances[key] = instance;
+    return instance;
+}
+
+Glyph FaceInstance::render(char32_t code_point)
+{
+    std::lock_guard guard(fonts().lock);
+    Glyph glyph;
+    FT_Face face = m_impl->face;
+    if (FT_Load_Char(face, code_point, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0)
+        return glyph;
+    FT_GlyphSlot slot = face->glyph;
+    if (m_impl->oblique)
+        FT_GlyphSlot_Oblique(slot);
+    if (m_impl->embolden)
+        FT_GlyphSlot_Embolden(slot);
+    glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
+        return glyph;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    glyph.left = slot->bitmap_left;
+    glyph.top = slot->bitmap_top;
+    glyph.width = static_cast<int>(bitmap.width);
+    glyph.rows = static_cast<int>(bitmap.rows);
+    glyph.coverage.resize(static_cast<std::size_t>(glyph.width) * glyph.rows);
+    for (int y = 0; y < glyph.rows; ++y) {
+        const unsigned char* row = bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch;
+        std::copy(
+            row, row + glyph.width, glyph.coverage.begin() + static_cast<std::ptrdiff_t>(y) * glyph.width);
+    }
+    return glyph;
+}
+
+const Glyph& FaceInstance::glyph(char32_t code_point)
+{
+    if (code_point < m_low.size()) {
+        if (!m_low_ready[code_point]) {
+            m_low[code_point] = render(code_point);
+            m_low_ready[code_point] = true;
+        }
+        return m_low[code_point];
+    }
+    auto it = m_high.find(code_point);
+    if (it == m_high.end())
+        it = m_high.emplace(code_point, render(code_point)).first;
+    return it->second;
+}
+
+char32_t code_point_at(const char16_t* text, int count, int i, int& units)
+{
+    const char16_t unit = text[i];
+    units = 1;
+    if (unit >= 0xD800 && unit < 0xDC00) {
+        if (i + 1 < count && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+            units = 2;
+            return 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+        }
+        return 0xFFFD;
+    }
+    if (unit >= 0xDC00 && unit < 0xE000)
+        return 0xFFFD;
+    return unit;
+}
+
+} // namespace platform

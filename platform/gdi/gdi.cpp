@@ -1,0 +1,252 @@
+#include "platform/gdi/gdi.h"
+
+#include "platform/fail_switch.h"
+#include "platform/gdi/device_context.h"
+#include "platform/gdi/text_renderer.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+struct Tables {
+    std::mutex lock;
+    std::uintptr_t next = 0x100;
+    std::unordered_map<std::uintptr_t, std::shared_ptr<DeviceContext>> contexts;
+    std::unordered_map<std::uintptr_t, std::shared_ptr<FontObject>> fonts;
+    HDC screen = nullptr;
+    std::shared_ptr<FontObject> system_font;
+    HGDIOBJ system_handle = nullptr;
+};
+
+Tables& tables()
+{
+    static Tables instance;
+    return instance;
+}
+
+std::uintptr_t id_of(const void* handle)
+{
+    return reinterpret_cast<std::uintptr_t>(handle);
+}
+
+// The font every context starts with: the system face at 12 pixels.
+std::shared_ptr<FontObject> system_font(Tables& t)
+{
+    if (!t.system_font) {
+        auto font = std::make_shared<FontObject>();
+        font->desc.lfHeight = -12;
+        font->desc.lfWeight = FW_NORMAL;
+        const char16_t face[] = u"Tahoma";
+        std::copy(std::begin(face), std::end(face), font->desc.lfFaceName);
+        t.system_font = font;
+        const auto id = t.next++;
+        t.fonts.emplace(id, font);
+        t.system_handle = reinterpret_cast<HGDIOBJ>(id);
+    }
+    return t.system_font;
+}
+
+HDC add_context(Tables& t, Surface* target)
+{
+    auto context = std::make_shared<DeviceContext>();
+    context->target = target;
+    context->font = system_font(t);
+    context->font_handle = t.system_handle;
+    const auto id = t.next++;
+    t.contexts.emplace(id, std::move(context));
+    return reinterpret_cast<HDC>(id);
+}
+
+std::shared_ptr<DeviceContext> context_of(HDC dc)
+{
+    Tables& t = tables();
+    std::lock_guard guard(t.lock);
+    auto it = t.contexts.find(id_of(dc));
+    if (it == t.contexts.end())
+        return nullptr;
+    return it->second;
+}
+
+// The face of a context's font, opened on first use.
+FaceInstance* face_of(DeviceContext& context)
+{
+    FontObject& font = *context.font;
+    if (!font.face)
+        font.face = FaceInstance::open(font.desc);
+    return font.face.get();
+}
+
+} // namespace
+
+HDC create_memory_dc(Surface& target)
+{
+    Tables& t = tables();
+    std::lock_guard guard(t.lock);
+    return add_context(t, &target);
+}
+
+void delete_memory_dc(HDC dc)
+{
+    Tables& t = tables();
+    std::lock_guard guard(t.lock);
+    t.contexts.erase(id_of(dc));
+}
+
+HDC GetDC(HWND window)
+{
+    if (window) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    Tables& t = tables();
+    std::lock_guard guard(t.lock);
+    if (!t.screen)
+        t.screen = add_context(t, nullptr);
+    return t.screen;
+}
+
+int ReleaseDC(HWND, HDC dc)
+{
+    return context_of(dc) ? 1 : 0;
+}
+
+HFONT CreateFontIndirect(const LOGFONTW* desc)
+{
+    if (!desc || should_fail("CreateFontIndirect")) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto font = std::make_shared<FontObject>();
+    font->desc = *desc;
+    font->desc.lfFaceName[LF_FACESIZE - 1] = 0;
+    font->face = FaceInstance::open(font->desc);
+    if (!font->face) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return nullptr;
+    }
+    Tables& t = tables();
+    std::lock_guard guard(t.lock);
+    const auto id = t.next++;
+    t.fonts.emplace(id, std::move(font));
+    return reinterpret_cast<HFONT>(id);
+}
+
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)
+{
+    Tables& t = tables();
+    std::lock_guard guard(t.lock);
+    auto context = t.contexts.find(id_of(dc));
+    auto font = t.fonts.find(id_of(object));
+    if (context == t.contexts.end() || font == t.fonts.end()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    HGDIOBJ previous = context->second->font_handle;
+    context->second->font_handle = object;
+    context->second->font = font->second;
+    return previous;
+}
+
+BOOL DeleteObject(HGDIOBJ object)
+{
+    Tables& t = tables();
+    std::lock_guard guard(t.lock);
+    // The system font is a stock object: deleting it does nothing.
+    if (object && object == t.system_handle)
+        return TRUE;
+    if (t.fonts.erase(id_of(object)) == 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL GetTextMetrics(HDC dc, TEXTMETRICW* metrics)
+{
+    auto context = context_of(dc);
+    if (!context || !metrics || should_fail("GetTextMetrics")) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    FaceInstance* face = face_of(*context);
+    if (!face) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
+    *metrics = {};
+    metrics->tmHeight = face->height();
+    metrics->tmAscent = face->ascent();
+    metrics->tmDescent = face->descent();
+    metrics->tmInternalLeading = face->internal_leading();
+    metrics->tmAveCharWidth = face->glyph(U'x').advance;
+    metrics->tmMaxCharWidth = face->max_width();
+    metrics->tmWeight = face->weight();
+    metrics->tmItalic = face->italic() ? 1 : 0;
+    metrics->tmUnderlined = face->underline() ? 1 : 0;
+    metrics->tmCharSet = DEFAULT_CHARSET;
+    return TRUE;
+}
+
+BOOL GetTextExtentExPoint(HDC dc, LPCWSTR text, int count, int max_extent, int* fit, int* extents, SIZE* size)
+{
+    auto context = context_of(dc);
+    if (!context || (!text && count > 0) || count < 0 || !size) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    FaceInstance* face = face_of(*context);
+    if (!face) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
+    const int width = measure_units(*face, text, count, extents);
+    if (fit)
+        *fit = count_fitting(*face, text, count, max_extent);
+    size->cx = width;
+    size->cy = face->height();
+    return TRUE;
+}
+
+COLORREF SetTextColor(HDC dc, COLORREF colour)
+{
+    auto context = context_of(dc);
+    if (!context)
+        return CLR_INVALID;
+    return std::exchange(context->text_colour, colour);
+}
+
+int SetBkMode(HDC dc, int mode)
+{
+    auto context = context_of(dc);
+    if (!context || (mode != TRANSPARENT && mode != OPAQUE))
+        return 0;
+    return std::exchange(context->background_mode, mode);
+}
+
+int DrawText(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format)
+{
+    auto context = context_of(dc);
+    if (!context || !rect || (!text && count != 0)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (count < 0) {
+        count = 0;
+        while (text[count])
+            ++count;
+    }
+    FaceInstance* face = face_of(*context);
+    if (!face) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return 0;
+    }
+    return draw_line(*context, *face, text, count, *rect, format);
+}
+
+} // namespace platform

@@ -1,0 +1,113 @@
+#pragma once
+
+// The GDI calls the system makes: device contexts, fonts, text metrics and extents, and
+// single-line text drawing into a GDI surface. Text is drawn with FreeType; face names are
+// found through fontconfig.
+
+#include "platform/types.h"
+
+namespace platform {
+
+using COLORREF = DWORD;
+
+constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b)
+{
+    return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) | (static_cast<COLORREF>(b) << 16);
+}
+
+inline constexpr int LF_FACESIZE = 32;
+
+struct LOGFONTW {
+    LONG lfHeight = 0;
+    LONG lfWidth = 0;
+    LONG lfEscapement = 0;
+    LONG lfOrientation = 0;
+    LONG lfWeight = 0;
+    BYTE lfItalic = 0;
+    BYTE lfUnderline = 0;
+    BYTE lfStrikeOut = 0;
+    BYTE lfCharSet = 0;
+    BYTE lfOutPrecision = 0;
+    BYTE lfClipPrecision = 0;
+    BYTE lfQuality = 0;
+    BYTE lfPitchAndFamily = 0;
+    WCHAR lfFaceName[LF_FACESIZE] = {};
+};
+
+struct TEXTMETRICW {
+    LONG tmHeight = 0;
+    LONG tmAscent = 0;
+    LONG tmDescent = 0;
+    LONG tmInternalLeading = 0;
+    LONG tmExternalLeading = 0;
+    LONG tmAveCharWidth = 0;
+    LONG tmMaxCharWidth = 0;
+    LONG tmWeight = 0;
+    LONG tmOverhang = 0;
+    LONG tmDigitizedAspectX = 96;
+    LONG tmDigitizedAspectY = 96;
+    WCHAR tmFirstChar = 0x20;
+    WCHAR tmLastChar = 0xFFFC;
+    WCHAR tmDefaultChar = 0x1F;
+    WCHAR tmBreakChar = 0x20;
+    BYTE tmItalic = 0;
+    BYTE tmUnderlined = 0;
+    BYTE tmStruckOut = 0;
+    BYTE tmPitchAndFamily = 0;
+    BYTE tmCharSet = 0;
+};
+
+inline constexpr LONG FW_NORMAL = 400;
+inline constexpr LONG FW_BOLD = 700;
+inline constexpr BYTE DEFAULT_CHARSET = 1;
+inline constexpr BYTE CLEARTYPE_QUALITY = 5;
+
+inline constexpr int TRANSPARENT = 1;
+inline constexpr int OPAQUE = 2;
+
+inline constexpr UINT DT_LEFT = 0x0;
+inline constexpr UINT DT_TOP = 0x0;
+inline constexpr UINT DT_CENTER = 0x1;
+inline constexpr UINT DT_RIGHT = 0x2;
+inline constexpr UINT DT_VCENTER = 0x4;
+inline constexpr UINT DT_BOTTOM = 0x8;
+inline constexpr UINT DT_SINGLELINE = 0x20;
+inline constexpr UINT DT_NOCLIP = 0x100;
+inline constexpr UINT DT_CALCRECT = 0x400;
+inline constexpr UINT DT_NOPREFIX = 0x800;
+inline constexpr UINT DT_END_ELLIPSIS = 0x8000;
+inline constexpr UINT DT_WORD_ELLIPSIS = 0x40000;
+
+inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+
+// The pixel value that keyed pictures treat as transparent. Text over it is drawn solid or not
+// at all, so that keyed caches get no fringes of the key colour.
+inline constexpr std::uint16_t GDI_KEY_COLOUR = 0xF81F;
+
+// The screen's device context for a null window; it has no pixels and serves measuring.
+HDC GetDC(HWND window);
+int ReleaseDC(HWND window, HDC dc);
+
+// Fails (null, switch "CreateFontIndirect") for a null description.
+HFONT CreateFontIndirect(const LOGFONTW* font);
+// Selecting a font returns the one it replaces; a null or unknown object returns null and
+// leaves the context's font as it was.
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+// A font still selected into a context stays usable there until it is replaced.
+BOOL DeleteObject(HGDIOBJ object);
+
+BOOL GetTextMetrics(HDC dc, TEXTMETRICW* metrics);
+// Cumulative extents, one per UTF-16 unit, equal to what DrawText advances. fit and extents
+// may be null; fit counts the units whose extent is within max_extent.
+BOOL GetTextExtentExPoint(
+    HDC dc, LPCWSTR text, int count, int max_extent, int* fit, int* extents, SIZE* size);
+
+COLORREF SetTextColor(HDC dc, COLORREF colour);
+int SetBkMode(HDC dc, int mode);
+
+// One line of text (line breaks are not interpreted), aligned in the rectangle and clipped to
+// it unless DT_NOCLIP. Without DT_NOPREFIX an ampersand marks the next character and "&&" is
+// one ampersand. Returns the text height, 0 on failure.
+int DrawText(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format);
+
+} // namespace platform

@@ -1,0 +1,330 @@
+#include "platform/ui/thread_queue.h"
+
+#include "platform/ui/window_registry.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace ui {
+
+namespace {
+
+struct QueueDirectory {
+    std::mutex lock;
+    std::map<DWORD, std::weak_ptr<ThreadQueue>> queues;
+};
+
+QueueDirectory& directory()
+{
+    static auto* instance = new QueueDirectory; // lives as long as threads may post
+    return *instance;
+}
+
+// Keeps the calling thread's queue alive and takes it out of the directory when the
+// thread ends.
+struct QueueHolder {
+    std::shared_ptr<ThreadQueue> queue;
+    ~QueueHolder()
+    {
+        if (!queue)
+            return;
+        auto& d = directory();
+        std::lock_guard guard(d.lock);
+        d.queues.erase(queue->thread_id());
+    }
+};
+
+thread_local QueueHolder holder;
+
+} // namespace
+
+void SentMessage::complete(LRESULT value)
+{
+    std::lock_guard guard(lock);
+    result = value;
+    done = true;
+    done_signal.notify_all();
+}
+
+bool SentMessage::wait_done(std::chrono::milliseconds timeout)
+{
+    std::unique_lock guard(lock);
+    return done_signal.wait_for(guard, timeout, [this] { return done; });
+}
+
+ThreadQueue::ThreadQueue()
+    : owner(GetCurrentThreadId())
+    , wake_fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+{
+}
+
+ThreadQueue::~ThreadQueue()
+{
+    // Senders still waiting get 0 rather than hanging on a thread that is gone.
+    for (auto& message : sent)
+        message->complete(0);
+    if (wake_fd >= 0)
+        close(wake_fd);
+}
+
+void ThreadQueue::wake()
+{
+    std::uint64_t one = 1;
+    [[maybe_unused]] auto written = write(wake_fd, &one, sizeof one);
+}
+
+void ThreadQueue::drain_wake()
+{
+    std::uint64_t count = 0;
+    [[maybe_unused]] auto got = read(wake_fd, &count, sizeof count);
+}
+
+void ThreadQueue::post(const MSG& msg)
+{
+    {
+        std::lock_guard guard(lock);
+        posted.push_back(msg);
+    }
+    wake();
+}
+
+void ThreadQueue::send(std::shared_ptr<SentMessage> message)
+{
+    {
+        std::lock_guard guard(lock);
+        sent.push_back(std::move(message));
+    }
+    wake();
+}
+
+bool ThreadQueue::run_sent_messages()
+{
+    bool ran = false;
+    for (;;) {
+        std::shared_ptr<SentMessage> next;
+        {
+            std::lock_guard guard(lock);
+            if (sent.empty())
+                return ran;
+            next = std::move(sent.front());
+            sent.pop_front();
+        }
+        ran = true;
+        next->complete(call_window_proc(next->hwnd, next->message, next->wParam, next->lParam));
+    }
+}
+
+bool message_matches(const MSG& msg, HWND hwnd, UINT min, UINT max)
+{
+    if (msg.message == WM_QUIT)
+        return true;
+    if (hwnd == reinterpret_cast<HWND>(-1)) {
+        if (msg.hwnd != nullptr)
+            return false;
+    } else if (hwnd != nullptr && msg.hwnd != hwnd) {
+        return false;
+    }
+    if (min == 0 && max == 0)
+        return true;
+    return msg.message >= min && msg.message <= max;
+}
+
+bool ThreadQueue::take_posted(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove)
+{
+    auto found = std::find_if(
+        posted.begin(), posted.end(), [&](const MSG& m) { return message_matches(m, hwnd, min, max); });
+    if (found == posted.end())
+        return false;
+    *msg = *found;
+    if (remove)
+        posted.erase(found);
+    return true;
+}
+
+bool ThreadQueue::take_paint(MSG* msg, HWND hwnd, UINT min, UINT max)
+{
+    for (HWND window : invalid) {
+        MSG paint {window, WM_PAINT, 0, 0, message_clock(), {}};
+        if (hwnd != reinterpret_cast<HWND>(-1) && message_matches(paint, hwnd, min, max)) {
+            *msg = paint;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ThreadQueue::take_timer(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove)
+{
+    auto now = Clock::now();
+    for (auto& timer : timers) {
+        if (timer.due > now)
+            continue;
+        MSG tick {timer.hwnd, WM_TIMER, timer.id, reinterpret_cast<LPARAM>(timer.proc), message_clock(), {}};
+        if (!message_matches(tick, hwnd, min, max))
+            continue;
+        // Several periods that passed unread become one WM_TIMER.
+        if (remove)
+            timer.due = now + std::chrono::milliseconds(timer.elapse_ms);
+        *msg = tick;
+        return true;
+    }
+    return false;
+}
+
+int ThreadQueue::next_timeout_ms(int limit)
+{
+    std::lock_guard guard(lock);
+    auto now = Clock::now();
+    long long best = limit < 0 ? -1 : limit;
+    for (const auto& timer : timers) {
+        long long left = std::chrono::ceil<std::chrono::milliseconds>(timer.due - now).count();
+        left = std::max(0LL, left);
+        if (best < 0 || left < best)
+            best = left;
+    }
+    return static_cast<int>(best);
+}
+
+bool ThreadQueue::get(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove, bool wait)
+{
+    for (;;) {
+        drain_wake();
+        run_sent_messages();
+        {
+            std::lock_guard guard(lock);
+            if (take_posted(msg, hwnd, min, max, remove) || take_paint(msg, hwnd, min, max)
+                || take_timer(msg, hwnd, min, max, remove))
+                return true;
+        }
+        if (!wait)
+            return false;
+        pollfd fd {wake_fd, POLLIN, 0};
+        poll(&fd, 1, next_timeout_ms(-1));
+    }
+}
+
+bool ThreadQueue::wait(DWORD timeout_ms)
+{
+    {
+        std::lock_guard guard(lock);
+        if (!posted.empty() || !sent.empty() || !invalid.empty())
+            return true;
+    }
+    int limit = timeout_ms == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(timeout_ms, 0x7FFFFFFF));
+    int timeout = next_timeout_ms(limit);
+    pollfd fd {wake_fd, POLLIN, 0};
+    int ready = poll(&fd, 1, timeout);
+    if (ready > 0)
+        return true;
+    // A timer that fell due counts as a message.
+    std::lock_guard guard(lock);
+    auto now = Clock::now();
+    return std::any_of(timers.begin(), timers.end(), [&](const TimerEntry& t) { return t.due <= now; });
+}
+
+void ThreadQueue::set_timer(HWND hwnd, UINT_PTR id, UINT elapse_ms, TIMERPROC proc)
+{
+    {
+        std::lock_guard guard(lock);
+        auto due = Clock::now() + std::chrono::milliseconds(elapse_ms);
+        auto found = std::find_if(
+            timers.begin(), timers.end(), [&](const TimerEntry& t) { return t.hwnd == hwnd && t.id == id; });
+        if (found != timers.end())
+            *found = TimerEntry {hwnd, id, elapse_ms, proc, due};
+        else
+            timers.push_back(TimerEntry {hwnd, id, elapse_ms, proc, due});
+    }
+    wake();
+}
+
+bool ThreadQueue::kill_timer(HWND hwnd, UINT_PTR id)
+{
+    std::lock_guard guard(lock);
+    auto found = std::find_if(
+        timers.begin(), timers.end(), [&](const TimerEntry& t) { return t.hwnd == hwnd && t.id == id; });
+    if (found == timers.end())
+        return false;
+    timers.erase(found);
+    return true;
+}
+
+void ThreadQueue::invalidate(HWND hwnd)
+{
+    {
+        std::lock_guard guard(lock);
+        if (std::find(invalid.begin(), invalid.end(), hwnd) != invalid.end())
+            return;
+        invalid.push_back(hwnd);
+    }
+    wake();
+}
+
+bool ThreadQueue::validate(HWND hwnd)
+{
+    std::lock_guard guard(lock);
+    auto found = std::find(invalid.begin(), invalid.end(), hwnd);
+    if (found == invalid.end())
+        return false;
+    invalid.erase(found);
+    return true;
+}
+
+bool ThreadQueue::is_invalid(HWND hwnd)
+{
+    std::lock_guard guard(lock);
+    return std::find(invalid.begin(), invalid.end(), hwnd) != invalid.end();
+}
+
+void ThreadQueue::forget_window(HWND hwnd)
+{
+    std::lock_guard guard(lock);
+    std::erase_if(timers, [&](const TimerEntry& t) { return t.hwnd == hwnd; });
+    std::erase(invalid, hwnd);
+}
+
+std::shared_ptr<ThreadQueue> current_queue()
+{
+    if (!holder.queue) {
+        holder.queue = std::make_shared<ThreadQueue>();
+        auto& d = directory();
+        std::lock_guard guard(d.lock);
+        d.queues[holder.queue->thread_id()] = holder.queue;
+    }
+    return holder.queue;
+}
+
+std::shared_ptr<ThreadQueue> queue_of_thread(DWORD thread_id)
+{
+    auto& d = directory();
+    std::lock_guard guard(d.lock);
+    auto found = d.queues.find(thread_id);
+    return found == d.queues.end() ? nullptr : found->second.lock();
+}
+
+} // namespace ui
+
+DWORD GetCurrentThreadId()
+{
+    thread_local DWORD id = static_cast<DWORD>(syscall(SYS_gettid));
+    return id;
+}
+
+DWORD GetCurrentProcessId()
+{
+    return static_cast<DWORD>(getpid());
+}
+
+DWORD message_clock()
+{
+    auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+} // namespace platform

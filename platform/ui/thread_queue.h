@@ -1,0 +1,100 @@
+#pragma once
+
+// The message queue of one thread (internal to the ui layer).
+
+#include "platform/ui/messages.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+namespace platform::ui {
+
+// A message sent from another thread or process, run by the queue's thread.
+struct SentMessage {
+    HWND hwnd = nullptr;
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+
+    std::mutex lock;
+    std::condition_variable done_signal;
+    bool done = false;
+    LRESULT result = 0;
+
+    void complete(LRESULT value);
+    // False when the time-out passed first.
+    bool wait_done(std::chrono::milliseconds timeout);
+};
+
+class ThreadQueue {
+public:
+    ThreadQueue();
+    ~ThreadQueue();
+    ThreadQueue(const ThreadQueue&) = delete;
+    ThreadQueue& operator=(const ThreadQueue&) = delete;
+
+    DWORD thread_id() const { return owner; }
+
+    void post(const MSG& msg);
+    void send(std::shared_ptr<SentMessage> message);
+
+    // One message by the filters; runs messages sent from elsewhere while it looks.
+    bool get(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove, bool wait);
+    bool wait(DWORD timeout_ms);
+
+    // Runs every message sent from other threads and processes. True when it ran any.
+    bool run_sent_messages();
+
+    void set_timer(HWND hwnd, UINT_PTR id, UINT elapse_ms, TIMERPROC proc);
+    bool kill_timer(HWND hwnd, UINT_PTR id);
+
+    void invalidate(HWND hwnd);
+    bool validate(HWND hwnd);
+    bool is_invalid(HWND hwnd);
+
+    // Forgets the window's posted messages' target, timers and paint state.
+    void forget_window(HWND hwnd);
+
+    // The descriptor that is readable while something may wait (for waits with objects).
+    int wake_descriptor() const { return wake_fd; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    struct TimerEntry {
+        HWND hwnd = nullptr;
+        UINT_PTR id = 0;
+        UINT elapse_ms = 0;
+        TIMERPROC proc = nullptr;
+        Clock::time_point due;
+    };
+
+    void wake();
+    void drain_wake();
+    bool take_posted(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove);
+    bool take_paint(MSG* msg, HWND hwnd, UINT min, UINT max);
+    bool take_timer(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove);
+    int next_timeout_ms(int limit);
+
+    DWORD owner = 0;
+    int wake_fd = -1;
+    std::mutex lock;
+    std::deque<MSG> posted;
+    std::deque<std::shared_ptr<SentMessage>> sent;
+    std::vector<TimerEntry> timers;
+    std::vector<HWND> invalid;
+};
+
+// The calling thread's queue, made on first use.
+std::shared_ptr<ThreadQueue> current_queue();
+// The queue of a thread of this process, or null.
+std::shared_ptr<ThreadQueue> queue_of_thread(DWORD thread_id);
+
+bool message_matches(const MSG& msg, HWND hwnd, UINT min, UINT max);
+
+} // namespace platform::ui

@@ -1,0 +1,618 @@
+#include "platform/ui/window.h"
+
+#include "platform/ui/window_registry.h"
+#include "platform/ui/window_table.h"
+
+#include <algorithm>
+#include <atomic>
+#include <ctime>
+#include <map>
+#include <mutex>
+#include <unistd.h>
+
+namespace platform {
+
+namespace ui {
+
+namespace {
+
+std::u16string lower(std::u16string_view text)
+{
+    std::u16string result(text);
+    for (auto& c : result)
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
+    return result;
+}
+
+struct Registry {
+    std::mutex lock;
+    std::map<std::u16string, std::shared_ptr<WindowClass>> classes; // by lower-case name
+    std::map<std::uintptr_t, std::shared_ptr<Window>> windows;
+    std::uintptr_t next_serial = 1;
+    HWND capture = nullptr;
+    PaintDcProvider paint_provider;
+};
+
+Registry& registry()
+{
+    static auto* instance = new Registry; // windows may be touched while the process ends
+    return *instance;
+}
+
+HWND make_hwnd(std::uintptr_t serial)
+{
+    auto value = (static_cast<std::uintptr_t>(getpid()) << 32) | (serial << 2);
+    return reinterpret_cast<HWND>(value);
+}
+
+std::u16string_view text_or_empty(LPCWSTR text)
+{
+    return text ? std::u16string_view(text) : std::u16string_view();
+}
+
+int copy_text(std::u16string_view text, LPWSTR buffer, int capacity)
+{
+    if (!buffer || capacity <= 0)
+        return 0;
+    int length = std::min<int>(static_cast<int>(text.size()), capacity - 1);
+    std::copy_n(text.data(), length, buffer);
+    buffer[length] = 0;
+    return length;
+}
+
+bool set_invalid_handle()
+{
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+}
+
+void destroy_children(HWND parent)
+{
+    std::vector<HWND> children;
+    {
+        auto& r = registry();
+        std::lock_guard guard(r.lock);
+        for (auto& [value, window] : r.windows)
+            if (window->parent == parent)
+                children.push_back(window->hwnd);
+    }
+    for (HWND child : children)
+        DestroyWindow(child);
+}
+
+// The front window first; ties cannot happen, stamps are unique.
+void sort_front_to_back(std::vector<TableEntry>& entries)
+{
+    std::sort(entries.begin(), entries.end(),
+        [](const TableEntry& a, const TableEntry& b) { return a.stamp > b.stamp; });
+}
+
+std::vector<TableEntry> all_top_level()
+{
+    std::vector<TableEntry> entries = foreign_windows();
+    for (auto& window : local_top_level_windows())
+        entries.push_back(entry_of(*window));
+    sort_front_to_back(entries);
+    return entries;
+}
+
+} // namespace
+
+DWORD process_of(HWND hwnd)
+{
+    return static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(hwnd) >> 32);
+}
+
+bool is_local(HWND hwnd)
+{
+    return hwnd && process_of(hwnd) == static_cast<DWORD>(getpid());
+}
+
+std::shared_ptr<Window> find_local(HWND hwnd)
+{
+    auto& r = registry();
+    std::lock_guard guard(r.lock);
+    auto found = r.windows.find(reinterpret_cast<std::uintptr_t>(hwnd));
+    return found == r.windows.end() ? nullptr : found->second;
+}
+
+std::vector<std::shared_ptr<Window>> local_top_level_windows()
+{
+    std::vector<std::shared_ptr<Window>> result;
+    auto& r = registry();
+    std::lock_guard guard(r.lock);
+    for (auto& [value, window] : r.windows)
+        if (!window->is_child())
+            result.push_back(window);
+    return result;
+}
+
+LRESULT call_window_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (is_activate_request(message))
+        return SetForegroundWindow(hwnd);
+    auto window = find_local(hwnd);
+    if (!window || !window->window_class->proc)
+        return 0;
+    return window->window_class->proc(hwnd, message, wParam, lParam);
+}
+
+std::uint64_t activation_stamp()
+{
+    static std::atomic<std::uint64_t> last {0};
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::uint64_t stamp = static_cast<std::uint64_t>(now.tv_sec) * 1000000000ull + now.tv_nsec;
+    std::uint64_t previous = last.load();
+    while (true) {
+        std::uint64_t next = std::max(stamp, previous + 1);
+        if (last.compare_exchange_weak(previous, next))
+            return next;
+    }
+}
+
+TableEntry entry_of(const Window& window)
+{
+    return TableEntry {window.hwnd, static_cast<DWORD>(getpid()), window.queue->thread_id(), window.parent,
+        window.visible, window.stamp, window.window_class->name, window.title};
+}
+
+} // namespace ui
+
+using namespace ui;
+
+ATOM RegisterClass(const WNDCLASS* wc)
+{
+    if (!wc || !wc->lpszClassName || !*wc->lpszClassName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    auto& r = registry();
+    std::lock_guard guard(r.lock);
+    auto key = lower(wc->lpszClassName);
+    if (r.classes.count(key)) {
+        SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+        return 0;
+    }
+    auto window_class = std::make_shared<WindowClass>();
+    window_class->name = wc->lpszClassName;
+    window_class->style = wc->style;
+    window_class->proc = wc->lpfnWndProc;
+    window_class->instance = wc->hInstance;
+    r.classes.emplace(key, window_class);
+    return static_cast<ATOM>(0xC000 + r.classes.size());
+}
+
+BOOL UnregisterClass(LPCWSTR class_name, HINSTANCE)
+{
+    auto& r = registry();
+    std::lock_guard guard(r.lock);
+    if (!class_name || r.classes.erase(lower(class_name)) == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND CreateWindowEx(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD style, int x, int y, int width,
+    int height, HWND parent, HMENU menu, HINSTANCE instance, void* param)
+{
+    auto window = std::make_shared<Window>();
+    {
+        auto& r = registry();
+        std::lock_guard guard(r.lock);
+        auto found = class_name ? r.classes.find(lower(class_name)) : r.classes.end();
+        if (found == r.classes.end()) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return nullptr;
+        }
+        if (parent && !r.windows.count(reinterpret_cast<std::uintptr_t>(parent))) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return nullptr;
+        }
+        window->hwnd = make_hwnd(r.next_serial++);
+        window->window_class = found->second;
+        window->title = text_or_empty(title);
+        window->parent = parent;
+        window->style = style;
+        window->visible = (style & WS_VISIBLE) != 0;
+        int left = x == CW_USEDEFAULT ? 0 : x;
+        int top = y == CW_USEDEFAULT ? 0 : y;
+        window->rect = RECT {left, top, left + (width == CW_USEDEFAULT ? 0 : width),
+            top + (height == CW_USEDEFAULT ? 0 : height)};
+        window->queue = current_queue();
+        if (window->visible && !window->is_child())
+            window->stamp = activation_stamp();
+        r.windows.emplace(reinterpret_cast<std::uintptr_t>(window->hwnd), window);
+    }
+    CREATESTRUCT create;
+    create.lpCreateParams = param;
+    create.hInstance = instance;
+    create.hMenu = menu;
+    create.hwndParent = parent;
+    create.cx = width;
+    create.cy = height;
+    create.x = x;
+    create.y = y;
+    create.style = static_cast<LONG>(style);
+    create.lpszName = title;
+    create.lpszClass = class_name;
+    create.dwExStyle = ex_style;
+    if (call_window_proc(window->hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
+        DestroyWindow(window->hwnd);
+        SetLastError(ERROR_GEN_FAILURE);
+        return nullptr;
+    }
+    if (!window->is_child())
+        publish_windows();
+    return window->hwnd;
+}
+
+BOOL DestroyWindow(HWND hwnd)
+{
+    auto window = find_local(hwnd);
+    if (!window || window->destroying)
+        return set_invalid_handle();
+    window->destroying = true;
+    if (GetCapture() == hwnd)
+        ReleaseCapture();
+    call_window_proc(hwnd, WM_DESTROY, 0, 0);
+    destroy_children(hwnd);
+    call_window_proc(hwnd, WM_NCDESTROY, 0, 0);
+    {
+        auto& r = registry();
+        std::lock_guard guard(r.lock);
+        r.windows.erase(reinterpret_cast<std::uintptr_t>(hwnd));
+    }
+    window->queue->forget_window(hwnd);
+    if (!window->is_child())
+        publish_windows();
+    return TRUE;
+}
+
+LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM, LPARAM)
+{
+    switch (message) {
+    case WM_CLOSE:
+        DestroyWindow(hwnd);
+        return 0;
+    case WM_PAINT:
+        ValidateRect(hwnd, nullptr);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+BOOL IsWindow(HWND hwnd)
+{
+    if (is_local(hwnd))
+        return find_local(hwnd) != nullptr;
+    return hwnd && foreign_window(hwnd).has_value();
+}
+
+BOOL IsWindowVisible(HWND hwnd)
+{
+    if (auto window = find_local(hwnd))
+        return window->visible;
+    auto entry = is_local(hwnd) ? std::nullopt : foreign_window(hwnd);
+    return entry && entry->visible;
+}
+
+BOOL ShowWindow(HWND hwnd, int command)
+{
+    auto window = find_local(hwnd);
+    if (!window)
+        return set_invalid_handle();
+    bool was_visible = window->visible;
+    switch (command) {
+    case SW_HIDE:
+        window->visible = false;
+        break;
+    case SW_MINIMIZE:
+        // A minimised window goes behind every other window.
+        window->minimized = true;
+        window->stamp = 0;
+        break;
+    default:
+        window->visible = true;
+        window->minimized = false;
+        break;
+    }
+    if (!window->is_child())
+        publish_windows();
+    return was_visible;
+}
+
+BOOL IsIconic(HWND hwnd)
+{
+    auto window = find_local(hwnd);
+    return window && window->minimized;
+}
+
+BOOL EnableWindow(HWND hwnd, BOOL enable)
+{
+    auto window = find_local(hwnd);
+    if (!window)
+        return FALSE;
+    bool was_disabled = !window->enabled;
+    window->enabled = enable != FALSE;
+    return was_disabled;
+}
+
+BOOL IsWindowEnabled(HWND hwnd)
+{
+    auto window = find_local(hwnd);
+    return window && window->enabled;
+}
+
+HWND GetParent(HWND hwnd)
+{
+    if (auto window = find_local(hwnd))
+        return window->parent;
+    if (is_local(hwnd)) {
+        set_invalid_handle();
+        return nullptr;
+    }
+    auto entry = hwnd ? foreign_window(hwnd) : std::nullopt;
+    return entry ? entry->parent : nullptr;
+}
+
+int GetClassName(HWND hwnd, LPWSTR buffer, int capacity)
+{
+    if (auto window = find_local(hwnd))
+        return copy_text(window->window_class->name, buffer, capacity);
+    auto entry = (hwnd && !is_local(hwnd)) ? foreign_window(hwnd) : std::nullopt;
+    if (!entry) {
+        set_invalid_handle();
+        return 0;
+    }
+    return copy_text(entry->class_name, buffer, capacity);
+}
+
+int GetWindowText(HWND hwnd, LPWSTR buffer, int capacity)
+{
+    if (auto window = find_local(hwnd))
+        return copy_text(window->title, buffer, capacity);
+    auto entry = (hwnd && !is_local(hwnd)) ? foreign_window(hwnd) : std::nullopt;
+    if (!entry) {
+        set_invalid_handle();
+        copy_text({}, buffer, capacity);
+        return 0;
+    }
+    return copy_text(entry->title, buffer, capacity);
+}
+
+BOOL SetWindowText(HWND hwnd, LPCWSTR text)
+{
+    auto window = find_local(hwnd);
+    if (!window)
+        return set_invalid_handle();
+    window->title = text_or_empty(text);
+    if (!window->is_child())
+        publish_windows();
+    return TRUE;
+}
+
+DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* process_id)
+{
+    if (auto window = find_local(hwnd)) {
+        if (process_id)
+            *process_id = static_cast<DWORD>(getpid());
+        return window->queue->thread_id();
+    }
+    auto entry = (hwnd && !is_local(hwnd)) ? foreign_window(hwnd) : std::nullopt;
+    if (!entry) {
+        set_invalid_handle();
+        return 0;
+    }
+    if (process_id)
+        *process_id = entry->pid;
+    return entry->thread_id;
+}
+
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint)
+{
+    auto window = find_local(hwnd);
+    if (!window)
+        return set_invalid_handle();
+    bool resized = (window->rect.right - window->rect.left) != width
+        || (window->rect.bottom - window->rect.top) != height;
+    window->rect = RECT {x, y, x + width, y + height};
+    if (resized)
+        SendMessage(hwnd, WM_SIZE, 0, MAKELPARAM(static_cast<WORD>(width), static_cast<WORD>(height)));
+    if (repaint)
+        InvalidateRect(hwnd, nullptr, FALSE);
+    return TRUE;
+}
+
+BOOL GetWindowRect(HWND hwnd, RECT* rect)
+{
+    auto window = find_local(hwnd);
+    if (!window || !rect)
+        return set_invalid_handle();
+    *rect = window->rect;
+    return TRUE;
+}
+
+BOOL GetClientRect(HWND hwnd, RECT* rect)
+{
+    auto window = find_local(hwnd);
+    if (!window || !rect)
+        return set_invalid_handle();
+    *rect = RECT {0, 0, window->rect.right - window->rect.left, window->rect.bottom - window->rect.top};
+    return TRUE;
+}
+
+BOOL EnumWindows(WNDENUMPROC callback, LPARAM param)
+{
+    if (!callback)
+        return FALSE;
+    for (const auto& entry : all_top_level())
+        if (!callback(entry.hwnd, param))
+            break;
+    return TRUE;
+}
+
+HWND FindWindow(LPCWSTR class_name, LPCWSTR title)
+{
+    for (const auto& entry : all_top_level()) {
+        if (class_name && lower(class_name) != lower(entry.class_name))
+            continue;
+        if (title && lower(title) != lower(entry.title))
+            continue;
+        return entry.hwnd;
+    }
+    return nullptr;
+}
+
+HWND GetForegroundWindow()
+{
+    for (const auto& entry : all_top_level())
+        if (entry.visible && entry.stamp != 0)
+            return entry.hwnd;
+    return nullptr;
+}
+
+HWND GetActiveWindow()
+{
+    HWND front = GetForegroundWindow();
+    return is_local(front) ? front : nullptr;
+}
+
+BOOL SetForegroundWindow(HWND hwnd)
+{
+    if (!is_local(hwnd))
+        return hwnd && foreign_activate(hwnd);
+    auto window = find_local(hwnd);
+    if (!window)
+        return set_invalid_handle();
+    HWND previous = GetForegroundWindow();
+    window->stamp = activation_stamp();
+    publish_windows();
+    if (previous == hwnd)
+        return TRUE;
+    if (is_local(previous))
+        SendMessage(previous, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(hwnd));
+    SendMessage(hwnd, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(previous));
+    return TRUE;
+}
+
+HWND SetCapture(HWND hwnd)
+{
+    HWND previous = nullptr;
+    {
+        auto& r = registry();
+        std::lock_guard guard(r.lock);
+        previous = r.capture;
+        r.capture = hwnd;
+    }
+    if (previous && previous != hwnd)
+        SendMessage(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+    return previous;
+}
+
+BOOL ReleaseCapture()
+{
+    HWND previous = nullptr;
+    {
+        auto& r = registry();
+        std::lock_guard guard(r.lock);
+        previous = r.capture;
+        r.capture = nullptr;
+    }
+    if (previous)
+        SendMessage(previous, WM_CAPTURECHANGED, 0, 0);
+    return TRUE;
+}
+
+HWND GetCapture()
+{
+    auto& r = registry();
+    std::lock_guard guard(r.lock);
+    return r.capture;
+}
+
+BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL)
+{
+    auto window = find_local(hwnd);
+    if (!window)
+        return set_invalid_handle();
+    window->queue->invalidate(hwnd);
+    return TRUE;
+}
+
+BOOL ValidateRect(HWND hwnd, const RECT*)
+{
+    auto window = find_local(hwnd);
+    if (!window)
+        return set_invalid_handle();
+    window->queue->validate(hwnd);
+    return TRUE;
+}
+
+BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL)
+{
+    auto window = find_local(hwnd);
+    if (!window)
+        return FALSE;
+    bool invalid = window->queue->is_invalid(hwnd);
+    if (rect)
+        *rect = invalid
+            ? RECT {0, 0, window->rect.right - window->rect.left, window->rect.bottom - window->rect.top}
+            : RECT {};
+    return invalid;
+}
+
+BOOL UpdateWindow(HWND hwnd)
+{
+    auto window = find_local(hwnd);
+    if (!window)
+        return set_invalid_handle();
+    if (window->queue->is_invalid(hwnd))
+        SendMessage(hwnd, WM_PAINT, 0, 0);
+    return TRUE;
+}
+
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint)
+{
+    auto window = find_local(hwnd);
+    if (!window || !paint) {
+        set_invalid_handle();
+        return nullptr;
+    }
+    window->queue->validate(hwnd);
+    PaintDcProvider provider;
+    {
+        auto& r = registry();
+        std::lock_guard guard(r.lock);
+        provider = r.paint_provider;
+    }
+    GetClientRect(hwnd, &paint->rcPaint);
+    paint->fErase = FALSE;
+    paint->hdc = provider.acquire ? provider.acquire(hwnd) : nullptr;
+    return paint->hdc;
+}
+
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint)
+{
+    PaintDcProvider provider;
+    {
+        auto& r = registry();
+        std::lock_guard guard(r.lock);
+        provider = r.paint_provider;
+    }
+    if (paint && paint->hdc && provider.release)
+        provider.release(hwnd, paint->hdc);
+    return TRUE;
+}
+
+void set_paint_dc_provider(PaintDcProvider provider)
+{
+    auto& r = registry();
+    std::lock_guard guard(r.lock);
+    r.paint_provider = provider;
+}
+
+} // namespace platform

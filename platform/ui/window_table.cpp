@@ -1,0 +1,477 @@
+#include "platform/ui/window_table.h"
+
+#include "platform/device_root.h"
+#include "platform/unix_socket.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <poll.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace platform::ui {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint32_t kTableMagic = 0x54575643; // "CVWT"
+constexpr UINT kActivateRequest = 0x7FF0; // private: bring a window to the front
+
+enum class Request : std::uint32_t { post = 1, send = 2, copy_data = 3, activate = 4 };
+
+// Request: kind, window, message, wParam, lParam (dwData for WM_COPYDATA), then the bytes.
+struct RequestHeader {
+    std::uint32_t kind = 0;
+    std::uint32_t message = 0;
+    std::uint64_t hwnd = 0;
+    std::uint64_t wparam = 0;
+    std::int64_t lparam = 0;
+};
+
+struct Reply {
+    std::int64_t result = 0;
+    std::uint32_t delivered = 0;
+    std::uint32_t error = 0;
+};
+
+class Bytes {
+public:
+    template<typename T> void put(T value)
+    {
+        data.append(reinterpret_cast<const char*>(&value), sizeof value);
+    }
+    void put_text(const std::u16string& text)
+    {
+        put(static_cast<std::uint32_t>(text.size()));
+        data.append(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+    }
+    std::string data;
+};
+
+class Parser {
+public:
+    explicit Parser(std::string_view data)
+        : data(data)
+    {
+    }
+    template<typename T> bool get(T& value)
+    {
+        if (data.size() - offset < sizeof value)
+            return false;
+        std::memcpy(&value, data.data() + offset, sizeof value);
+        offset += sizeof value;
+        return true;
+    }
+    bool get_text(std::u16string& text)
+    {
+        std::uint32_t length = 0;
+        if (!get(length) || (data.size() - offset) / 2 < length)
+            return false;
+        text.resize(length);
+        std::memcpy(text.data(), data.data() + offset, length * 2ull);
+        offset += length * 2ull;
+        return true;
+    }
+    bool at_end() const { return offset == data.size(); }
+
+private:
+    std::string_view data;
+    std::size_t offset = 0;
+};
+
+fs::path table_dir()
+{
+    fs::path dir = runtime_dir() / "windows";
+    if (!fs::exists(dir)) {
+        std::error_code error;
+        fs::create_directory(dir, error);
+        fs::permissions(dir, fs::perms::owner_all, error);
+    }
+    return dir;
+}
+
+fs::path table_file(DWORD pid)
+{
+    return table_dir() / (std::to_string(pid) + ".tab");
+}
+
+fs::path socket_file(DWORD pid)
+{
+    return runtime_dir() / ("ui-" + std::to_string(pid) + ".sock");
+}
+
+// The start time of a process (clock ticks after boot), which tells a live process from a
+// later one that reuses its id. 0 when the process does not exist.
+std::uint64_t process_start_time(DWORD pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto close = text.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    // After the name come the state (field 3) and on to the start time (field 22).
+    for (int index = 3; index <= 22 && fields >> field; ++index)
+        if (index == 22)
+            return std::strtoull(field.c_str(), nullptr, 10);
+    return 0;
+}
+
+bool process_is_zombie(DWORD pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() || text[close + 2] == 'Z'
+        || text[close + 2] == 'X';
+}
+
+struct Server {
+    std::mutex lock;
+    bool started = false;
+    fs::path socket_path;
+    fs::path table_path;
+    std::mutex publish_lock;
+};
+
+Server& server()
+{
+    static auto* instance = new Server; // the server thread outlives static destruction
+    return *instance;
+}
+
+void remove_own_files()
+{
+    auto& s = server();
+    std::error_code error;
+    if (!s.table_path.empty())
+        fs::remove(s.table_path, error);
+    if (!s.socket_path.empty())
+        fs::remove(s.socket_path, error);
+}
+
+// A message that carries its own copy of the payload, so the receiver may run it even after
+// the server stopped waiting.
+struct CopyDataMessage : SentMessage {
+    std::vector<char> bytes;
+    COPYDATASTRUCT record;
+};
+
+void answer(int fd, const Reply& reply)
+{
+    send(fd, &reply, sizeof reply, MSG_NOSIGNAL);
+}
+
+void run_on_owner(int fd, const std::shared_ptr<SentMessage>& message)
+{
+    auto window = find_local(message->hwnd);
+    if (!window) {
+        answer(fd, Reply {0, 0, ERROR_INVALID_WINDOW_HANDLE});
+        return;
+    }
+    window->queue->send(message);
+    bool done = message->wait_done(std::chrono::milliseconds(kCrossProcessSendTimeoutMs + 1000));
+    answer(fd, Reply {done ? message->result : 0, done ? 1u : 0u, done ? 0u : ERROR_TIMEOUT});
+}
+
+void serve_connection(UniqueFd connection)
+{
+    if (!peer_is_same_user(connection.get()))
+        return;
+    std::vector<char> packet(sizeof(RequestHeader) + kMaxCopyDataBytes + 1);
+    ssize_t got = recv(connection.get(), packet.data(), packet.size(), MSG_TRUNC);
+    if (got < static_cast<ssize_t>(sizeof(RequestHeader)) || got > static_cast<ssize_t>(packet.size() - 1)) {
+        answer(connection.get(), Reply {0, 0, ERROR_INVALID_PARAMETER});
+        return;
+    }
+    RequestHeader header;
+    std::memcpy(&header, packet.data(), sizeof header);
+    HWND hwnd = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(header.hwnd));
+    if (!find_local(hwnd)) {
+        answer(connection.get(), Reply {0, 0, ERROR_INVALID_WINDOW_HANDLE});
+        return;
+    }
+    switch (static_cast<Request>(header.kind)) {
+    case Request::post:
+        if (may_cross_processes(header.message))
+            PostMessage(hwnd, header.message, header.wparam, header.lparam);
+        answer(connection.get(), Reply {0, 1, 0});
+        return;
+    case Request::send:
+    case Request::activate: {
+        if (header.kind == static_cast<std::uint32_t>(Request::send) && !may_cross_processes(header.message))
+            break;
+        auto message = std::make_shared<SentMessage>();
+        message->hwnd = hwnd;
+        message->message = header.kind == static_cast<std::uint32_t>(Request::activate) ? kActivateRequest
+                                                                                        : header.message;
+        message->wParam = header.wparam;
+        message->lParam = header.lparam;
+        run_on_owner(connection.get(), message);
+        return;
+    }
+    case Request::copy_data: {
+        auto message = std::make_shared<CopyDataMessage>();
+        message->bytes.assign(packet.begin() + sizeof header, packet.begin() + got);
+        message->record.dwData = static_cast<ULONG_PTR>(header.lparam);
+        message->record.cbData = static_cast<DWORD>(message->bytes.size());
+        message->record.lpData = message->bytes.empty() ? nullptr : message->bytes.data();
+        message->hwnd = hwnd;
+        message->message = WM_COPYDATA;
+        message->wParam = header.wparam;
+        message->lParam = reinterpret_cast<LPARAM>(&message->record);
+        run_on_owner(connection.get(), message);
+        return;
+    }
+    }
+    answer(connection.get(), Reply {0, 0, ERROR_INVALID_PARAMETER});
+}
+
+void serve(UniqueFd listener)
+{
+    for (;;) {
+        int fd = accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return;
+        }
+        // Each request waits for its window's thread; one slow window must not hold up others.
+        std::thread(serve_connection, UniqueFd(fd)).detach();
+    }
+}
+
+void start_server()
+{
+    auto& s = server();
+    std::lock_guard guard(s.lock);
+    if (s.started)
+        return;
+    DWORD pid = static_cast<DWORD>(getpid());
+    s.socket_path = socket_file(pid);
+    s.table_path = table_file(pid);
+    UniqueFd listener = listen_seqpacket(s.socket_path, 64);
+    if (!listener.valid()) {
+        // A socket left by an earlier process with our id: that process is gone.
+        std::error_code error;
+        fs::remove(s.socket_path, error);
+        listener = listen_seqpacket(s.socket_path, 64);
+    }
+    if (!listener.valid())
+        return;
+    s.started = true;
+    std::atexit(remove_own_files);
+    std::thread(serve, std::move(listener)).detach();
+}
+
+std::optional<std::vector<TableEntry>> read_table(const fs::path& path, DWORD pid)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Parser parser(data);
+    std::uint32_t magic = 0;
+    std::uint64_t start_time = 0;
+    if (!parser.get(magic) || magic != kTableMagic || !parser.get(start_time))
+        return std::nullopt;
+    if (start_time != process_start_time(pid) || process_is_zombie(pid))
+        return std::nullopt;
+    std::vector<TableEntry> entries;
+    std::uint32_t count = 0;
+    if (!parser.get(count))
+        return std::nullopt;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        TableEntry entry;
+        std::uint64_t hwnd = 0, parent = 0;
+        std::uint8_t visible = 0;
+        if (!parser.get(hwnd) || !parser.get(entry.thread_id) || !parser.get(parent) || !parser.get(visible)
+            || !parser.get(entry.stamp) || !parser.get_text(entry.class_name)
+            || !parser.get_text(entry.title))
+            return std::nullopt;
+        entry.hwnd = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(hwnd));
+        entry.parent = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(parent));
+        entry.visible = visible != 0;
+        entry.pid = pid;
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+void forget_process(DWORD pid)
+{
+    std::error_code error;
+    fs::remove(table_file(pid), error);
+    fs::remove(socket_file(pid), error);
+}
+
+std::optional<Reply> request(HWND hwnd, const RequestHeader& header, const void* bytes, std::size_t size)
+{
+    DWORD pid = process_of(hwnd);
+    UniqueFd fd = connect_seqpacket(socket_file(pid), static_cast<int>(kCrossProcessSendTimeoutMs));
+    if (!fd.valid())
+        return std::nullopt;
+    std::string packet(reinterpret_cast<const char*>(&header), sizeof header);
+    packet.append(static_cast<const char*>(bytes), size);
+    if (send(fd.get(), packet.data(), packet.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(packet.size()))
+        return std::nullopt;
+    // While waiting, messages sent to this thread still run, so two programs that send to
+    // each other at the same moment do not lock up.
+    auto own = current_queue();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCrossProcessSendTimeoutMs);
+    for (;;) {
+        pollfd fds[2] = {{fd.get(), POLLIN, 0}, {own->wake_descriptor(), POLLIN, 0}};
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return std::nullopt;
+        if (poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR)
+            return std::nullopt;
+        if (fds[1].revents & POLLIN)
+            own->run_sent_messages();
+        if (fds[0].revents & (POLLIN | POLLHUP)) {
+            Reply reply;
+            if (recv(fd.get(), &reply, sizeof reply, 0) != sizeof reply)
+                return std::nullopt;
+            return reply;
+        }
+    }
+}
+
+RequestHeader header_for(Request kind, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    RequestHeader header;
+    header.kind = static_cast<std::uint32_t>(kind);
+    header.message = message;
+    header.hwnd = reinterpret_cast<std::uintptr_t>(hwnd);
+    header.wparam = wParam;
+    header.lparam = lParam;
+    return header;
+}
+
+} // namespace
+
+bool may_cross_processes(UINT message)
+{
+    return message == WM_CLOSE || (message >= WM_USER && message < kActivateRequest);
+}
+
+void publish_windows()
+{
+    start_server();
+    auto& s = server();
+    if (!s.started)
+        return;
+    std::lock_guard guard(s.publish_lock);
+    auto windows = local_top_level_windows();
+    Bytes bytes;
+    bytes.put(kTableMagic);
+    bytes.put(process_start_time(static_cast<DWORD>(getpid())));
+    bytes.put(static_cast<std::uint32_t>(windows.size()));
+    for (const auto& window : windows) {
+        TableEntry entry = entry_of(*window);
+        bytes.put(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(entry.hwnd)));
+        bytes.put(entry.thread_id);
+        bytes.put(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(entry.parent)));
+        bytes.put(static_cast<std::uint8_t>(entry.visible ? 1 : 0));
+        bytes.put(entry.stamp);
+        bytes.put_text(entry.class_name);
+        bytes.put_text(entry.title);
+    }
+    fs::path temp = s.table_path;
+    temp += ".new";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data.data(), static_cast<std::streamsize>(bytes.data.size()));
+        if (!out.flush())
+            return;
+    }
+    std::error_code error;
+    fs::rename(temp, s.table_path, error);
+}
+
+std::vector<TableEntry> foreign_windows()
+{
+    std::vector<TableEntry> result;
+    std::error_code error;
+    DWORD own = static_cast<DWORD>(getpid());
+    for (const auto& file : fs::directory_iterator(table_dir(), error)) {
+        if (file.path().extension() != ".tab")
+            continue;
+        char* end = nullptr;
+        auto stem = file.path().stem().string();
+        unsigned long pid = std::strtoul(stem.c_str(), &end, 10);
+        if (*end != '\0' || pid == own)
+            continue;
+        auto entries = read_table(file.path(), static_cast<DWORD>(pid));
+        if (!entries) {
+            forget_process(static_cast<DWORD>(pid));
+            continue;
+        }
+        result.insert(result.end(), entries->begin(), entries->end());
+    }
+    return result;
+}
+
+std::optional<TableEntry> foreign_window(HWND hwnd)
+{
+    DWORD pid = process_of(hwnd);
+    auto entries = read_table(table_file(pid), pid);
+    if (!entries)
+        return std::nullopt;
+    for (auto& entry : *entries)
+        if (entry.hwnd == hwnd)
+            return entry;
+    return std::nullopt;
+}
+
+bool foreign_post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto reply = request(hwnd, header_for(Request::post, hwnd, message, wParam, lParam), nullptr, 0);
+    if (!reply || !reply->delivered) {
+        SetLastError(reply ? reply->error : ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    return true;
+}
+
+LRESULT foreign_send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    std::optional<Reply> reply;
+    if (message == WM_COPYDATA) {
+        auto* record = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        if (!record || record->cbData > kMaxCopyDataBytes || (record->cbData && !record->lpData)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        auto header
+            = header_for(Request::copy_data, hwnd, message, wParam, static_cast<LPARAM>(record->dwData));
+        reply = request(hwnd, header, record->lpData, record->cbData);
+    } else {
+        reply = request(hwnd, header_for(Request::send, hwnd, message, wParam, lParam), nullptr, 0);
+    }
+    if (!reply || !reply->delivered) {
+        SetLastError(reply ? reply->error : ERROR_TIMEOUT);
+        return 0;
+    }
+    return static_cast<LRESULT>(reply->result);
+}
+
+bool foreign_activate(HWND hwnd)
+{
+    auto reply = request(hwnd, header_for(Request::activate, hwnd, 0, 0, 0), nullptr, 0);
+    return reply && reply->delivered;
+}
+
+bool is_activate_request(UINT message)
+{
+    return message == kActivateRequest;
+}
+
+} // namespace platform::ui

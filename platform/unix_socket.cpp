@@ -1,0 +1,134 @@
+#include "platform/unix_socket.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+bool make_address(const std::filesystem::path& path, sockaddr_un& address)
+{
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    const std::string& text = path.native();
+    if (text.size() >= sizeof address.sun_path) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+    return true;
+}
+
+bool try_bind(int fd, const sockaddr_un& address)
+{
+    // Sockets, like everything in the runtime directory, are for our uid only.
+    mode_t old = umask(077);
+    int result = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    umask(old);
+    return result == 0;
+}
+
+bool is_stale(const std::filesystem::path& path)
+{
+    UniqueFd probe = connect_seqpacket(path, 0);
+    return !probe.valid() && errno == ECONNREFUSED;
+}
+
+} // namespace
+
+void UniqueFd::reset(int value)
+{
+    if (fd >= 0)
+        close(fd);
+    fd = value;
+}
+
+UniqueFd listen_seqpacket(const std::filesystem::path& path, int backlog)
+{
+    sockaddr_un address;
+    if (!make_address(path, address))
+        return {};
+    UniqueFd fd(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+    if (!fd.valid())
+        return {};
+    if (!try_bind(fd.get(), address)) {
+        if (errno != EADDRINUSE || !is_stale(path)) {
+            errno = EADDRINUSE;
+            return {};
+        }
+        unlink(path.c_str());
+        if (!try_bind(fd.get(), address))
+            return {};
+    }
+    if (listen(fd.get(), backlog) != 0)
+        return {};
+    return fd;
+}
+
+UniqueFd connect_seqpacket(const std::filesystem::path& path, int send_timeout_ms)
+{
+    sockaddr_un address;
+    if (!make_address(path, address))
+        return {};
+    UniqueFd fd(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+    if (!fd.valid())
+        return {};
+    if (send_timeout_ms > 0) {
+        timeval timeout {send_timeout_ms / 1000, (send_timeout_ms % 1000) * 1000};
+        setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    }
+    while (connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        if (errno == EINTR)
+            continue;
+        int error = errno == EINPROGRESS ? EAGAIN : errno;
+        errno = error;
+        return {};
+    }
+    if (!peer_is_same_user(fd.get())) {
+        errno = EPERM;
+        return {};
+    }
+    return fd;
+}
+
+bool peer_is_same_user(int fd)
+{
+    ucred credentials {};
+    socklen_t length = sizeof credentials;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return false;
+    return credentials.uid == getuid();
+}
+
+std::string safe_file_name(std::string_view prefix, std::u16string_view name, std::string_view suffix)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string result(prefix);
+    auto put = [&](std::uint64_t value, int bits) {
+        for (int shift = bits - 4; shift >= 0; shift -= 4)
+            result += digits[(value >> shift) & 0xF];
+    };
+    // Socket paths are short: long names are hashed rather than spelled out.
+    if (name.size() <= 16) {
+        for (char16_t unit : name)
+            put(unit, 16);
+    } else {
+        std::uint64_t hash = 14695981039346656037ull;
+        for (char16_t unit : name) {
+            hash ^= unit;
+            hash *= 1099511628211ull;
+        }
+        result += "h";
+        put(hash, 64);
+    }
+    result += suffix;
+    return result;
+}
+
+} // namespace platform

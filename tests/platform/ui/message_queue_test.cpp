@@ -1,0 +1,204 @@
+#include "platform/ui/messages.h"
+#include "platform/ui/window.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "platform/ui/ui_test_support.h"
+
+using namespace platform;
+
+namespace {
+
+TEST_F(UiTest, posted_messages_arrive_in_order_and_quit_ends_get_message)
+{
+    HWND window = make_window();
+    PostMessage(window, WM_USER + 1, 1, 0);
+    PostMessage(window, WM_USER + 2, 2, 0);
+    PostQuitMessage(7);
+    PostMessage(window, WM_USER + 3, 3, 0);
+    run_until_quit();
+    EXPECT_EQ(seen_messages(), (std::vector<UINT> {WM_USER + 1, WM_USER + 2}));
+    EXPECT_EQ(last_quit_code, 7);
+}
+
+TEST_F(UiTest, filters_pick_by_window_and_range_but_quit_passes_every_filter)
+{
+    HWND a = make_window();
+    HWND b = make_window();
+    PostMessage(a, WM_USER + 1, 0, 0);
+    PostMessage(b, WM_USER + 2, 0, 0);
+    PostMessage(nullptr, WM_USER + 3, 0, 0);
+
+    MSG msg;
+    ASSERT_TRUE(PeekMessage(&msg, b, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_USER + 2u);
+    ASSERT_TRUE(PeekMessage(&msg, reinterpret_cast<HWND>(-1), 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_USER + 3u);
+    EXPECT_FALSE(PeekMessage(&msg, nullptr, WM_USER + 2, WM_USER + 9, PM_NOREMOVE));
+    ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(msg.message, WM_USER + 1u); // not removed
+    ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+
+    PostQuitMessage(0);
+    EXPECT_EQ(GetMessage(&msg, a, WM_USER + 5, WM_USER + 5), FALSE);
+}
+
+TEST_F(UiTest, timer_message_waits_until_the_queue_is_otherwise_empty)
+{
+    HWND window = make_window();
+    SetTimer(window, 9, 1, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    PostMessage(window, WM_USER, 0, 0);
+    InvalidateRect(window, nullptr, FALSE);
+
+    MSG msg;
+    std::vector<UINT> order;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(GetMessage(&msg, nullptr, 0, 0));
+        order.push_back(msg.message);
+        DispatchMessage(&msg); // the default procedure validates the window on WM_PAINT
+    }
+    EXPECT_EQ(order, (std::vector<UINT> {WM_USER, WM_PAINT, WM_TIMER}));
+    EXPECT_EQ(msg.wParam, 9u);
+}
+
+TEST_F(UiTest, overdue_timer_periods_coalesce_into_one_message)
+{
+    HWND window = make_window();
+    SetTimer(window, 1, 2, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    MSG msg;
+    ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_TIMER);
+    EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_TRUE(KillTimer(window, 1));
+    EXPECT_FALSE(KillTimer(window, 1));
+}
+
+TEST_F(UiTest, get_message_blocks_until_a_timer_falls_due)
+{
+    HWND window = make_window();
+    SetTimer(window, 4, 30, nullptr);
+    auto start = std::chrono::steady_clock::now();
+    MSG msg;
+    ASSERT_TRUE(GetMessage(&msg, nullptr, 0, 0));
+    EXPECT_EQ(msg.message, WM_TIMER);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(29));
+}
+
+TEST_F(UiTest, post_from_another_thread_wakes_the_loop_and_send_runs_on_the_owner_thread)
+{
+    HWND window = make_window();
+    DWORD ui_thread = GetCurrentThreadId();
+    std::atomic<LRESULT> answer {0};
+    std::thread other([&] {
+        answer = SendMessage(window, WM_USER + 7, 0, 0);
+        PostMessage(window, WM_USER + 8, 0, 0);
+        PostQuitMessage(0); // to the other thread's own queue: must not end ours
+        PostMessage(window, WM_CLOSE, 0, 0);
+    });
+    run_until_quit();
+    other.join();
+    EXPECT_EQ(answer.load(), 77);
+    ASSERT_EQ(seen.size(), 3u);
+    for (const auto& record : seen)
+        EXPECT_EQ(record.thread, ui_thread);
+    EXPECT_FALSE(IsWindow(window));
+}
+
+TEST_F(UiTest, capture_changes_are_sent_synchronously_to_the_window_losing_it)
+{
+    HWND a = make_window();
+    HWND b = make_window();
+    EXPECT_EQ(SetCapture(a), nullptr);
+    EXPECT_EQ(SetCapture(b), a);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].hwnd, a);
+    EXPECT_EQ(seen[0].message, WM_CAPTURECHANGED);
+    EXPECT_EQ(seen[0].lParam, reinterpret_cast<LPARAM>(b));
+    ReleaseCapture();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].hwnd, b);
+    EXPECT_EQ(seen[1].lParam, 0);
+    EXPECT_EQ(GetCapture(), nullptr);
+
+    SetCapture(a);
+    DestroyWindow(a); // destroying the capture window loses the capture too
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(UiTest, input_keeps_the_time_it_was_posted_with)
+{
+    HWND window = make_window();
+    post_message_at(window, WM_LBUTTONDOWN, 0, MAKELPARAM(10, 20), 123456);
+    MSG msg;
+    ASSERT_TRUE(GetMessage(&msg, nullptr, 0, 0));
+    EXPECT_EQ(msg.time, 123456u);
+    EXPECT_EQ(LOWORD(msg.lParam), 10);
+    EXPECT_EQ(HIWORD(msg.lParam), 20);
+}
+
+TEST_F(UiTest, windows_report_class_title_parent_and_visibility)
+{
+    HWND top = make_window(u"Main title", WS_VISIBLE);
+    HWND child
+        = CreateWindowEx(0, test_class, u"child", WS_CHILD, 0, 0, 5, 5, top, nullptr, nullptr, nullptr);
+    char16_t text[64];
+    EXPECT_EQ(GetClassName(top, text, 64), static_cast<int>(std::u16string_view(test_class).size()));
+    EXPECT_EQ(std::u16string(text), test_class);
+    EXPECT_EQ(GetWindowText(top, text, 5), 4);
+    EXPECT_EQ(std::u16string(text), u"Main");
+    EXPECT_EQ(GetParent(child), top);
+    EXPECT_TRUE(IsWindowVisible(top));
+    EXPECT_FALSE(IsWindowVisible(child));
+
+    DestroyWindow(top);
+    EXPECT_FALSE(IsWindow(child)); // children go with their parent
+    EXPECT_EQ(GetParent(child), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
+TEST_F(UiTest, create_fails_for_an_unknown_class_and_when_wm_create_refuses)
+{
+    EXPECT_EQ(
+        CreateWindowEx(0, u"NoSuchClass", u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr), nullptr);
+    refuse_create = true;
+    EXPECT_EQ(make_window(), nullptr);
+    WNDCLASS again;
+    again.lpszClassName = test_class;
+    EXPECT_EQ(RegisterClass(&again), 0);
+    EXPECT_EQ(GetLastError(), ERROR_CLASS_ALREADY_EXISTS);
+}
+
+TEST_F(UiTest, set_foreground_window_activates_the_new_window_and_deactivates_the_old)
+{
+    HWND a = make_window(u"a", WS_VISIBLE);
+    HWND b = make_window(u"b", WS_VISIBLE);
+    EXPECT_EQ(GetForegroundWindow(), b); // the newest visible window is in front
+    seen.clear();
+    SetForegroundWindow(a);
+    EXPECT_EQ(GetForegroundWindow(), a);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].hwnd, b);
+    EXPECT_EQ(seen[0].wParam, WA_INACTIVE);
+    EXPECT_EQ(seen[1].hwnd, a);
+    EXPECT_EQ(seen[1].wParam, WA_ACTIVE);
+
+    std::vector<HWND> order;
+    EnumWindows(
+        [](HWND hwnd, LPARAM param) {
+            reinterpret_cast<std::vector<HWND>*>(param)->push_back(hwnd);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&order));
+    ASSERT_GE(order.size(), 2u);
+    EXPECT_EQ(order[0], a);
+    EXPECT_EQ(order[1], b);
+    EXPECT_EQ(FindWindow(test_class, u"B"), b);
+}
+
+} // namespace
