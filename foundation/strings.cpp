@@ -46,6 +46,18 @@ constexpr BoolRow bool_rows[] = {
     {0, nullptr, 0},
 };
 
+// The start of a number: blanks, then an optional sign. Null when nothing follows them.
+const char16_t* skip_blanks_and_sign(const char16_t* first, const char16_t* last, bool& negative)
+{
+    const char16_t* at = skip_blanks(first, last);
+    if (at == last)
+        return nullptr;
+    negative = *at == u'-';
+    if (*at == u'-' || *at == u'+')
+        ++at;
+    return at == last ? nullptr : at;
+}
+
 } // namespace
 
 NumberText format_int(int value)
@@ -62,14 +74,10 @@ NumberText format_double(double value)
 // callers expect, without the undefined behaviour of signed overflow.
 const char16_t* parse_int(const char16_t* first, const char16_t* last, int& out)
 {
-    const char16_t* at = skip_blanks(first, last);
-    if (at == last)
+    bool negative = false;
+    const char16_t* at = skip_blanks_and_sign(first, last, negative);
+    if (at == nullptr)
         return nullptr;
-    bool negative = *at == u'-';
-    if (*at == u'-' || *at == u'+') {
-        if (++at == last)
-            return nullptr;
-    }
     const char16_t* digits = at;
     std::uint32_t value = 0;
     for (; at != last && is_digit(*at); ++at)
@@ -82,14 +90,10 @@ const char16_t* parse_int(const char16_t* first, const char16_t* last, int& out)
 
 const char16_t* parse_double(const char16_t* first, const char16_t* last, double& out)
 {
-    const char16_t* at = skip_blanks(first, last);
-    if (at == last)
+    bool negative = false;
+    const char16_t* at = skip_blanks_and_sign(first, last, negative);
+    if (at == nullptr)
         return nullptr;
-    bool negative = *at == u'-';
-    if (*at == u'-' || *at == u'+') {
-        if (++at == last)
-            return nullptr;
-    }
     bool any_digit = false;
     double value = 0.0;
     for (; at != last && is_digit(*at); ++at) {
