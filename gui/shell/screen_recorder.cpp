@@ -1,8 +1,9 @@
 #include "gui/shell/screen_recorder.h"
 
+#include "foundation/file.h"
+#include "foundation/paths.h"
 #include "gui/graphics/bitmap_file.h"
 #include "gui/shell/bmp_writer.h"
-#include "gui/shell/shell_support.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,10 +12,10 @@ namespace gui {
 
 std::unique_ptr<ScreenRecorder> ScreenRecorder::start()
 {
-    auto bytes = shell::read_file(trigger_path());
-    if (!bytes)
+    foundation::File file(trigger_path(), 0);
+    if (!file.is_open())
         return nullptr;
-    auto picture = read_bmp16(std::span<const std::uint8_t>(*bytes));
+    auto picture = read_bmp16(file);
     if (!picture)
         return nullptr;
     return std::make_unique<ScreenRecorder>(std::move(picture), archive_path());
@@ -31,6 +32,11 @@ ScreenRecorder::ScreenRecorder(std::unique_ptr<platform::Surface> picture, const
         for (int y = 0; y < side; ++y)
             std::memcpy(square.view()->row(y), picture->row(y), static_cast<std::size_t>(side) * 2);
     }
+}
+
+std::u16string ScreenRecorder::archive_path()
+{
+    return u"/Temp/" + foundation::expand_path(u"%app_name%.zip");
 }
 
 std::u16string ScreenRecorder::frame_name(int frame)

@@ -21,7 +21,7 @@ public:
 
     // Both live in the root's own \Temp.
     static std::u16string trigger_path() { return u"/Temp/HemloRecordPicture.bmp"; }
-    static std::u16string archive_path() { return u"/Temp/%app_name%.zip"; }
+    static std::u16string archive_path();
 
     // A recorder when the trigger picture reads as a 16-bit bitmap, else null.
     static std::unique_ptr<ScreenRecorder> start();

@@ -1,7 +1,7 @@
 #include "gui/shell/zip_writer.h"
 
+#include "foundation/paths.h"
 #include "foundation/strings.h"
-#include "gui/shell/shell_support.h"
 #include "platform/fs/files.h"
 #include "platform/handles.h"
 
@@ -21,31 +21,32 @@ voidpf open_archive(voidpf, const char* filename, int)
 {
     std::u16string path;
     foundation::narrow_to_wide(filename, path);
-    platform::HANDLE file = platform::CreateFile(path.c_str(), platform::GENERIC_READ | platform::GENERIC_WRITE, 0,
-        nullptr, platform::CREATE_ALWAYS, platform::FILE_ATTRIBUTE_NORMAL, nullptr);
+    platform::HANDLE file
+        = platform::CreateFile(path.c_str(), platform::GENERIC_READ | platform::GENERIC_WRITE, 0, nullptr,
+            platform::CREATE_ALWAYS, platform::FILE_ATTRIBUTE_NORMAL, nullptr);
     return file == platform::INVALID_HANDLE_VALUE ? nullptr : file;
 }
 
 uLong read_archive(voidpf, voidpf stream, void* buffer, uLong size)
 {
     platform::DWORD read = 0;
-    platform::ReadFile(static_cast<platform::HANDLE>(stream), buffer, static_cast<platform::DWORD>(size), &read,
-        nullptr);
+    platform::ReadFile(
+        static_cast<platform::HANDLE>(stream), buffer, static_cast<platform::DWORD>(size), &read, nullptr);
     return read;
 }
 
 uLong write_archive(voidpf, voidpf stream, const void* buffer, uLong size)
 {
     platform::DWORD written = 0;
-    platform::WriteFile(static_cast<platform::HANDLE>(stream), buffer, static_cast<platform::DWORD>(size),
-        &written, nullptr);
+    platform::WriteFile(
+        static_cast<platform::HANDLE>(stream), buffer, static_cast<platform::DWORD>(size), &written, nullptr);
     return written;
 }
 
 long tell_archive(voidpf, voidpf stream)
 {
-    platform::DWORD at = platform::SetFilePointer(static_cast<platform::HANDLE>(stream), 0, nullptr,
-        platform::FILE_CURRENT);
+    platform::DWORD at
+        = platform::SetFilePointer(static_cast<platform::HANDLE>(stream), 0, nullptr, platform::FILE_CURRENT);
     return at == platform::INVALID_SET_FILE_POINTER ? -1 : static_cast<long>(at);
 }
 
@@ -56,8 +57,8 @@ long seek_archive(voidpf, voidpf stream, uLong offset, int origin)
                                                               : platform::FILE_CURRENT;
     if (offset > static_cast<uLong>(std::numeric_limits<platform::LONG>::max()))
         return -1;
-    platform::DWORD at = platform::SetFilePointer(static_cast<platform::HANDLE>(stream),
-        static_cast<platform::LONG>(offset), nullptr, method);
+    platform::DWORD at = platform::SetFilePointer(
+        static_cast<platform::HANDLE>(stream), static_cast<platform::LONG>(offset), nullptr, method);
     return at == platform::INVALID_SET_FILE_POINTER ? -1 : 0;
 }
 
@@ -94,7 +95,7 @@ std::u16string parent_folder(const std::u16string& path)
 
 ZipWriter::ZipWriter(const std::u16string& path)
 {
-    std::string narrow = foundation::to_narrow(shell::expand_path(path));
+    std::string narrow = foundation::to_narrow(foundation::expand_path(path));
     zlib_filefunc_def functions = device_files();
     archive = zipOpen2(narrow.c_str(), APPEND_STATUS_CREATE, nullptr, &functions);
 }
