@@ -6,6 +6,7 @@
 #include "platform/device_root.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/window.h"
+#include "support/temp_device_root.h"
 
 #include <gtest/gtest.h>
 
@@ -59,10 +60,6 @@ public:
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "corvane-ui-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        platform::set_device_root(root);
         current = this;
         platform::WNDCLASS wc;
         wc.lpfnWndProc = &UiTest::proc;
@@ -79,11 +76,13 @@ protected:
                 platform::DestroyWindow(hwnd);
         platform::MSG msg;
         while (platform::PeekMessage(&msg, nullptr, 0, 0, platform::PM_REMOVE)) { }
+        // The runtime directory holds sockets and locks of this root only.
         std::error_code error;
-        std::filesystem::remove_all(root, error);
+        std::filesystem::remove_all(platform::runtime_dir(), error);
     }
 
-    std::filesystem::path root;
+    test_support::TempDeviceRoot device_root;
+    const std::filesystem::path& root = device_root.path();
     std::vector<platform::HWND> created;
 
 private:

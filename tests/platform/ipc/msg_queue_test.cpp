@@ -1,0 +1,130 @@
+#include "platform/ipc/msg_queue.h"
+#include "platform/sync/wait.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "platform/ui/ui_test_support.h"
+
+using namespace platform;
+
+namespace {
+
+using MsgQueueTest = UiTest;
+
+MSGQUEUEOPTIONS options(BOOL read)
+{
+    MSGQUEUEOPTIONS o;
+    o.dwMaxMessages = 10;
+    o.cbMaxMessage = 274;
+    o.bReadAccess = read;
+    return o;
+}
+
+struct Queue {
+    HANDLE handle;
+    ~Queue()
+    {
+        if (handle)
+            CloseMsgQueue(handle);
+    }
+};
+
+bool write_byte(HANDLE writer, BYTE code, DWORD timeout = 1000)
+{
+    return WriteMsgQueue(writer, &code, 1, timeout, 0);
+}
+
+TEST_F(MsgQueueTest, write_without_a_reader_fails_at_once)
+{
+    auto o = options(FALSE);
+    Queue writer {CreateMsgQueue(u"Hemlo/Corvane", &o)};
+    ASSERT_NE(writer.handle, nullptr); // the writer's end opens without a reader
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(write_byte(writer.handle, 16));
+    EXPECT_EQ(GetLastError(), ERROR_PIPE_NOT_CONNECTED);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+}
+
+TEST_F(MsgQueueTest, messages_keep_their_boundaries_and_order)
+{
+    auto r = options(TRUE);
+    auto w = options(FALSE);
+    Queue reader {CreateMsgQueue(u"q", &r)};
+    Queue writer {CreateMsgQueue(u"q", &w)};
+    ASSERT_NE(reader.handle, nullptr);
+    EXPECT_TRUE(write_byte(writer.handle, 14));
+    const char record[20] = "sixteen or more";
+    EXPECT_TRUE(WriteMsgQueue(writer.handle, record, sizeof record, 0, 0));
+    EXPECT_TRUE(write_byte(writer.handle, 17));
+
+    EXPECT_EQ(WaitForSingleObject(reader.handle, 0), WAIT_OBJECT_0);
+    char buffer[536];
+    DWORD read = 0, flags = 0;
+    ASSERT_TRUE(ReadMsgQueue(reader.handle, buffer, sizeof buffer, &read, 1000, &flags));
+    EXPECT_EQ(read, 1u);
+    EXPECT_EQ(buffer[0], 14);
+    ASSERT_TRUE(ReadMsgQueue(reader.handle, buffer, sizeof buffer, &read, 1000, &flags));
+    EXPECT_EQ(read, sizeof record);
+    EXPECT_STREQ(buffer, record);
+    ASSERT_TRUE(ReadMsgQueue(reader.handle, buffer, sizeof buffer, &read, 1000, &flags));
+    EXPECT_EQ(buffer[0], 17);
+
+    EXPECT_EQ(WaitForSingleObject(reader.handle, 10), WAIT_TIMEOUT);
+    EXPECT_FALSE(ReadMsgQueue(reader.handle, buffer, sizeof buffer, &read, 20, &flags));
+    EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+}
+
+TEST_F(MsgQueueTest, sizes_are_checked_on_both_ends)
+{
+    auto r = options(TRUE);
+    auto w = options(FALSE);
+    Queue reader {CreateMsgQueue(u"q", &r)};
+    Queue writer {CreateMsgQueue(u"q", &w)};
+    char big[275] = {};
+    EXPECT_FALSE(WriteMsgQueue(writer.handle, big, sizeof big, 0, 0));
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_TRUE(WriteMsgQueue(writer.handle, big, 274, 0, 0));
+    char small[8];
+    DWORD read = 0, flags = 0;
+    EXPECT_FALSE(ReadMsgQueue(reader.handle, small, sizeof small, &read, 100, &flags));
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_FALSE(ReadMsgQueue(writer.handle, small, sizeof small, &read, 0, &flags)); // not a reader
+}
+
+TEST_F(MsgQueueTest, eleventh_write_to_a_full_queue_fails_after_its_timeout)
+{
+    auto r = options(TRUE);
+    auto w = options(FALSE);
+    Queue reader {CreateMsgQueue(u"q", &r)};
+    Queue writer {CreateMsgQueue(u"q", &w)};
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(write_byte(writer.handle, static_cast<BYTE>(i), 1000)) << i;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(write_byte(writer.handle, 10, 300));
+    auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+    EXPECT_GE(waited, std::chrono::milliseconds(250));
+    EXPECT_LT(waited, std::chrono::milliseconds(1500));
+
+    char buffer[16];
+    DWORD read = 0, flags = 0;
+    ASSERT_TRUE(ReadMsgQueue(reader.handle, buffer, sizeof buffer, &read, 0, &flags));
+    EXPECT_EQ(buffer[0], 0);
+    EXPECT_TRUE(write_byte(writer.handle, 11, 300)); // room again
+}
+
+TEST_F(MsgQueueTest, second_reader_of_a_held_name_fails_and_a_closed_reader_frees_it)
+{
+    auto r = options(TRUE);
+    HANDLE first = CreateMsgQueue(u"q", &r);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(CreateMsgQueue(u"q", &r), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    CloseMsgQueue(first);
+    Queue again {CreateMsgQueue(u"q", &r)};
+    EXPECT_NE(again.handle, nullptr);
+}
+
+} // namespace

@@ -1,0 +1,263 @@
+#include "platform/ipc/msg_queue.h"
+#include "platform/ipc/power.h"
+#include "platform/sync/wait.h"
+#include "platform/ui/named_mutex.h"
+#include "platform/ui/window.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "platform/child_process.h"
+#include "platform/ui/ui_test_support.h"
+
+using namespace platform;
+
+namespace {
+
+using CrossProcessTest = UiTest;
+
+constexpr const char16_t* receiver_class = u"FacettoClass_Corvane";
+
+struct Received {
+    DWORD thread = 0;
+    ULONG_PTR data = 0;
+    std::u16string word;
+    int count = 0;
+};
+Received received;
+
+LRESULT receiver_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COPYDATA) {
+        auto* record = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        received.thread = GetCurrentThreadId();
+        received.data = record->dwData;
+        received.word.assign(static_cast<const char16_t*>(record->lpData), record->cbData / 2);
+        ++received.count;
+        return 42;
+    }
+    if (message == WM_DESTROY)
+        PostQuitMessage(0);
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+HWND make_receiver(const char16_t* title)
+{
+    WNDCLASS wc;
+    wc.lpfnWndProc = receiver_proc;
+    wc.lpszClassName = receiver_class;
+    RegisterClass(&wc);
+    return CreateWindowEx(
+        0, receiver_class, title, WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr, nullptr, nullptr);
+}
+
+// Runs the loop until the condition holds or a few seconds pass.
+bool pump_until(const std::function<bool()>& condition)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    MSG msg;
+    while (!condition() && std::chrono::steady_clock::now() < deadline) {
+        if (wait_for_message(10))
+            while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessage(&msg);
+    }
+    return condition();
+}
+
+CHILD_ROLE(send_copy_data)
+{
+    HWND target = FindWindow(receiver_class, nullptr);
+    if (!target)
+        return 10;
+    char16_t title[32];
+    GetWindowText(target, title, 32);
+    if (std::u16string(title) != u"Corvane" || GetParent(target) != nullptr || !IsWindowVisible(target))
+        return 11;
+    std::u16string word = u"lockoff";
+    COPYDATASTRUCT record {0, static_cast<DWORD>(word.size() * 2), word.data()};
+    if (SendMessage(target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record)) != 42)
+        return 12;
+    std::vector<char> huge(kMaxCopyDataBytes + 1);
+    COPYDATASTRUCT too_big {0, static_cast<DWORD>(huge.size()), huge.data()};
+    if (SendMessage(target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&too_big)) != 0)
+        return 13;
+    return PostMessage(target, WM_CLOSE, 0, 0) ? 0 : 14;
+}
+
+TEST_F(CrossProcessTest, copy_data_from_another_process_runs_the_window_procedure_on_the_ui_thread)
+{
+    HWND window = make_receiver(u"Corvane");
+    ASSERT_NE(window, nullptr);
+    test_child::Child child("send_copy_data", root);
+    ASSERT_TRUE(pump_until([&] { return !IsWindow(window); })); // the child's WM_CLOSE destroys it
+    EXPECT_EQ(child.wait(), 0);
+    EXPECT_EQ(received.count, 1); // the oversized payload never arrived
+    EXPECT_EQ(received.word, u"lockoff");
+    EXPECT_EQ(received.data, 0u);
+    EXPECT_EQ(received.thread, GetCurrentThreadId());
+}
+
+CHILD_ROLE(show_window_and_wait)
+{
+    WNDCLASS wc;
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = u"Dialog";
+    RegisterClass(&wc);
+    CreateWindowEx(0, u"Dialog", u"Corvane", WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    MSG msg;
+    while (GetMessage(&msg, nullptr, 0, 0)) // until killed
+        DispatchMessage(&msg);
+    return 0;
+}
+
+TEST_F(CrossProcessTest, windows_of_another_process_are_listed_in_front_and_vanish_when_it_dies)
+{
+    HWND mine = make_window(u"mine", WS_VISIBLE);
+    test_child::Child child("show_window_and_wait", root);
+    HWND theirs = nullptr;
+    ASSERT_TRUE(
+        test_child::eventually([&] { return (theirs = FindWindow(u"dialog", u"corvane")) != nullptr; }));
+    EXPECT_EQ(GetForegroundWindow(), theirs);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(theirs, &pid);
+    EXPECT_EQ(pid, static_cast<DWORD>(child.id()));
+    EXPECT_TRUE(SetForegroundWindow(mine));
+    EXPECT_EQ(GetForegroundWindow(), mine);
+    EXPECT_TRUE(SetForegroundWindow(theirs)); // asks the other process to bring it forward
+    EXPECT_TRUE(test_child::eventually([&] { return GetForegroundWindow() == theirs; }));
+
+    child.kill();
+    EXPECT_FALSE(IsWindow(theirs));
+    EXPECT_EQ(FindWindow(u"Dialog", nullptr), nullptr);
+    EXPECT_EQ(GetForegroundWindow(), mine);
+}
+
+CHILD_ROLE(hold_mutex)
+{
+    HANDLE mutex = CreateMutex(nullptr, FALSE, u"FacettoClass_Corvane");
+    if (WaitForSingleObject(mutex, INFINITE) != WAIT_OBJECT_0)
+        return 1;
+    auto flag = device_root() / "holding";
+    FILE* f = fopen(flag.c_str(), "w");
+    fclose(f);
+    pause(); // until killed: death must free the mutex
+    return 0;
+}
+
+TEST_F(CrossProcessTest, named_mutex_serialises_processes_and_is_freed_when_its_holder_dies)
+{
+    test_child::Child child("hold_mutex", root);
+    ASSERT_TRUE(test_child::eventually([&] { return std::filesystem::exists(root / "holding"); }));
+    HANDLE mutex = CreateMutex(nullptr, FALSE, u"FacettoClass_Corvane");
+    ASSERT_NE(mutex, nullptr);
+    EXPECT_EQ(WaitForSingleObject(mutex, 50), WAIT_TIMEOUT);
+    std::atomic<bool> taken {false};
+    std::thread waiter([&] {
+        HANDLE again = CreateMutex(nullptr, FALSE, u"FacettoClass_Corvane");
+        taken = WaitForSingleObject(again, INFINITE) == WAIT_OBJECT_0;
+        ReleaseMutex(again);
+        CloseHandle(again);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(taken);
+    child.kill();
+    waiter.join();
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0); // its holder may take it again
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    EXPECT_FALSE(ReleaseMutex(mutex));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_OWNER);
+    CloseHandle(mutex);
+}
+
+MSGQUEUEOPTIONS queue_options(BOOL read)
+{
+    MSGQUEUEOPTIONS o;
+    o.dwMaxMessages = 10;
+    o.cbMaxMessage = 274;
+    o.bReadAccess = read;
+    return o;
+}
+
+CHILD_ROLE(idle_reader)
+{
+    auto o = queue_options(TRUE);
+    HANDLE queue = CreateMsgQueue(u"Hemlo/Corvane", &o);
+    if (!queue)
+        return 1;
+    HANDLE registration = RequestPowerNotifications(queue, POWER_NOTIFY_ALL);
+    if (!registration)
+        return 2;
+    FILE* f = fopen((device_root() / "reading").c_str(), "w");
+    fclose(f);
+    pause();
+    return 0;
+}
+
+TEST_F(CrossProcessTest, eleventh_write_to_a_reader_that_does_not_read_fails_after_one_second)
+{
+    test_child::Child child("idle_reader", root);
+    ASSERT_TRUE(test_child::eventually([&] { return std::filesystem::exists(root / "reading"); }));
+    auto o = queue_options(FALSE);
+    HANDLE writer = CreateMsgQueue(u"Hemlo/Corvane", &o);
+    BYTE code = 16;
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(WriteMsgQueue(writer, &code, 1, 1000, 0)) << i;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(WriteMsgQueue(writer, &code, 1, 1000, 0));
+    auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+    EXPECT_GE(waited, std::chrono::milliseconds(950));
+    EXPECT_LT(waited, std::chrono::milliseconds(2500));
+
+    // Once the reader is gone its socket is stale: writes fail at once and a new reader
+    // takes the name over.
+    child.kill();
+    start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(WriteMsgQueue(writer, &code, 1, 1000, 0));
+    EXPECT_EQ(GetLastError(), ERROR_PIPE_NOT_CONNECTED);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    auto r = queue_options(TRUE);
+    HANDLE reader = CreateMsgQueue(u"Hemlo/Corvane", &r);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_TRUE(WriteMsgQueue(writer, &code, 1, 1000, 0));
+    CloseMsgQueue(reader);
+    CloseMsgQueue(writer);
+}
+
+TEST_F(CrossProcessTest, power_changes_reach_registered_queues_as_broadcast_records)
+{
+    auto r = queue_options(TRUE);
+    HANDLE reader = CreateMsgQueue(u"Hemlo/Corvane", &r);
+    HANDLE registration = RequestPowerNotifications(reader, POWER_NOTIFY_ALL);
+    ASSERT_NE(registration, nullptr);
+    EXPECT_EQ(set_power_state(PowerState::display_off), 1);
+    EXPECT_EQ(current_power_state(), PowerState::display_off);
+
+    char buffer[536];
+    DWORD read = 0, flags = 0;
+    ASSERT_TRUE(ReadMsgQueue(reader, buffer, sizeof buffer, &read, 1000, &flags));
+    POWER_BROADCAST head;
+    ASSERT_GE(read, 16u);
+    std::memcpy(&head, buffer, sizeof head);
+    EXPECT_EQ(head.Message, PBT_TRANSITION);
+    EXPECT_EQ(head.Flags, POWER_STATE_UNATTENDED);
+    EXPECT_EQ(read, sizeof head + head.Length);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(buffer + sizeof head)), u"unattended");
+
+    EXPECT_TRUE(StopPowerNotifications(registration));
+    EXPECT_EQ(set_power_state(PowerState::resume), 0);
+    CloseMsgQueue(reader);
+
+    PowerPolicyNotify(PPN_UNATTENDEDMODE, 1);
+    PowerPolicyNotify(PPN_UNATTENDEDMODE, 1);
+    PowerPolicyNotify(PPN_UNATTENDEDMODE, 0);
+    EXPECT_EQ(unattended_requests().on, 2);
+    EXPECT_EQ(unattended_requests().off, 1);
+}
+
+} // namespace
