@@ -1,7 +1,7 @@
 #include "gui/graphics/bitmap_file.h"
 
+#include "foundation/file.h"
 #include "gui/graphics/diagnostics.h"
-#include "gui/graphics/picture_files.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -139,8 +139,9 @@ std::unique_ptr<platform::Surface> read_bmp16(std::span<const std::uint8_t> byte
 Picture load_565(const std::u16string& name)
 {
     std::unique_ptr<platform::Surface> surface;
-    if (auto bytes = read_picture_file(name + u".bmp"))
-        surface = read_bmp16(*bytes);
+    foundation::File file(name + u".bmp", 0);
+    if (file.is_open())
+        surface = read_bmp16(file);
     if (!surface) {
         diagnostics::log("load_565 ");
         diagnostics::log(name);

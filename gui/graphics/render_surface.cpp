@@ -71,7 +71,7 @@ std::unique_ptr<platform::Surface> RenderSurface::release()
     return std::move(m_owned);
 }
 
-void RenderSurface::swap(RenderSurface& other)
+void RenderSurface::swap(RenderSurface& other) noexcept
 {
     std::swap(m_clip_min, other.m_clip_min);
     std::swap(m_clip_max, other.m_clip_max);

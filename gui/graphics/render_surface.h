@@ -12,6 +12,13 @@ public:
     RenderSurface() = default;
     explicit RenderSurface(Pair size);
     ~RenderSurface() override;
+    // Moving exchanges, like swap.
+    RenderSurface(RenderSurface&& other) noexcept { swap(other); }
+    RenderSurface& operator=(RenderSurface&& other) noexcept
+    {
+        swap(other);
+        return *this;
+    }
 
     // The view's size, (0,0) without one.
     Pair size() const;
@@ -21,7 +28,7 @@ public:
     bool recreate(Pair size);
     // Hands the owned surface to the caller and leaves this one empty.
     std::unique_ptr<platform::Surface> release();
-    void swap(RenderSurface& other);
+    void swap(RenderSurface& other) noexcept;
 
     // The whole surface at a position of the target, through the op, clipped by its clip.
     void draw(RenderTarget& target, Pair position, const PixelOp& op) const;

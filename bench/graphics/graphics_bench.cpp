@@ -1,0 +1,311 @@
+// Pixel operations, rectangle operations and text against their physical limits (memcpy,
+// memset) and against pixman's nearest operations, measured in one run; ratios at the end.
+#include "gui/graphics/font.h"
+#include "gui/graphics/mask_op.h"
+#include "gui/graphics/pixel_ops.h"
+#include "gui/graphics/render_surface.h"
+#include "gui/graphics/text.h"
+
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace gui;
+
+namespace {
+
+struct Size {
+    int w;
+    int h;
+};
+constexpr Size sizes[] = {{240, 320}, {480, 640}};
+
+Size size_of(const benchmark::State& state)
+{
+    return sizes[state.range(0)];
+}
+
+std::string label(const Size& s)
+{
+    return std::to_string(s.w) + "x" + std::to_string(s.h);
+}
+
+// Surfaces of noise that avoids the key, with some text-flagged pixels, like a real frame.
+RenderSurface noise(Size s, std::uint32_t seed)
+{
+    RenderSurface surface({s.w, s.h});
+    for (int y = 0; y < s.h; ++y)
+        for (int x = 0; x < s.w; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            std::uint16_t p = static_cast<std::uint16_t>(seed >> 16);
+            surface.view()->row(y)[x] = p == key_colour ? 0 : p;
+        }
+    return surface;
+}
+
+void finish(benchmark::State& state, Size s)
+{
+    state.SetItemsProcessed(state.iterations() * s.w * s.h);
+    state.SetBytesProcessed(state.iterations() * s.w * s.h * 2);
+    state.SetLabel(label(s));
+}
+
+template<typename Op, typename... Args> void BM_span(benchmark::State& state, Args... args)
+{
+    const Size s = size_of(state);
+    RenderSurface source = noise(s, 1), target = noise(s, 2);
+    const Op op(args...);
+    for (auto _ : state) {
+        blit_rect(*target.view(), 0, 0, s.w, s.h, *source.view(), 0, 0, clip_of(target), op);
+        benchmark::ClobberMemory();
+    }
+    finish(state, s);
+}
+
+void BM_MaskOp(benchmark::State& state)
+{
+    const Size s = size_of(state);
+    RenderSurface source = noise(s, 1), target = noise(s, 2);
+    const MaskOp op(Picture::from_surface(noise(s, 3).release()));
+    for (auto _ : state) {
+        blit_rect(*target.view(), 0, 0, s.w, s.h, *source.view(), 0, 0, clip_of(target), op);
+        benchmark::ClobberMemory();
+    }
+    finish(state, s);
+}
+
+template<typename Op> void BM_fill(benchmark::State& state, int value)
+{
+    const Size s = size_of(state);
+    RenderSurface target = noise(s, 2);
+    const Op op(value);
+    for (auto _ : state) {
+        fill_rect(*target.view(), 0, 0, s.w, s.h, clip_of(target), op);
+        benchmark::ClobberMemory();
+    }
+    finish(state, s);
+}
+
+void BM_stretch_blit_rect(benchmark::State& state)
+{
+    const Size s = size_of(state);
+    RenderSurface source = noise({s.w / 2, s.h / 2}, 1), target = noise(s, 2);
+    const CopyOp op;
+    for (auto _ : state) {
+        stretch_blit_rect(
+            *target.view(), 0, 0, s.w, s.h, *source.view(), 0, 0, s.w / 2, s.h / 2, clip_of(target), op);
+        benchmark::ClobberMemory();
+    }
+    finish(state, s);
+}
+
+void BM_memcpy(benchmark::State& state)
+{
+    const Size s = size_of(state);
+    std::vector<std::uint16_t> a(static_cast<std::size_t>(s.w) * s.h, 1), b(a.size(), 2);
+    for (auto _ : state) {
+        std::memcpy(b.data(), a.data(), a.size() * 2);
+        benchmark::ClobberMemory();
+    }
+    finish(state, s);
+}
+
+void BM_memset(benchmark::State& state)
+{
+    const Size s = size_of(state);
+    std::vector<std::uint16_t> a(static_cast<std::size_t>(s.w) * s.h, 1);
+    for (auto _ : state) {
+        std::memset(a.data(), 0x5A, a.size() * 2);
+        benchmark::ClobberMemory();
+    }
+    finish(state, s);
+}
+
+pixman_image_t* pixman_over(RenderSurface& surface)
+{
+    return pixman_image_create_bits(PIXMAN_r5g6b5, surface.size().x, surface.size().y,
+        reinterpret_cast<uint32_t*>(surface.view()->pixels()), surface.view()->pitch());
+}
+
+void BM_pixman_fill(benchmark::State& state)
+{
+    const Size s = size_of(state);
+    RenderSurface target = noise(s, 2);
+    pixman_image_t* image = pixman_over(target);
+    const pixman_color_t colour {0x8000, 0x4000, 0x2000, 0xFFFF};
+    const pixman_rectangle16_t rect {0, 0, static_cast<uint16_t>(s.w), static_cast<uint16_t>(s.h)};
+    for (auto _ : state) {
+        pixman_image_fill_rectangles(PIXMAN_OP_SRC, image, &colour, 1, &rect);
+        benchmark::ClobberMemory();
+    }
+    pixman_image_unref(image);
+    finish(state, s);
+}
+
+void BM_pixman_copy(benchmark::State& state)
+{
+    const Size s = size_of(state);
+    RenderSurface source = noise(s, 1), target = noise(s, 2);
+    pixman_image_t* src = pixman_over(source);
+    pixman_image_t* dst = pixman_over(target);
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, s.w, s.h);
+        benchmark::ClobberMemory();
+    }
+    pixman_image_unref(src);
+    pixman_image_unref(dst);
+    finish(state, s);
+}
+
+// A solid colour through an 8-bit mask into 565: what drawing anti-aliased glyphs costs.
+void BM_pixman_masked_over(benchmark::State& state)
+{
+    const Size s = size_of(state);
+    RenderSurface target = noise(s, 2);
+    const int mask_stride = (s.w + 3) & ~3;
+    std::vector<std::uint8_t> coverage(static_cast<std::size_t>(mask_stride) * s.h);
+    for (std::size_t i = 0; i < coverage.size(); ++i)
+        coverage[i] = static_cast<std::uint8_t>((i * 37) & 0xFF);
+    pixman_image_t* mask = pixman_image_create_bits(
+        PIXMAN_a8, s.w, s.h, reinterpret_cast<uint32_t*>(coverage.data()), mask_stride);
+    const pixman_color_t colour {0x0000, 0x0000, 0xFFFF, 0xFFFF};
+    pixman_image_t* solid = pixman_image_create_solid_fill(&colour);
+    pixman_image_t* dst = pixman_over(target);
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_OVER, solid, mask, dst, 0, 0, 0, 0, 0, 0, s.w, s.h);
+        benchmark::ClobberMemory();
+    }
+    pixman_image_unref(mask);
+    pixman_image_unref(solid);
+    pixman_image_unref(dst);
+    finish(state, s);
+}
+
+const std::u16string line = u"The quick brown fox jumps over the lazy dog";
+
+// Glyphs per second with a warm cache; items are the pixels of the line's rectangle, so the
+// rate compares with pixman's masked OVER per pixel covered.
+void BM_text_warm(benchmark::State& state)
+{
+    const Font font(FontDesc(u"Tahoma", 9, 1));
+    const Pair size = font.measure(line);
+    RenderSurface target = noise({size.x, size.y}, 4);
+    draw_text(font, target, Colour {0, 0, 0}, line, {0, 0}, size, HAlign::left, VAlign::top, Ellipsis::off);
+    for (auto _ : state) {
+        draw_text(
+            font, target, Colour {0, 0, 0}, line, {0, 0}, size, HAlign::left, VAlign::top, Ellipsis::off);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * size.x * size.y);
+    state.counters["glyphs/s"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * line.size()), benchmark::Counter::kIsRate);
+    state.SetLabel(std::to_string(size.x) + "x" + std::to_string(size.y));
+}
+
+void BM_font_cold(benchmark::State& state)
+{
+    int size = 8;
+    for (auto _ : state) {
+        const Font font(FontDesc(u"Tahoma", size, 1));
+        benchmark::DoNotOptimize(font.height());
+        size = size == 40 ? 8 : size + 1;
+    }
+}
+
+// Keeps every run's rate so that ratios can be printed after the table.
+class RatioReporter final : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs) {
+            auto it = run.counters.find("items_per_second");
+            if (it != run.counters.end())
+                rates[run.benchmark_name()] = it->second.value;
+        }
+    }
+    std::map<std::string, double> rates;
+};
+
+void print_ratios(const std::map<std::string, double>& rates)
+{
+    auto rate = [&](const std::string& name) {
+        auto it = rates.find(name);
+        return it == rates.end() ? 0.0 : it->second;
+    };
+    std::printf("\nRatios (higher is faster than the reference)\n");
+    for (const std::string arg : {"/0", "/1"}) {
+        const std::string at = arg == "/0" ? "240x320" : "480x640";
+        const double memcpy_rate = rate("BM_memcpy" + arg), memset_rate = rate("BM_memset" + arg);
+        const double copy_ref = rate("BM_pixman_copy" + arg), fill_ref = rate("BM_pixman_fill" + arg);
+        const double over_ref = rate("BM_pixman_masked_over" + arg);
+        std::printf("%s\n", at.c_str());
+        for (const auto& [name, value] : rates) {
+            if (name.size() < arg.size() || name.compare(name.size() - arg.size(), arg.size(), arg) != 0
+                || name.rfind("BM_pixman", 0) == 0 || name.rfind("BM_mem", 0) == 0)
+                continue;
+            const bool fill = name.find("Fill") != std::string::npos || name.find("Fade") != std::string::npos
+                || name.find("fill_rect") != std::string::npos;
+            if (fill)
+                std::printf("  %-40s %6.2fx memset  %6.2fx pixman fill\n", name.c_str(), value / memset_rate,
+                    value / fill_ref);
+            else
+                std::printf("  %-40s %6.2fx memcpy  %6.2fx pixman copy  %6.2fx pixman masked over\n",
+                    name.c_str(), value / memcpy_rate, value / copy_ref, value / over_ref);
+        }
+    }
+    const double text = rate("BM_text_warm");
+    std::printf("text (per pixel covered) %6.2fx pixman masked over 240x320\n",
+        text / rate("BM_pixman_masked_over/0"));
+}
+
+} // namespace
+
+void register_all()
+{
+    auto both = [](benchmark::internal::Benchmark* b) { b->Arg(0)->Arg(1); };
+    both(benchmark::RegisterBenchmark("BM_memcpy", BM_memcpy));
+    both(benchmark::RegisterBenchmark("BM_memset", BM_memset));
+    both(benchmark::RegisterBenchmark("BM_pixman_fill", BM_pixman_fill));
+    both(benchmark::RegisterBenchmark("BM_pixman_copy", BM_pixman_copy));
+    both(benchmark::RegisterBenchmark("BM_pixman_masked_over", BM_pixman_masked_over));
+    both(benchmark::RegisterBenchmark("blit_rect CopyOp", BM_span<CopyOp>));
+    both(benchmark::RegisterBenchmark("KeyCopyOp", BM_span<KeyCopyOp>));
+    both(benchmark::RegisterBenchmark("KeyQuarterOp", BM_span<KeyQuarterOp>));
+    both(benchmark::RegisterBenchmark("KeyHalfOp", BM_span<KeyHalfOp>));
+    both(benchmark::RegisterBenchmark("KeyThreeQuarterOp", BM_span<KeyThreeQuarterOp>));
+    both(benchmark::RegisterBenchmark("TextSelectOp", BM_span<TextSelectOp>));
+    both(benchmark::RegisterBenchmark("FlagChangedOp", BM_span<FlagChangedOp>));
+    both(benchmark::RegisterBenchmark("ShadeOp", [](benchmark::State& s) { BM_span<ShadeOp>(s, 0x1C0); }));
+    both(benchmark::RegisterBenchmark("AlphaOp", [](benchmark::State& s) { BM_span<AlphaOp>(s, 128); }));
+    both(benchmark::RegisterBenchmark(
+        "TintOp", [](benchmark::State& s) { BM_span<TintOp>(s, 200, 100, 50); }));
+    both(benchmark::RegisterBenchmark(
+        "TintOrOp", [](benchmark::State& s) { BM_span<TintOrOp>(s, 200, 100, 50); }));
+    both(benchmark::RegisterBenchmark("MaskOp", BM_MaskOp));
+    both(benchmark::RegisterBenchmark(
+        "fill_rect SolidFillOp", [](benchmark::State& s) { BM_fill<SolidFillOp>(s, 0x1234); }));
+    both(
+        benchmark::RegisterBenchmark("FadeOp level 8", [](benchmark::State& s) { BM_fill<FadeOp>(s, 128); }));
+    both(benchmark::RegisterBenchmark(
+        "FadeOp level 11", [](benchmark::State& s) { BM_fill<FadeOp>(s, 176); }));
+    both(benchmark::RegisterBenchmark("stretch_blit_rect CopyOp", BM_stretch_blit_rect));
+    benchmark::RegisterBenchmark("BM_text_warm", BM_text_warm);
+    benchmark::RegisterBenchmark("BM_font_cold", BM_font_cold)->Unit(benchmark::kMicrosecond);
+}
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    register_all();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    print_ratios(reporter.rates);
+    benchmark::Shutdown();
+    return 0;
+}
