@@ -133,9 +133,10 @@ void TextElement::measure_y(SizeRange& range)
         range.minimum = std::max(range.minimum, height);
 }
 
-void TextElement::paint(RenderTarget& target, Pair offset)
+std::vector<TextDraw> TextElement::paint_plan(Pair offset)
 {
     layout_lines();
+    std::vector<TextDraw> plan;
     const int h = size().y;
     const int line_height = m_text_extent.y;
     const int total = static_cast<int>(m_lines.size()) * line_height;
@@ -148,18 +149,24 @@ void TextElement::paint(RenderTarget& target, Pair offset)
     const Ellipsis cut = m_ellipsis ? Ellipsis::on : Ellipsis::off;
     for (const TextLine& line : m_lines) {
         if (y >= bottom)
-            return;
+            break;
         if (m_wrap && m_ellipsis && y + line_height > bottom) {
-            draw_text(
-                m_font, target, m_color, u"\u2026", offset, size(), m_halign, VAlign::bottom, Ellipsis::off);
-            return;
+            plan.push_back({u"\u2026", offset, size(), VAlign::bottom, Ellipsis::off});
+            break;
         }
         std::u16string_view part = std::u16string_view(m_text).substr(
             static_cast<std::size_t>(line.start), static_cast<std::size_t>(line.length));
-        draw_text(m_font, target, m_color, part, {offset.x, y}, {size().x, line_height}, m_halign,
-            VAlign::top, cut);
+        plan.push_back({part, {offset.x, y}, {size().x, line_height}, VAlign::top, cut});
         y += line_height;
     }
+    return plan;
+}
+
+void TextElement::paint(RenderTarget& target, Pair offset)
+{
+    for (const TextDraw& draw : paint_plan(offset))
+        draw_text(m_font, target, m_color, draw.text, draw.position, draw.size, m_halign, draw.valign,
+            draw.ellipsis);
 }
 
 } // namespace gui

@@ -14,6 +14,15 @@
 
 namespace gui {
 
+// One draw_text call of a paint: the part of the text and the box it goes in.
+struct TextDraw {
+    std::u16string_view text;
+    Pair position;
+    Pair size;
+    VAlign valign = VAlign::top;
+    Ellipsis ellipsis = Ellipsis::off;
+};
+
 class TextElement : public Element {
 public:
     void load(const PropertiesImpl& skin, const SkinNode* node) override;
@@ -28,6 +37,8 @@ public:
 
     void invalidate_lines();
     void layout_lines();
+    // The lines a paint at the offset draws, in order, and the ellipsis when it cuts them.
+    std::vector<TextDraw> paint_plan(Pair offset);
 
     const std::u16string& text() const { return m_text; }
     const std::vector<TextLine>& lines() const { return m_lines; }

@@ -1,68 +1,88 @@
 #include "gui/skin/skin_files.h"
 
-#include "foundation/strings.h"
-#include "platform/device_root.h"
+#include "foundation/memory_reader.h"
+#include "foundation/shared_buffer.h"
+#include "foundation/text_file.h"
+#include "platform/fs/files.h"
+#include "platform/handles.h"
+#include <cstdlib>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <vector>
 
 namespace gui {
 
 namespace {
 
-// CE path, with the install folder macro, to the host file under the device root.
-std::filesystem::path host_path(const std::u16string& path)
+// The install folder stands for the one path macro skins and language files use.
+std::u16string device_path(const std::u16string& path)
 {
-    std::u16string expanded = path;
     const std::u16string macro = u"%app_path%";
-    if (expanded.compare(0, macro.size(), macro) == 0)
-        expanded = u"/Program Files/Corvane" + expanded.substr(macro.size());
-    std::string narrow;
-    for (char16_t c : expanded)
-        narrow += c == u'\\' ? '/' : static_cast<char>(c < 0x80 ? c : '_');
-    while (!narrow.empty() && narrow.front() == '/')
-        narrow.erase(0, 1);
-    return platform::device_root() / narrow;
+    std::u16string out = path;
+    if (out.compare(0, macro.size(), macro) == 0)
+        out = u"\\Program Files\\Corvane" + out.substr(macro.size());
+    for (char16_t& c : out)
+        if (c == u'/')
+            c = u'\\';
+    return out;
 }
 
-bool read_bytes(const std::u16string& path, std::vector<char>& bytes)
-{
-    std::ifstream in(host_path(path), std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-    return true;
-}
+class OpenFile {
+public:
+    explicit OpenFile(const std::u16string& path)
+        : handle(platform::CreateFile(device_path(path).c_str(), platform::GENERIC_READ,
+            platform::FILE_SHARE_READ, nullptr, platform::OPEN_EXISTING, 0, nullptr))
+    {
+    }
+    ~OpenFile()
+    {
+        if (is_open())
+            platform::CloseHandle(handle);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+
+    bool is_open() const { return handle != platform::INVALID_HANDLE_VALUE && handle != nullptr; }
+
+    // Reads up to the file's size; false when fewer bytes arrive.
+    bool read_all(std::vector<std::uint8_t>& out)
+    {
+        platform::DWORD size = platform::GetFileSize(handle, nullptr);
+        if (size == platform::INVALID_FILE_SIZE) {
+            out.clear();
+            return false;
+        }
+        out.assign(size, 0);
+        platform::DWORD got = 0;
+        if (size > 0 && (!platform::ReadFile(handle, out.data(), size, &got, nullptr) || got != size))
+            return false;
+        return true;
+    }
+
+private:
+    platform::HANDLE handle;
+};
 
 } // namespace
 
 ReadResult read_whole_file(const std::u16string& path, std::vector<std::uint8_t>& out)
 {
-    std::vector<char> bytes;
-    if (!read_bytes(path, bytes)) {
+    OpenFile file(path);
+    if (!file.is_open()) {
         out.clear();
         return ReadResult::missing;
     }
-    out.assign(bytes.begin(), bytes.end());
-    return ReadResult::ok;
+    return file.read_all(out) ? ReadResult::ok : ReadResult::short_read;
 }
 
 bool read_language_text(const std::u16string& path, std::u16string& out)
 {
-    std::vector<char> bytes;
-    if (!read_bytes(path, bytes))
+    OpenFile file(path);
+    std::vector<std::uint8_t> bytes;
+    if (!file.is_open())
         return false;
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF
-        && static_cast<unsigned char>(bytes[1]) == 0xFE) {
-        out.clear();
-        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
-            out += static_cast<char16_t>(
-                static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
-        return true;
-    }
-    foundation::bytes_to_wide(bytes.data(), bytes.size(), out);
+    file.read_all(bytes);
+    foundation::MemoryReader reader(foundation::SharedBuffer::from_bytes(bytes.size(), bytes.data()));
+    out = foundation::read_text_wide(reader, bytes.size());
     return true;
 }
 
@@ -81,7 +101,8 @@ std::u16string join_path(const std::u16string& folder, const std::u16string& nam
 
 void skin_log(std::string_view line)
 {
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    if (std::getenv("CORVANE_SKIN_LOG") != nullptr)
+        std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 } // namespace gui
