@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <deque>
 
-#include "gui/elements/pointer_event.h"
+#include "gui/elements/events.h"
 
 namespace gui {
 

@@ -1,0 +1,123 @@
+#include "gui/elements/alphabet_ruler.h"
+
+#include <algorithm>
+
+#include "gui/elements/bind_child.h"
+#include "gui/elements/button_element.h"
+#include "gui/elements/table_element.h"
+#include "gui/elements/text_element.h"
+#include "gui/skin/properties.h"
+
+namespace gui {
+
+void append_unique_letter(std::vector<std::u16string>& list, std::u16string const& text)
+{
+    if (list.empty() || list.back() != text)
+        list.push_back(text);
+}
+
+AlphabetRuler::AlphabetRuler(RulerCallback& callback, std::u16string name)
+    : m_name(std::move(name))
+    , m_callback(&callback)
+{
+}
+
+void AlphabetRuler::load(Element& root, PropertiesImpl const& skin)
+{
+    m_letter_elements.clear();
+    m_skin = &skin;
+    m_ruler_button = nullptr;
+    m_ruler_button2 = nullptr;
+    m_ruler_table = nullptr;
+    if (!try_bind_child(m_ruler_button, root, u"ruler_button", static_cast<ButtonListener*>(this)))
+        pelkor::throw_node_not_found(root.id(), u"ruler_button");
+    try_bind_child(m_ruler_button2, root, u"ruler_button2", static_cast<ButtonListener*>(this));
+    bind_child(m_ruler_table, root, u"ruler_table");
+
+    // Without its letter node the strip cannot be built at all; say so as for any missing node.
+    SkinNode const* node = skin.find_node(m_name);
+    if (!node)
+        pelkor::throw_node_not_found_in_skin(m_name);
+    TextElement sample;
+    sample.load(skin, node);
+    sample.get_width_range();
+    m_letter_height = sample.get_height_range().preferred;
+}
+
+void AlphabetRuler::set_letters(std::vector<std::u16string> letters)
+{
+    m_letters = std::move(letters);
+    rebuild();
+}
+
+void AlphabetRuler::rebuild()
+{
+    if (!m_ruler_button || !m_ruler_table || !m_skin)
+        return;
+    int const usable = std::max(
+        0, m_ruler_button->size().y - m_ruler_table->border_min().y - m_ruler_table->border_max().y);
+    std::size_t const count = m_letter_height < 1
+        ? 0
+        : std::min(m_letters.size(), static_cast<std::size_t>(usable / m_letter_height));
+    while (m_letter_elements.size() > count) {
+        m_ruler_table->take_child(m_letter_elements.back());
+        m_letter_elements.pop_back();
+    }
+    m_letter_elements.resize(count, nullptr);
+    SkinNode const* node = m_skin->find_node(m_name);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!m_letter_elements[i]) {
+            auto letter = std::make_unique<TextElement>();
+            if (node)
+                letter->load(*m_skin, node);
+            m_letter_elements[i] = letter.get();
+            m_ruler_table->append_child(std::move(letter), 1);
+        }
+        m_letter_elements[i]->set_text(m_letters[i * m_letters.size() / count]);
+    }
+    m_ruler_table->layout_x();
+}
+
+AlphabetRuler::Found AlphabetRuler::letter_at(int y) const
+{
+    if (m_letter_elements.empty() || !m_ruler_table || m_ruler_table->size().y < 1 || m_letters.empty())
+        return {};
+    auto const n = static_cast<std::int64_t>(m_letters.size());
+    std::int64_t const index = std::clamp<std::int64_t>(
+        (std::int64_t {y} - m_ruler_table->position().y) * n / m_ruler_table->size().y, 0, n - 1);
+    return {true, static_cast<std::int32_t>(index), m_letters[static_cast<std::size_t>(index)]};
+}
+
+void AlphabetRuler::report(int y, bool pressed, bool cancelled)
+{
+    Found const found = letter_at(y);
+    if (found.found)
+        m_callback->on_letter(*this, RulerLetter {found.index, found.letter, pressed, cancelled});
+}
+
+void AlphabetRuler::on_click(ButtonElement&, ButtonEvent const&)
+{
+}
+
+void AlphabetRuler::on_press(ButtonElement& button, ButtonEvent const& event)
+{
+    bool const pressed = button.is_pressed();
+    // A cancelled release happens at a made-up position (a lost capture, a hidden ancestor):
+    // no letter lies under it.
+    if (!pressed && event.flag != 0)
+        return;
+    report(event.y, pressed, event.flag != 0);
+}
+
+void AlphabetRuler::on_drag(ButtonElement&, DragEvent& event)
+{
+    report(event.y, true, false);
+}
+
+void AlphabetRuler::on_place_y(Element& element, int)
+{
+    if (&element == m_ruler_button)
+        rebuild();
+}
+
+} // namespace gui

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gui/elements/listeners.h"
+
+namespace gui {
+
+class Element;
+class PropertiesImpl;
+class TableElement;
+class TextElement;
+
+struct RulerLetter {
+    std::int32_t index = 0;
+    std::u16string letter;
+    bool pressed = false;
+    bool cancelled = false;
+};
+
+// The letter strip beside a list: fills a table of its owner's tree with as many letters as fit
+// and reports the letter under the pen while a strip button is pressed or dragged. With more
+// letters than room, an even sample shows, but the pen still picks among all of them.
+class AlphabetRuler final : public ButtonListener {
+public:
+    // Every letter is a text element made from the skin's top-level node of this name.
+    AlphabetRuler(RulerCallback& callback, std::u16string name);
+
+    // Binds "ruler_button", the optional "ruler_button2" and "ruler_table" of a freshly loaded
+    // tree, and measures one letter.
+    void load(Element& root, PropertiesImpl const& skin);
+    void set_letters(std::vector<std::u16string> letters);
+    void rebuild();
+
+    struct Found {
+        bool found = false;
+        std::int32_t index = 0;
+        std::u16string letter;
+    };
+    Found letter_at(int y) const;
+
+    void on_click(ButtonElement& button, ButtonEvent const& event) override;
+    void on_press(ButtonElement& button, ButtonEvent const& event) override;
+    void on_drag(ButtonElement& button, DragEvent& event) override;
+    void on_place_y(Element& element, int height) override;
+
+    int letter_height() const { return m_letter_height; }
+    std::vector<TextElement*> const& letter_elements() const { return m_letter_elements; }
+    std::vector<std::u16string> const& letters() const { return m_letters; }
+
+private:
+    void report(int y, bool pressed, bool cancelled);
+
+    std::u16string m_name;
+    int m_letter_height = 0;
+    PropertiesImpl const* m_skin = nullptr;
+    RulerCallback* m_callback = nullptr;
+    ButtonElement* m_ruler_button = nullptr;
+    ButtonElement* m_ruler_button2 = nullptr;
+    TableElement* m_ruler_table = nullptr;
+    std::vector<TextElement*> m_letter_elements;
+    std::vector<std::u16string> m_letters;
+};
+
+// Appends the text unless it repeats the last entry; builds a letter list from sorted names.
+void append_unique_letter(std::vector<std::u16string>& list, std::u16string const& text);
+
+} // namespace gui

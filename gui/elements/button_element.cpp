@@ -1,0 +1,125 @@
+#include "gui/elements/button_element.h"
+
+#include "gui/elements/key_table.h"
+#include "gui/skin/properties.h"
+
+namespace gui {
+
+std::unique_ptr<Element> create_button_element()
+{
+    return std::make_unique<ButtonElement>();
+}
+
+void ButtonElement::load(PropertiesImpl const& skin, SkinNode const* node)
+{
+    Element::load(skin, node);
+    m_normal = m_pressed = m_disabled = nullptr;
+    m_bind_key = key::none;
+    std::u16string const key_name = skin.get_string(node, u"bind_key", {});
+    if (!key_name.empty())
+        m_bind_key = find_key_code(key_name);
+    set_text(skin.translate(skin.get_string(node, u"text", {})));
+    bind_state_children();
+}
+
+void ButtonElement::set_button_listener(ButtonListener* listener)
+{
+    m_button_listener = listener;
+    set_listener(listener);
+}
+
+void ButtonElement::bind_state_children()
+{
+    m_normal = find(u"#normal");
+    m_pressed = find(u"#pressed");
+    m_disabled = find(u"#disabled");
+    for (Element* state : {m_normal, m_pressed, m_disabled})
+        if (state)
+            state->set_listener(nullptr);
+    refresh_state();
+}
+
+void ButtonElement::set_text(std::u16string const& text)
+{
+    if (text == m_label)
+        return;
+    m_label = text;
+    set_attribute(u"#text", text);
+}
+
+void ButtonElement::refresh_state()
+{
+    Element* chosen = m_normal;
+    if (!is_enabled())
+        chosen = m_disabled;
+    else if (is_pressed())
+        chosen = m_pressed;
+    if (!chosen)
+        chosen = m_normal;
+    for (Element* state : {m_normal, m_pressed, m_disabled})
+        if (state)
+            state->set_visible(state == chosen);
+}
+
+void ButtonElement::on_enabled_changed(bool enabled)
+{
+    Element::on_enabled_changed(enabled);
+    refresh_state();
+}
+
+bool ButtonElement::mouse_button(PointerEvent const& event)
+{
+    bool const was = is_pressed();
+    if (event.flag == 0) {
+        m_pointer_pressed = event.down != 0;
+        m_last_pointer = {event.x, event.y};
+    }
+    if (m_pointer_pressed && m_button_listener) {
+        DragEvent drag {event.x, event.y, 0, 0, 0, 0};
+        m_button_listener->on_drag(*this, drag);
+    }
+    set_state(was, event.cancelled != 0, {event.x, event.y}, By::pointer);
+    return true;
+}
+
+bool ButtonElement::mouse_move(PointerEvent const& event)
+{
+    if (!m_pointer_pressed)
+        return true;
+    DragEvent drag {event.x, event.y, event.x - m_last_pointer.x, event.y - m_last_pointer.y, 0, 0};
+    if (m_button_listener)
+        m_button_listener->on_drag(*this, drag);
+    // What the listener left unused is reported again with the next movement.
+    m_last_pointer = {event.x - drag.keep_x, event.y - drag.keep_y};
+    return true;
+}
+
+bool ButtonElement::on_key(KeyEvent const& event)
+{
+    if (m_bind_key == key::none || m_bind_key != event.key_code)
+        return false;
+    bool const was = is_pressed();
+    m_key_pressed = event.down != 0;
+    set_state(was, false, position() + divide_size(size(), 2.0), By::key);
+    return true;
+}
+
+void ButtonElement::set_state(bool was_pressed, bool cancelled, Pair position, By by)
+{
+    if (!is_enabled())
+        cancelled = true;
+    bool const now = is_pressed();
+    if (was_pressed != now) {
+        if (m_button_listener)
+            m_button_listener->on_press(*this, ButtonEvent {position.x, position.y, cancelled});
+        refresh_state();
+    }
+    if (!was_pressed || now || cancelled)
+        return;
+    if (by == By::pointer && !hit_test(position))
+        return;
+    if (m_button_listener)
+        m_button_listener->on_click(*this, ButtonEvent {position.x, position.y, 1});
+}
+
+} // namespace gui

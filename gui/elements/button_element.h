@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "gui/elements/element.h"
+#include "gui/elements/listeners.h"
+
+namespace gui {
+
+// The "button" kind: turns the pen and one bound key into press, drag and click reports, and
+// shows one of its state children "#normal", "#pressed" and "#disabled".
+class ButtonElement : public Element {
+public:
+    void load(PropertiesImpl const& skin, SkinNode const* node) override;
+    void on_enabled_changed(bool enabled) override;
+    bool mouse_button(PointerEvent const& event) override;
+    bool mouse_move(PointerEvent const& event) override;
+    bool on_key(KeyEvent const& event) override;
+
+    ButtonListener* button_listener() const { return m_button_listener; }
+    // The typed listener alone, as binding a named child sets it.
+    void bind_listener(ButtonListener* listener) { m_button_listener = listener; }
+    // The typed listener, whose shared base also becomes the element's listener.
+    void set_button_listener(ButtonListener* listener);
+
+    void set_text(std::u16string const& text);
+    std::u16string const& label() const { return m_label; }
+    std::int32_t bind_key() const { return m_bind_key; }
+    void set_bind_key(std::int32_t code) { m_bind_key = code; }
+    bool is_pressed() const { return m_pointer_pressed || m_key_pressed; }
+
+    // Looks up the state children again and shows the one that fits.
+    void bind_state_children();
+    void refresh_state();
+
+private:
+    enum class By { pointer, key };
+    void set_state(bool was_pressed, bool cancelled, Pair position, By by);
+
+    ButtonListener* m_button_listener = nullptr;
+    Element* m_normal = nullptr;
+    Element* m_pressed = nullptr;
+    Element* m_disabled = nullptr;
+    std::int32_t m_bind_key = 0;
+    std::u16string m_label;
+    bool m_pointer_pressed = false;
+    bool m_key_pressed = false;
+    Pair m_last_pointer;
+};
+
+std::unique_ptr<Element> create_button_element();
+
+} // namespace gui

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "gui/elements/element.h"
+
+namespace gui {
+
+// The "htable" and "vtable" kinds: a row or a column of the visible children. Along the table's
+// axis each child gets its minimum while there is room, grows in equal steps toward its
+// preferred size, and the space left over goes to the children with a positive ratio.
+class TableElement : public Element {
+public:
+    enum class Axis { x, y };
+
+    void add_child(std::unique_ptr<Element> child, std::size_t index, PropertiesImpl const& skin,
+        SkinNode const* node, std::u16string const& type) override;
+    void remove_child(Element* child, std::size_t index) override;
+    void on_child_visibility_changed() override;
+    void measure_x(SizeRange& range) override;
+    void measure_y(SizeRange& range) override;
+    void layout_x() override;
+    void layout_y() override;
+
+    void append_child(std::unique_ptr<Element> child, std::int32_t ratio);
+    void insert_child_with_ratio(std::unique_ptr<Element> child, std::size_t index, std::int32_t ratio);
+    std::vector<std::int32_t> const& ratios() const { return m_ratios; }
+
+protected:
+    explicit TableElement(Axis axis)
+        : m_axis(axis)
+    {
+    }
+
+private:
+    void measure_along(SizeRange& range);
+    void layout_along();
+
+    Axis m_axis;
+    std::vector<std::int32_t> m_ratios;
+};
+
+class HTableElement final : public TableElement {
+public:
+    HTableElement()
+        : TableElement(Axis::x)
+    {
+    }
+};
+
+class VTableElement final : public TableElement {
+public:
+    VTableElement()
+        : TableElement(Axis::y)
+    {
+    }
+};
+
+std::unique_ptr<Element> create_htable_element();
+std::unique_ptr<Element> create_vtable_element();
+
+// How a table shares out its room along its axis: the sizes of the visible children, from their
+// ranges, borders and ratios. Kept apart from the elements so that it can be reasoned about alone.
+struct TableSlot {
+    int preferred = 0;
+    int minimum = 0;
+    int borders = 0;
+    int ratio = 0;
+    bool visible = false;
+    int size = 0;
+};
+// False when not even the borders fit: every visible child then gets no room at all.
+bool share_table_room(std::vector<TableSlot>& slots, int width);
+
+} // namespace gui

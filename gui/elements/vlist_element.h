@@ -1,0 +1,161 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "gui/elements/drag_tracker.h"
+#include "gui/elements/element.h"
+#include "gui/elements/listeners.h"
+#include "gui/elements/skin_element.h"
+#include "gui/graphics/picture.h"
+#include "gui/graphics/pixel_ops.h"
+
+namespace gui {
+
+// The "vlist" kind: a virtual list that holds only the rows near its visible area, has its
+// adapter make each row as it scrolls into view, deletes rows that scroll out, scrolls
+// kinetically under the pen, settles against its borders and moves a keyboard highlight.
+//
+// Rows belong to the list alone: they are not children of the element tree, so the list places,
+// steps and draws them itself, and watches them for changes once per frame.
+class VListElement : public Element {
+public:
+    VListElement();
+    ~VListElement() override;
+
+    void load(PropertiesImpl const& skin, SkinNode const* node) override;
+    void on_visibility_changed(bool shown) override;
+    void life_cycle(double dt) override;
+    void paint(RenderTarget& target, Pair offset) override;
+    void layout_x() override;
+    void layout_y() override;
+    void measure_y(SizeRange& range) override;
+    bool mouse_move(PointerEvent const& event) override;
+    bool mouse_button(PointerEvent const& event) override;
+    bool on_key(KeyEvent const& event) override;
+
+    void set_adapter(VListAdapter* adapter);
+    void reset(int count);
+    void scroll_to(int index);
+    void refresh_item(int index);
+    void refresh_all();
+    // The adapter no longer has a row for this index: later rows move up by one.
+    void remove_index(int index);
+    void fill_viewport();
+    void clamp_grow();
+
+    struct Band {
+        double y = 0.0;
+        double height = 0.0;
+        bool found = false;
+    };
+    // The pixels of a fractional row index, and back; rows that cannot be selected are skipped.
+    Band position_of(double index) const;
+    double index_at(double y) const;
+    int next_index(double index, bool forward) const;
+
+    struct Extent {
+        int first_index = -1;
+        int top = 0;
+        int last_index = -1;
+        int bottom = 0;
+        bool found = false;
+    };
+    // The selectable rows that show at least one pixel between the scroll borders.
+    Extent visible_extent() const;
+
+    void set_scroll_borders(int top, int bottom);
+    void set_grow(bool grow) { m_grow = grow; }
+    void set_selected(int index);
+    void set_highlight(Picture const& picture, std::unique_ptr<PixelOp> op);
+
+    VListAdapter* adapter() const { return m_adapter; }
+    int count() const { return m_count; }
+    int above() const { return m_above; }
+    int below() const { return m_below; }
+    int selected() const { return m_selected; }
+    double offset() const { return m_offset; }
+    double velocity() const { return m_velocity; }
+    double key_target() const { return m_key_target; }
+    double key_velocity() const { return m_key_velocity; }
+    int loaded_height() const { return m_loaded_height; }
+    int content_height() const { return m_content_height; }
+    int animating() const { return m_animating; }
+    int scroll_border_min() const { return m_scroll_border_min; }
+    int scroll_border_max() const { return m_scroll_border_max; }
+    bool locked() const { return m_locked; }
+    bool grow() const { return m_grow; }
+    ItemElement* pressed() const { return m_pressed; }
+    DragTracker const& tracker() const { return m_tracker; }
+    std::vector<std::unique_ptr<ItemElement>> const& items() const { return m_items; }
+    // The loaded row of an index, or none.
+    ItemElement* item(int index) const;
+
+private:
+    struct Hit {
+        ItemElement* row = nullptr;
+        Pair point;
+    };
+    using Rows = std::vector<std::unique_ptr<ItemElement>>;
+
+    std::unique_ptr<ItemElement> create_row(int index);
+    void place_item(ItemElement& row, int index, int flag);
+    void fit_item(ItemElement& row);
+    void update_item_state(ItemElement& row);
+    void release_pressed();
+    Hit item_at(PointerEvent const& event) const;
+    int viewport_height() const;
+    int laid_out_height(ItemElement const& row) const;
+    void drop_row(Rows::iterator row);
+    void clear_animating(ItemElement& row);
+
+    void load_above();
+    void unload_above();
+    void load_below(int viewport);
+    void unload_below(int viewport);
+    void refit(int viewport);
+    void press(PointerEvent const& event);
+    void release(PointerEvent const& event);
+    void activate(int index);
+    bool move_highlight(KeyEvent const& event);
+
+    // Frame steps.
+    int anchor_index() const;
+    bool step_rows(double dt, int anchor);
+    void fill_missing(int anchor);
+    void fill_gap(int start, int end, int anchor);
+    void brake_and_settle(double dt);
+    void step_highlight(double dt);
+    void follow_highlight(double& y, double height);
+
+    int m_scroll_border_min = 0;
+    int m_scroll_border_max = 0;
+    bool m_locked = false;
+    bool m_grow = false;
+    VListAdapter* m_adapter = nullptr;
+    Rows m_items;
+    int m_above = -1;
+    int m_below = 0;
+    bool m_relayout = true;
+    ItemElement* m_pressed = nullptr;
+    Picture m_highlight;
+    std::unique_ptr<PixelOp> m_highlight_op;
+    double m_key_target = -1.0;
+    double m_key_velocity = 0.0;
+    int m_selected = -1;
+    int m_loaded_height = 0;
+    int m_content_height = 0;
+    int m_count = 0;
+    int m_animating = 0;
+    int m_last_height = 0;
+    double m_offset = 0.0;
+    double m_velocity = 0.0;
+    DragTracker m_tracker;
+    PointerEvent m_forwarded;
+    // Cleared when the list is deleted, so that a callback that closes the list's form is noticed.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+std::unique_ptr<Element> create_vlist_element();
+
+} // namespace gui

@@ -1,0 +1,139 @@
+#include "gui/elements/alphabet_ruler.h"
+
+#include "interactive_fixture.h"
+
+#include "gui/skin/pelkor.h"
+
+namespace {
+
+using gui::AlphabetRuler;
+using gui::PointerEvent;
+using gui::RulerLetter;
+
+std::vector<std::u16string> alphabet()
+{
+    std::vector<std::u16string> letters;
+    for (char16_t c = u'A'; c <= u'Z'; ++c)
+        letters.push_back(std::u16string(1, c));
+    return letters;
+}
+
+class Letters final : public gui::RulerCallback {
+public:
+    void on_letter(AlphabetRuler&, RulerLetter const& l) override { seen.push_back(l); }
+    std::vector<RulerLetter> seen;
+};
+
+class RulerTest : public test::InteractiveSkinTest {
+protected:
+    RulerTest()
+    {
+        ruler.load(*form, skin);
+        ruler.set_letters(alphabet());
+    }
+    std::vector<std::u16string> shown() const
+    {
+        std::vector<std::u16string> texts;
+        for (auto* e : ruler.letter_elements())
+            texts.push_back(e->text());
+        return texts;
+    }
+    void resize(int height)
+    {
+        form->child(0)->set_border_max({220, 400 - 100 - height});
+        form->place_x(0, 240);
+        form->place_y(0, 400);
+    }
+
+    std::unique_ptr<gui::Element> form = load_form(u"Contacts");
+    Letters letters;
+    AlphabetRuler ruler {letters, u"AlphabetRulerText"};
+};
+
+TEST_F(RulerTest, shows_an_even_sample_when_not_every_letter_fits)
+{
+    EXPECT_EQ(ruler.letter_height(), 20);
+    auto const texts = shown();
+    ASSERT_EQ(texts.size(), 13u);
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(texts[i], std::u16string(1, char16_t(u'A' + 2 * i)));
+
+    resize(200); // room for 10
+    std::vector<std::u16string> const ten = {u"A", u"C", u"F", u"H", u"K", u"N", u"P", u"S", u"U", u"X"};
+    EXPECT_EQ(shown(), ten);
+    EXPECT_EQ(form->find(u"ruler_table")->child_count(), 10u);
+    resize(300);
+    EXPECT_EQ(shown().size(), 15u);
+}
+
+TEST_F(RulerTest, maps_the_pen_onto_every_letter_and_clamps_at_the_ends)
+{
+    struct Case {
+        int y;
+        int index;
+    };
+    for (Case c : {Case {100, 0}, Case {359, 25}, Case {400, 25}, Case {50, 0}, Case {230, 13}}) {
+        auto const found = ruler.letter_at(c.y);
+        ASSERT_TRUE(found.found);
+        EXPECT_EQ(found.index, c.index) << c.y;
+    }
+}
+
+TEST_F(RulerTest, press_drag_and_release_report_letters)
+{
+    form->mouse_button(PointerEvent {5, 100, 0, 0, 1, 0});
+    form->mouse_move(PointerEvent {5, 359, 10, 0, 1, 0});
+    form->mouse_button(PointerEvent {5, 230, 20, 0, 0, 0});
+    ASSERT_EQ(letters.seen.size(), 4u);
+    EXPECT_EQ(letters.seen[0].letter, u"A");
+    EXPECT_TRUE(letters.seen[0].pressed);
+    EXPECT_EQ(letters.seen[1].letter, u"A");
+    EXPECT_EQ(letters.seen[2].letter, u"Z");
+    EXPECT_EQ(letters.seen[3].index, 13);
+    EXPECT_FALSE(letters.seen[3].pressed);
+    EXPECT_FALSE(letters.seen[3].cancelled);
+}
+
+// Mended fault: a cancelled release used to report the letter at its made-up position.
+TEST_F(RulerTest, cancelled_release_reports_no_letter)
+{
+    form->mouse_button(PointerEvent {5, 300, 0, 0, 1, 0});
+    letters.seen.clear();
+    form->mouse_button(PointerEvent {-1000000, -1000000, 10, 0, 0, 1});
+    EXPECT_TRUE(letters.seen.empty());
+}
+
+TEST_F(RulerTest, an_empty_list_or_a_short_strip_shows_and_reports_nothing)
+{
+    ruler.set_letters({});
+    EXPECT_TRUE(shown().empty());
+    EXPECT_FALSE(ruler.letter_at(150).found);
+
+    ruler.set_letters(alphabet());
+    resize(15);
+    EXPECT_TRUE(shown().empty());
+    form->mouse_button(PointerEvent {5, 105, 0, 0, 1, 0});
+    EXPECT_TRUE(letters.seen.empty());
+}
+
+TEST_F(RulerTest, missing_parts_are_reported_by_name)
+{
+    auto broken = load_form(u"NoTable");
+    try {
+        ruler.load(*broken, skin);
+        FAIL() << "a ruler_table that is no table must not bind";
+    } catch (pelkor::NodeNotFound const&) {
+    }
+    AlphabetRuler nameless {letters, u"NoSuchNode"};
+    EXPECT_THROW(nameless.load(*form, skin), pelkor::NodeNotFoundInSkin);
+}
+
+TEST(AppendUniqueLetter, drops_only_repeats_of_the_last)
+{
+    std::vector<std::u16string> list;
+    for (char16_t const* t : {u"A", u"A", u"B", u"A"})
+        gui::append_unique_letter(list, t);
+    EXPECT_EQ(list, (std::vector<std::u16string> {u"A", u"B", u"A"}));
+}
+
+} // namespace
