@@ -1,0 +1,181 @@
+#include "platform/display/screen_commands.h"
+
+#include "platform/display/display_server.h"
+#include "platform/display/host_key_map.h"
+#include "platform/display/png_file.h"
+#include "platform/shell/message_box.h"
+#include "platform/utf16.h"
+
+#include <charconv>
+#include <optional>
+
+namespace platform {
+
+namespace {
+
+// Strokes longer than this are a typo, not a gesture.
+constexpr int most_stroke_steps = 1000;
+
+std::optional<long long> number(const std::string& text)
+{
+    long long value = 0;
+    int base = text.rfind("0x", 0) == 0 ? 16 : 10;
+    const char* begin = text.data() + (base == 16 ? 2 : 0);
+    auto [end, error] = std::from_chars(begin, text.data() + text.size(), value, base);
+    if (error != std::errc {} || end != text.data() + text.size() || begin == end)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<int> coordinate(const std::string& text)
+{
+    auto value = number(text);
+    if (!value || *value < -32768 || *value > 32767)
+        return std::nullopt;
+    return static_cast<int>(*value);
+}
+
+bool send_all(const std::vector<InputEvent>& events, std::ostream& err)
+{
+    for (const auto& event : events) {
+        if (!send_display_input(event)) {
+            err << "no running program shows the screen\n";
+            return false;
+        }
+    }
+    return true;
+}
+
+int usage(std::ostream& err, const char* text)
+{
+    err << "usage: " << text << "\n";
+    return 2;
+}
+
+int tap(const std::vector<std::string>& args, std::ostream& err)
+{
+    auto x = args.size() == 3 ? coordinate(args[1]) : std::nullopt;
+    auto y = args.size() == 3 ? coordinate(args[2]) : std::nullopt;
+    if (!x || !y)
+        return usage(err, "tap X Y");
+    return send_all({InputEvent::stylus(InputKind::stylus_down, *x, *y),
+                        InputEvent::stylus(InputKind::stylus_up, *x, *y)},
+               err)
+        ? 0
+        : 1;
+}
+
+int stroke(const std::vector<std::string>& args, std::ostream& err)
+{
+    if (args.size() != 5 && args.size() != 6)
+        return usage(err, "stroke X1 Y1 X2 Y2 [STEPS]");
+    std::optional<int> p[4];
+    for (int i = 0; i < 4; ++i)
+        p[i] = coordinate(args[i + 1]);
+    auto steps = args.size() == 6 ? number(args[5]) : std::optional<long long>(8);
+    if (!p[0] || !p[1] || !p[2] || !p[3] || !steps || *steps < 1 || *steps > most_stroke_steps)
+        return usage(err, "stroke X1 Y1 X2 Y2 [STEPS]");
+    std::vector<InputEvent> events {InputEvent::stylus(InputKind::stylus_down, *p[0], *p[1])};
+    for (long long i = 1; i <= *steps; ++i) {
+        int x = static_cast<int>(*p[0] + (*p[2] - *p[0]) * i / *steps);
+        int y = static_cast<int>(*p[1] + (*p[3] - *p[1]) * i / *steps);
+        events.push_back(InputEvent::stylus(InputKind::stylus_move, x, y));
+    }
+    events.push_back(InputEvent::stylus(InputKind::stylus_up, *p[2], *p[3]));
+    return send_all(events, err) ? 0 : 1;
+}
+
+int key(const std::vector<std::string>& args, std::ostream& err)
+{
+    auto vk = args.size() == 2 ? virtual_key_from_name(args[1]) : std::nullopt;
+    if (!vk) {
+        err << "unknown key\n";
+        return usage(err,
+            "key NAME (SOFT_LEFT, SOFT_RIGHT, CALL_MAKE, CALL_END, VOLUME_UP, VOLUME_DOWN, *, #, "
+            "POWER, Esc, Enter, Left, A, 7, F1...)");
+    }
+    if (*vk == power_virtual_key)
+        return send_all({InputEvent::plain(InputKind::power_key)}, err) ? 0 : 1;
+    std::vector<InputEvent> events {InputEvent::key_event(InputKind::key_down, *vk)};
+    if (char16_t c = character_of_virtual_key(*vk))
+        events.push_back(InputEvent::typed(c));
+    events.push_back(InputEvent::key_event(InputKind::key_up, *vk));
+    return send_all(events, err) ? 0 : 1;
+}
+
+int screenshot(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    if (args.size() != 2)
+        return usage(err, "screenshot FILE.png");
+    auto frame = fetch_presented_frame();
+    if (!frame) {
+        err << "no running program has presented a frame\n";
+        return 1;
+    }
+    if (!write_png(*frame, args[1])) {
+        err << "cannot write " << args[1] << "\n";
+        return 1;
+    }
+    out << frame->width << "x" << frame->height << " " << args[1] << "\n";
+    return 0;
+}
+
+int dialogs(std::ostream& out)
+{
+    for (const auto& dialog : open_dialogs()) {
+        out << reinterpret_cast<std::uintptr_t>(dialog.window) << "\t" << dialog.pid << "\t"
+            << utf16_to_utf8(dialog.caption) << "\t" << utf16_to_utf8(dialog.text) << "\n";
+    }
+    return 0;
+}
+
+int dismiss(const std::vector<std::string>& args, std::ostream& err)
+{
+    if (args.size() > 2)
+        return usage(err, "dismiss [WINDOW]");
+    if (args.size() == 2) {
+        auto id = number(args[1]);
+        if (!id || !dismiss_dialog(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(*id)))) {
+            err << "no such dialog\n";
+            return 1;
+        }
+        return 0;
+    }
+    auto open = open_dialogs();
+    if (open.empty()) {
+        err << "no dialog is open\n";
+        return 1;
+    }
+    for (const auto& dialog : open)
+        dismiss_dialog(dialog.window);
+    return 0;
+}
+
+} // namespace
+
+bool is_screen_command(const std::string& name)
+{
+    return name == "tap" || name == "stroke" || name == "key" || name == "screenshot" || name == "dialogs"
+        || name == "dismiss";
+}
+
+int run_screen_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    const std::string name = args.empty() ? "" : args[0];
+    if (name == "tap")
+        return tap(args, err);
+    if (name == "stroke")
+        return stroke(args, err);
+    if (name == "key")
+        return key(args, err);
+    if (name == "screenshot")
+        return screenshot(args, out, err);
+    if (name == "dialogs")
+        return dialogs(out);
+    if (name == "dismiss")
+        return dismiss(args, err);
+    err << "unknown screen command\n";
+    return 2;
+}
+
+} // namespace platform

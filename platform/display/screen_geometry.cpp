@@ -1,0 +1,39 @@
+#include "platform/display/screen_geometry.h"
+
+#include "platform/host_settings.h"
+
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+// Screens larger than this are no phone's; a bad setting falls back to the default.
+constexpr long long largest_side = 4096;
+
+int setting_in_range(const char* key, int fallback, long long low, long long high)
+{
+    long long value = host_setting_int(key, fallback);
+    return value >= low && value <= high ? static_cast<int>(value) : fallback;
+}
+
+} // namespace
+
+ScreenGeometry current_screen_geometry()
+{
+    ScreenGeometry geometry;
+    geometry.width = setting_in_range("screen_width", geometry.width, 1, largest_side);
+    geometry.height = setting_in_range("screen_height", geometry.height, 1, largest_side);
+    geometry.dpi = setting_in_range("screen_dpi", geometry.dpi, 1, 1000);
+    geometry.orientation = setting_in_range("screen_orientation", 0, 0, 3);
+    if (geometry.orientation % 2 == 1)
+        std::swap(geometry.width, geometry.height);
+    return geometry;
+}
+
+int scaled_to_screen(int length_at_96_dpi)
+{
+    return length_at_96_dpi * current_screen_geometry().dpi / 96;
+}
+
+} // namespace platform

@@ -1,0 +1,21 @@
+#pragma once
+
+// The simulated screen's size, density and orientation, from the host settings
+// (screen_width, screen_height, screen_dpi, screen_orientation). Orientations 1 and 3 are
+// rotated by a quarter turn, which swaps width and height.
+
+namespace platform {
+
+struct ScreenGeometry {
+    int width = 240;
+    int height = 320;
+    int dpi = 96;
+    int orientation = 0; // 0 to 3
+};
+
+ScreenGeometry current_screen_geometry();
+
+// A length of the shell's furniture (menu bar, input panel) given at 96 dots per inch.
+int scaled_to_screen(int length_at_96_dpi);
+
+} // namespace platform
