@@ -134,7 +134,12 @@ void Application::snapshot_form(Element& form)
     Pair size = client_size();
     snapshot_surface.recreate(size);
     place_form(form);
-    form.render(snapshot_surface, {0, 0});
+    // A form below an overlay is hidden, and rendering a hidden element draws nothing; its
+    // content is what the snapshot must show.
+    if (form.visible())
+        form.render(snapshot_surface, {0, 0});
+    else
+        form.paint(snapshot_surface, {0, 0});
 }
 
 int Application::last_plain_form_index() const
