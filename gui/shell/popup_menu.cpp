@@ -28,6 +28,8 @@ PopupMenu::PopupMenu(
     , menu_listener(listener)
 {
     reload_skin(skin);
+    // A closed menu is hidden, so that opening it plays its visibility animation.
+    set_visible(false);
 }
 
 PopupMenu::~PopupMenu()
