@@ -100,10 +100,10 @@ platform::BOOL InstanceHandover::enum_proc(platform::HWND window, platform::LPAR
     SenderState& state = sender();
     char16_t class_buffer[39] = {};
     platform::GetClassName(window, class_buffer, 39);
-    if (platform::GetParent(window) != nullptr)
-        return platform::TRUE;
     std::u16string found_class = class_buffer;
-    if (found_class == state.class_name.substr(0, 38)) {
+    // Only an unowned main window counts. A message box is owned by the window it belongs to,
+    // so the owner test must not keep the box from being found.
+    if (found_class == state.class_name.substr(0, 38) && platform::GetParent(window) == nullptr) {
         hand_over(window);
         return platform::FALSE;
     }

@@ -10,7 +10,9 @@
 #include "gui/skin/pelkor.h"
 #include "gui/skin/skin_fixture.h"
 #include "platform/display/screen.h"
+#include "platform/sync/wait.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/named_mutex.h"
 
 #include <gtest/gtest.h>
 
