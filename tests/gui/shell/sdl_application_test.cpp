@@ -4,50 +4,16 @@
 #include "platform/display/virtual_keys.h"
 #include "platform/host_settings.h"
 #include "platform/sync/wait.h"
+#include "support/private_x_server.h"
 
 #include <SDL.h>
 
 #include <chrono>
-#include <csignal>
 #include <fstream>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
-
-// A private X server for the one test that opens a real window; none when Xvfb is missing.
-class PrivateXServer {
-public:
-    PrivateXServer()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        std::string fd = std::to_string(fds[1]);
-        const char* argv[]
-            = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp", nullptr};
-        if (posix_spawnp(&pid, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
-            pid = -1;
-        close(fds[1]);
-        char buffer[16] = {};
-        ssize_t n = pid > 0 ? read(fds[0], buffer, sizeof buffer - 1) : 0;
-        close(fds[0]);
-        if (n > 0)
-            display = ":" + std::string(buffer, static_cast<std::size_t>(n - (buffer[n - 1] == '\n')));
-    }
-    ~PrivateXServer()
-    {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    std::string display;
-
-private:
-    pid_t pid = -1;
-};
 
 class SdlApplicationTest : public test::ShellTest {
 protected:
@@ -131,11 +97,11 @@ protected:
 
 TEST_F(SdlApplicationTest, real_window_takes_a_tap_and_a_key_and_shows_the_headless_frame)
 {
-    PrivateXServer x;
-    if (x.display.empty())
+    test_support::PrivateXServer x;
+    if (x.display().empty())
         GTEST_SKIP() << "no X server can be started";
     // The child runs first, before this process has a screen of its own.
-    std::string failure = run_sdl_child(x.display);
+    std::string failure = run_sdl_child(x.display());
     ASSERT_EQ(failure, "");
 
     setenv("CORVANE_DISPLAY", "headless", 1);
