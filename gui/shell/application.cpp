@@ -34,7 +34,8 @@ void fill_colour(RenderTarget& target, Colour colour)
     fill_all(target, SolidFillOp(pack565(colour)));
 }
 
-// Green up to 20 ms a frame, yellow at 40, red from 60.
+} // namespace
+
 Colour frame_time_colour(double ms)
 {
     if (ms < 20)
@@ -45,8 +46,6 @@ Colour frame_time_colour(double ms)
         return {255, static_cast<std::uint8_t>(64 + static_cast<int>(191 * (1 - (ms - 40) / 20))), 64, 255};
     return {255, 64, 64, 255};
 }
-
-} // namespace
 
 NodeKindRegistration::NodeKindRegistration(std::u16string kind, ElementCreator creator)
     : registered(std::move(kind))

@@ -21,6 +21,10 @@
 namespace gui {
 
 enum class Overlay { no, yes };
+
+// The colour of the frame-time overlay for an average frame time: green up to 20 ms, yellow at
+// 40, red from 60.
+Colour frame_time_colour(double ms);
 enum class Animate { no, yes };
 
 // Registers a built-in element kind for the life of the holder.

@@ -40,6 +40,16 @@ private:
     std::u16string application_name;
 };
 
+// Where the calendar store hears of appointment changes: every message of the main window is
+// offered to it before the default handling.
+class WindowMessageSink {
+public:
+    virtual ~WindowMessageSink() = default;
+    virtual void set_window(platform::HWND window) = 0;
+    virtual void on_window_message(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam)
+        = 0;
+};
+
 // The usable client area, with the screen's orientation and density.
 struct ClientRect {
     int left = 0;
@@ -79,6 +89,8 @@ public:
     void idle_until_input() { idle = true; }
     void capture_screen();
     void resolution_changed();
+    // Not owned; null detaches it.
+    void set_calendar_sink(WindowMessageSink* sink);
 
     platform::HWND window() const { return main_window; }
     platform::Display* display() const { return display_kit.get(); }
@@ -132,6 +144,7 @@ private:
     std::vector<std::u16string> word_queue;
     platform::ScreenGeometry display_metrics;
     std::unique_ptr<ScreenRecorder> screen_recorder;
+    WindowMessageSink* calendar_sink = nullptr;
 };
 
 // Whether the device is a smartphone (no touch screen); the first answer holds for the life of

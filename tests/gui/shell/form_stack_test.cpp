@@ -161,3 +161,23 @@ TEST_F(FormStackTest, input_reaches_only_the_top_form_and_is_dropped_without_for
 }
 
 } // namespace
+
+namespace {
+
+TEST(FrameTimeColour, runs_from_green_through_yellow_to_red)
+{
+    struct Case {
+        double ms;
+        gui::Colour colour;
+    } cases[] = {{10, {64, 255, 64, 255}}, {20, {64, 255, 64, 255}}, {30, {159, 255, 64, 255}},
+        {40, {255, 255, 64, 255}}, {50, {255, 159, 64, 255}}, {60, {255, 64, 64, 255}},
+        {90, {255, 64, 64, 255}}};
+    for (const auto& c : cases) {
+        gui::Colour got = gui::frame_time_colour(c.ms);
+        EXPECT_EQ(got.r, c.colour.r) << c.ms;
+        EXPECT_EQ(got.g, c.colour.g) << c.ms;
+        EXPECT_EQ(got.b, c.colour.b) << c.ms;
+    }
+}
+
+} // namespace
