@@ -429,12 +429,7 @@ BOOL GetFileAttributesEx(LPCWSTR path, GET_FILEEX_INFO_LEVELS level, void* infor
     if (!info)
         return fail(error_from_errno(errno));
     auto* data = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(information);
-    data->dwFileAttributes = info->attributes;
-    data->ftCreationTime = info->creation;
-    data->ftLastAccessTime = info->last_access;
-    data->ftLastWriteTime = info->last_write;
-    data->nFileSizeHigh = static_cast<DWORD>(info->size >> 32);
-    data->nFileSizeLow = static_cast<DWORD>(info->size & 0xFFFFFFFF);
+    fill_file_record(*data, *info);
     return TRUE;
 }
 

@@ -50,12 +50,7 @@ void set_name(WIN32_FIND_DATA& data, std::u16string_view name)
 WIN32_FIND_DATA entry_data(const HostFileStat& info, std::u16string_view name)
 {
     WIN32_FIND_DATA data;
-    data.dwFileAttributes = info.attributes;
-    data.ftCreationTime = info.creation;
-    data.ftLastAccessTime = info.last_access;
-    data.ftLastWriteTime = info.last_write;
-    data.nFileSizeHigh = static_cast<DWORD>(info.size >> 32);
-    data.nFileSizeLow = static_cast<DWORD>(info.size & 0xFFFFFFFF);
+    fill_file_record(data, info);
     set_name(data, name);
     return data;
 }

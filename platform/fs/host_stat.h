@@ -17,6 +17,17 @@ struct HostFileStat {
     FILETIME last_write;
 };
 
+// Fills the fields that the find record and the attribute record share.
+template<typename Record> void fill_file_record(Record& record, const HostFileStat& info)
+{
+    record.dwFileAttributes = info.attributes;
+    record.ftCreationTime = info.creation;
+    record.ftLastAccessTime = info.last_access;
+    record.ftLastWriteTime = info.last_write;
+    record.nFileSizeHigh = static_cast<DWORD>(info.size >> 32);
+    record.nFileSizeLow = static_cast<DWORD>(info.size & 0xFFFFFFFF);
+}
+
 // Follows a final link (the mapper has checked that it stays in the root).
 std::optional<HostFileStat> host_file_stat(const std::filesystem::path& path);
 

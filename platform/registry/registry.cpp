@@ -98,26 +98,35 @@ LONG open_or_create(HKEY parent, LPCWSTR subkey, REGSAM access, HKEY* result, DW
     auto store = RegistryStore::acquire();
     if (!store)
         return ERROR_GEN_FAILURE;
-    // The whole walk is one transaction, so a key made by another process half-way is seen whole.
-    if (create && !store->begin())
-        return ERROR_GEN_FAILURE;
-    KeyId id = base->id;
-    bool created = false;
-    for (auto name : key_names(subkey)) {
-        std::optional<KeyId> child
-            = create ? store->create_child(id, name, created) : store->find_child(id, name);
-        if (!child) {
-            if (create)
-                store->rollback();
-            return create ? ERROR_GEN_FAILURE : ERROR_FILE_NOT_FOUND;
-        }
-        id = *child;
+    auto names = key_names(subkey);
+    // Most opens find every key: they walk without writing anything.
+    std::optional<KeyId> id = base->id;
+    for (auto name : names) {
+        id = store->find_child(*id, name);
+        if (!id)
+            break;
     }
-    if (create && !store->commit())
-        return ERROR_GEN_FAILURE;
+    bool created = false;
+    if (!id && !create)
+        return ERROR_FILE_NOT_FOUND;
+    if (!id) {
+        // One transaction, so that a key made by another process half-way is seen whole.
+        if (!store->begin())
+            return ERROR_GEN_FAILURE;
+        id = base->id;
+        for (auto name : names) {
+            id = store->create_child(*id, name, created);
+            if (!id) {
+                store->rollback();
+                return ERROR_GEN_FAILURE;
+            }
+        }
+        if (!store->commit())
+            return ERROR_GEN_FAILURE;
+    }
     if (disposition)
         *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-    *result = key_table().add({id, access});
+    *result = key_table().add({*id, access});
     return ERROR_SUCCESS;
 }
 

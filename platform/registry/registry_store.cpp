@@ -88,6 +88,18 @@ CREATE TABLE IF NOT EXISTS reg_values (
 );
 )sql";
 
+// The value in the row a bound statement steps to: name, type and data.
+std::optional<StoredValue> value_row(Statement& s, bool& failed)
+{
+    int rc = s.step();
+    std::optional<StoredValue> out;
+    if (rc == SQLITE_ROW)
+        out = StoredValue {s.text(0), static_cast<DWORD>(s.integer(1)), s.blob(2)};
+    failed = rc != SQLITE_ROW && rc != SQLITE_DONE;
+    s.reset();
+    return out;
+}
+
 std::string folded(std::u16string_view name)
 {
     return utf16_to_utf8(fold_case(name));
@@ -244,13 +256,7 @@ void RegistryStore::rollback()
 std::optional<StoredValue> RegistryStore::value(KeyId key, std::u16string_view name, bool& failed)
 {
     auto& s = value_sql->bind(key, folded(name));
-    int rc = s.step();
-    std::optional<StoredValue> out;
-    if (rc == SQLITE_ROW)
-        out = StoredValue {s.text(0), static_cast<DWORD>(s.integer(1)), s.blob(2)};
-    failed = rc != SQLITE_ROW && rc != SQLITE_DONE;
-    s.reset();
-    return out;
+    return value_row(s, failed);
 }
 
 bool RegistryStore::set_value(KeyId key, std::u16string_view name, DWORD type, const BYTE* data, DWORD size)
@@ -275,13 +281,7 @@ bool RegistryStore::delete_value(KeyId key, std::u16string_view name, bool& fail
 std::optional<StoredValue> RegistryStore::value_at(KeyId key, DWORD index, bool& failed)
 {
     auto& s = value_at_sql->bind(key, static_cast<long long>(index));
-    int rc = s.step();
-    std::optional<StoredValue> out;
-    if (rc == SQLITE_ROW)
-        out = StoredValue {s.text(0), static_cast<DWORD>(s.integer(1)), s.blob(2)};
-    failed = rc != SQLITE_ROW && rc != SQLITE_DONE;
-    s.reset();
-    return out;
+    return value_row(s, failed);
 }
 
 std::optional<std::u16string> RegistryStore::child_at(KeyId parent, DWORD index, bool& failed)

@@ -14,12 +14,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Beside the build when the test runs under ctest; the user's own temporary folder otherwise.
+// Beside the build: under CORVANE_BINARY_DIR, or else beside the running binary, never in a
+// folder shared with other users.
 fs::path base_folder()
 {
     if (const char* build = std::getenv("CORVANE_BINARY_DIR"); build && *build)
         return fs::path(build) / "test-roots";
-    return fs::temp_directory_path();
+    std::error_code error;
+    fs::path binary = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::temp_directory_path() : binary.parent_path() / "test-roots";
 }
 
 } // namespace

@@ -1,0 +1,32 @@
+#pragma once
+
+// The device tool's command table: each command is a word (or two) and a handler that takes
+// the remaining arguments. New areas add their table to all_commands().
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace device_tool {
+
+using Arguments = std::vector<std::string>;
+
+struct Command {
+    // The words that select the command, e.g. {"reg", "get"}.
+    std::vector<std::string> words;
+    // Shown in the usage text after the words.
+    std::string usage;
+    // Returns the process exit code; prints its result to stdout and errors to stderr.
+    std::function<int(const Arguments&)> run;
+};
+
+std::vector<Command> registry_commands();
+std::vector<Command> all_commands();
+
+// Exit codes: 0 done, 1 the operation failed, 2 the command line was wrong.
+inline constexpr int exit_failed = 1;
+inline constexpr int exit_usage = 2;
+
+int usage_error(const std::string& message);
+
+} // namespace device_tool
