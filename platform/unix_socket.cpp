@@ -25,6 +25,14 @@ bool make_address(const std::filesystem::path& path, sockaddr_un& address)
     return true;
 }
 
+// A fresh socket for the path, or an invalid one when the path cannot be a socket address.
+UniqueFd socket_for(const std::filesystem::path& path, sockaddr_un& address)
+{
+    if (!make_address(path, address))
+        return {};
+    return UniqueFd(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+}
+
 bool try_bind(int fd, const sockaddr_un& address)
 {
     // Sockets, like everything in the runtime directory, are for our uid only.
@@ -52,9 +60,7 @@ void UniqueFd::reset(int value)
 UniqueFd listen_seqpacket(const std::filesystem::path& path, int backlog)
 {
     sockaddr_un address;
-    if (!make_address(path, address))
-        return {};
-    UniqueFd fd(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+    UniqueFd fd = socket_for(path, address);
     if (!fd.valid())
         return {};
     if (!try_bind(fd.get(), address)) {
@@ -74,9 +80,7 @@ UniqueFd listen_seqpacket(const std::filesystem::path& path, int backlog)
 UniqueFd connect_seqpacket(const std::filesystem::path& path, int send_timeout_ms)
 {
     sockaddr_un address;
-    if (!make_address(path, address))
-        return {};
-    UniqueFd fd(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+    UniqueFd fd = socket_for(path, address);
     if (!fd.valid())
         return {};
     if (send_timeout_ms > 0) {

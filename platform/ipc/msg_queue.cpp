@@ -31,6 +31,7 @@ fs::path queue_socket(std::u16string_view name)
 class MsgQueue final : public KernelObject {
 public:
     std::u16string name;
+    fs::path socket_path; // fixed at creation: the root a queue was made on is its root
     MSGQUEUEOPTIONS options;
     UniqueFd listener; // the reader's end
     UniqueFd ownership; // the reader's lock on the name
@@ -64,7 +65,7 @@ bool open_reader(MsgQueue& queue)
     queue.ownership = take_name(queue.name);
     if (!queue.ownership.valid())
         return fail(ERROR_ALREADY_EXISTS);
-    auto path = queue_socket(queue.name);
+    const auto& path = queue.socket_path;
     std::error_code error;
     fs::remove(path, error); // left by a reader that died
     // The backlog admits one connection more than it is given: dwMaxMessages wait at most.
@@ -73,10 +74,10 @@ bool open_reader(MsgQueue& queue)
     return queue.listener.valid() || fail(ERROR_GEN_FAILURE);
 }
 
-bool write_to(std::u16string_view name, const void* data, DWORD size, DWORD timeout_ms)
+bool write_to(const fs::path& socket_path, const void* data, DWORD size, DWORD timeout_ms)
 {
     int send_timeout = timeout_ms == INFINITE ? 0 : static_cast<int>(std::max<DWORD>(timeout_ms, 1));
-    UniqueFd fd = connect_seqpacket(queue_socket(name), send_timeout);
+    UniqueFd fd = connect_seqpacket(socket_path, send_timeout);
     if (!fd.valid()) {
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ETIMEDOUT)
             return fail(ERROR_TIMEOUT);
@@ -103,6 +104,7 @@ HANDLE CreateMsgQueue(LPCWSTR name, const MSGQUEUEOPTIONS* options)
     }
     auto queue = std::make_shared<MsgQueue>();
     queue->name = name;
+    queue->socket_path = queue_socket(queue->name);
     queue->options = *options;
     if (queue->is_reader() && !open_reader(*queue))
         return nullptr;
@@ -118,7 +120,7 @@ BOOL WriteMsgQueue(HANDLE handle, const void* data, DWORD size, DWORD timeout_ms
         return fail(ERROR_GEN_FAILURE);
     if (size == 0 || !data || size > queue->max_message())
         return fail(ERROR_INSUFFICIENT_BUFFER);
-    return write_to(queue->name, data, size, timeout_ms);
+    return write_to(queue->socket_path, data, size, timeout_ms);
 }
 
 BOOL ReadMsgQueue(HANDLE handle, void* buffer, DWORD size, DWORD* read, DWORD timeout_ms, DWORD* flags)
@@ -187,7 +189,7 @@ bool write_named_msg_queue(std::u16string_view name, const void* data, DWORD siz
 {
     if (size == 0 || size > kLargestMessage)
         return fail(ERROR_INSUFFICIENT_BUFFER);
-    return write_to(name, data, size, timeout_ms);
+    return write_to(queue_socket(name), data, size, timeout_ms);
 }
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/process/current_process.h"
 
+#include "platform/process/process.h"
+
 #include <unistd.h>
 
 namespace platform {
@@ -19,8 +21,7 @@ BOOL TerminateProcess(HANDLE process, UINT exit_code)
 {
     if (process == current_process)
         _exit(static_cast<int>(exit_code));
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
+    return terminate_other_process(process, exit_code);
 }
 
 } // namespace platform

@@ -10,7 +10,7 @@ namespace platform {
 HANDLE GetCurrentProcess();
 
 // Ends the calling process with the exit code, at once: no destructors or exit handlers run.
-// Other processes: ERROR_INVALID_HANDLE until the process table knows them.
+// Another process's handle ends that process at once (SIGKILL).
 BOOL TerminateProcess(HANDLE process, UINT exit_code);
 
 } // namespace platform

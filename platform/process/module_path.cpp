@@ -1,5 +1,6 @@
 #include "platform/process/module_path.h"
 
+#include "platform/process/process.h"
 #include "platform/utf16.h"
 
 #include <algorithm>
@@ -42,7 +43,10 @@ void set_program_file_name(std::u16string name)
 
 DWORD GetModuleFileName(HMODULE module, LPWSTR file_name, DWORD size)
 {
-    if (module) {
+    // As on the device, a process handle in place of a module gives that process's program.
+    std::u16string path = module ? process_program_path(reinterpret_cast<HANDLE>(module))
+                                 : u"\\Program Files\\Corvane\\" + program_file_name();
+    if (path.empty()) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return 0;
     }
@@ -50,7 +54,6 @@ DWORD GetModuleFileName(HMODULE module, LPWSTR file_name, DWORD size)
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
     }
-    std::u16string path = u"\\Program Files\\Corvane\\" + program_file_name();
     DWORD copied = std::min<DWORD>(static_cast<DWORD>(path.size()), size - 1);
     std::copy_n(path.begin(), copied, file_name);
     file_name[copied] = 0;

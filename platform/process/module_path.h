@@ -16,7 +16,8 @@ void set_program_file_name(std::u16string name);
 
 // For no module: the program's CE path, \Program Files\Corvane\<program file name>. Copies at
 // most size - 1 units and a terminator; returns the units copied, or size with
-// ERROR_INSUFFICIENT_BUFFER when the path was cut. Another module: 0 with ERROR_MOD_NOT_FOUND.
+// ERROR_INSUFFICIENT_BUFFER when the path was cut. A process handle gives that process's
+// program; any other module: 0 with ERROR_MOD_NOT_FOUND.
 DWORD GetModuleFileName(HMODULE module, LPWSTR file_name, DWORD size);
 
 } // namespace platform

@@ -1,26 +1,115 @@
 #include "platform/process/modules.h"
 
+#include "platform/host_settings.h"
+#include "platform/utf16.h"
+
+#include <array>
+#include <map>
+#include <mutex>
+#include <string>
+
 namespace platform {
 
-// The table of simulated modules is still empty, so every lookup fails as it does on a device
-// without the module.
+namespace {
 
-HMODULE LoadLibrary(LPCWSTR)
+struct Module {
+    std::u16string name;
+    std::map<std::u16string, FARPROC, std::less<>> exports;
+};
+
+struct ModuleTable {
+    std::mutex lock;
+    std::array<Module, 6> modules {Module {u"aygshell", {}}, Module {u"coredll", {}}, Module {u"phone", {}},
+        Module {u"bthutil", {}}, Module {u"outres", {}}, Module {u"gx", {}}};
+};
+
+ModuleTable& table()
 {
-    SetLastError(ERROR_MOD_NOT_FOUND);
+    static auto* instance = new ModuleTable;
+    return *instance;
+}
+
+// "\Windows\AygShell.DLL" -> "aygshell".
+std::u16string base_name(std::u16string_view name)
+{
+    auto slash = name.find_last_of(u"\\/");
+    if (slash != std::u16string_view::npos)
+        name = name.substr(slash + 1);
+    std::u16string folded = fold_case(name);
+    if (folded.size() > 4 && folded.ends_with(u".dll"))
+        folded.resize(folded.size() - 4);
+    return folded;
+}
+
+Module* find(ModuleTable& t, std::u16string_view name)
+{
+    for (auto& module : t.modules)
+        if (module.name == name)
+            return &module;
     return nullptr;
 }
 
-FARPROC GetProcAddress(HMODULE, LPCWSTR)
+bool switched_off(const Module& module)
 {
+    return host_setting_or("module." + utf16_to_utf8(module.name), "on") == "off";
+}
+
+Module* module_of(ModuleTable& t, HMODULE handle)
+{
+    for (auto& module : t.modules)
+        if (reinterpret_cast<HMODULE>(&module) == handle)
+            return &module;
+    return nullptr;
+}
+
+} // namespace
+
+HMODULE LoadLibrary(LPCWSTR name)
+{
+    auto& t = table();
+    std::lock_guard guard(t.lock);
+    Module* module = name ? find(t, base_name(name)) : nullptr;
+    if (!module || switched_off(*module)) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    return reinterpret_cast<HMODULE>(module);
+}
+
+FARPROC GetProcAddress(HMODULE handle, LPCWSTR name)
+{
+    auto& t = table();
+    std::lock_guard guard(t.lock);
+    Module* module = module_of(t, handle);
+    if (module && name) {
+        auto found = module->exports.find(std::u16string_view(name));
+        if (found != module->exports.end())
+            return found->second;
+    }
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
 }
 
-BOOL FreeLibrary(HMODULE)
+BOOL FreeLibrary(HMODULE handle)
 {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
+    auto& t = table();
+    std::lock_guard guard(t.lock);
+    if (!module_of(t, handle)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+bool register_module_export(std::u16string_view module_name, std::u16string_view name, FARPROC entry)
+{
+    auto& t = table();
+    std::lock_guard guard(t.lock);
+    Module* module = find(t, base_name(module_name));
+    if (!module)
+        return false;
+    module->exports[std::u16string(name)] = entry;
+    return true;
 }
 
 } // namespace platform

@@ -1,18 +1,27 @@
 #pragma once
 
 // Modules of the device, looked up by name. Nothing is ever loaded from a file in the root:
-// the modules are simulated, built into the host.
+// the modules are simulated, built into the host. The table knows aygshell, coredll, phone,
+// bthutil, outres and gx; the host layers that stand in for them register their entry points.
+// A module is missing, as on a phone without it, while the host setting "module.<name>" is
+// "off" (e.g. module.aygshell=off).
 
 #include "platform/types.h"
+
+#include <string_view>
 
 namespace platform {
 
 using FARPROC = void (*)();
 
-// Null with ERROR_MOD_NOT_FOUND for a module the host does not simulate.
+// The name may carry a folder and the ".dll" extension; case does not matter. Null with
+// ERROR_MOD_NOT_FOUND for a module the host does not simulate or that is switched off.
 HMODULE LoadLibrary(LPCWSTR name);
 // Null with ERROR_PROC_NOT_FOUND for a name the module does not export.
 FARPROC GetProcAddress(HMODULE module, LPCWSTR name);
 BOOL FreeLibrary(HMODULE module);
+
+// Makes an entry point of a simulated module available; false for a module not in the table.
+bool register_module_export(std::u16string_view module, std::u16string_view name, FARPROC entry);
 
 } // namespace platform

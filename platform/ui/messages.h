@@ -129,7 +129,9 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id);
 DWORD GetCurrentThreadId();
 DWORD GetCurrentProcessId();
 
-// The message time: milliseconds since an arbitrary start, wrapping at 32 bits.
+// The message time: the host's monotonic milliseconds, wrapping at 32 bits: the tick count
+// while no test offsets or freezes it. It is read on every post, so it cannot afford the tick
+// count's look at the host settings.
 DWORD message_clock();
 
 } // namespace platform

@@ -76,6 +76,9 @@ ThreadQueue::~ThreadQueue()
 
 void ThreadQueue::wake()
 {
+    // Only a thread that sleeps on the descriptor needs the system call.
+    if (sleepers.load() == 0)
+        return;
     std::uint64_t one = 1;
     [[maybe_unused]] auto written = write(wake_fd, &one, sizeof one);
 }
@@ -192,35 +195,62 @@ int ThreadQueue::next_timeout_ms(int limit)
     return static_cast<int>(best);
 }
 
+void ThreadQueue::sleep_begin()
+{
+    ++sleepers;
+}
+
+void ThreadQueue::sleep_end()
+{
+    --sleepers;
+    drain_wake();
+}
+
+bool ThreadQueue::attempt(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove)
+{
+    run_sent_messages();
+    std::lock_guard guard(lock);
+    return take_posted(msg, hwnd, min, max, remove) || take_paint(msg, hwnd, min, max)
+        || take_timer(msg, hwnd, min, max, remove);
+}
+
 bool ThreadQueue::get(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove, bool wait)
 {
     for (;;) {
-        drain_wake();
-        run_sent_messages();
-        {
-            std::lock_guard guard(lock);
-            if (take_posted(msg, hwnd, min, max, remove) || take_paint(msg, hwnd, min, max)
-                || take_timer(msg, hwnd, min, max, remove))
-                return true;
-        }
+        if (attempt(msg, hwnd, min, max, remove))
+            return true;
         if (!wait)
             return false;
+        // Announced before the second look: a message posted after it wakes the poll.
+        sleep_begin();
+        if (attempt(msg, hwnd, min, max, remove)) {
+            sleep_end();
+            return true;
+        }
         pollfd fd {wake_fd, POLLIN, 0};
         poll(&fd, 1, next_timeout_ms(-1));
+        sleep_end();
     }
+}
+
+bool ThreadQueue::has_pending()
+{
+    std::lock_guard guard(lock);
+    return !posted.empty() || !sent.empty() || !invalid.empty();
 }
 
 bool ThreadQueue::wait(DWORD timeout_ms)
 {
-    {
-        std::lock_guard guard(lock);
-        if (!posted.empty() || !sent.empty() || !invalid.empty())
-            return true;
+    sleep_begin();
+    if (has_pending()) {
+        sleep_end();
+        return true;
     }
     int limit = timeout_ms == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(timeout_ms, 0x7FFFFFFF));
     int timeout = next_timeout_ms(limit);
     pollfd fd {wake_fd, POLLIN, 0};
     int ready = poll(&fd, 1, timeout);
+    sleep_end();
     if (ready > 0)
         return true;
     // A timer that fell due counts as a message.

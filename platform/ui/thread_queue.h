@@ -4,6 +4,7 @@
 
 #include "platform/ui/messages.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -60,8 +61,11 @@ public:
     // Forgets the window's posted messages' target, timers and paint state.
     void forget_window(HWND hwnd);
 
-    // The descriptor that is readable while something may wait (for waits with objects).
+    // The descriptor that becomes readable when something arrives, for a thread that polls it
+    // with other descriptors between sleep_begin and sleep_end.
     int wake_descriptor() const { return wake_fd; }
+    void sleep_begin();
+    void sleep_end();
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -76,6 +80,8 @@ private:
 
     void wake();
     void drain_wake();
+    bool attempt(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove);
+    bool has_pending();
     bool take_posted(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove);
     bool take_paint(MSG* msg, HWND hwnd, UINT min, UINT max);
     bool take_timer(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove);
@@ -83,6 +89,7 @@ private:
 
     DWORD owner = 0;
     int wake_fd = -1;
+    std::atomic<int> sleepers {0};
     std::mutex lock;
     std::deque<MSG> posted;
     std::deque<std::shared_ptr<SentMessage>> sent;

@@ -108,7 +108,8 @@ BOOL SetForegroundWindow(HWND hwnd);
 HWND GetActiveWindow();
 
 // The pen capture of this process. Taking or losing it sends WM_CAPTURECHANGED synchronously
-// to the window that loses it, with the new capture window (or null) in lParam.
+// to the window that loses it, with the new capture window (or null) in lParam. The display
+// calls ReleaseCapture when capture is lost from outside (the window loses focus mid-press).
 HWND SetCapture(HWND hwnd);
 BOOL ReleaseCapture();
 HWND GetCapture();

@@ -331,7 +331,11 @@ std::optional<Reply> request(HWND hwnd, const RequestHeader& header, const void*
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return std::nullopt;
-        if (poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR)
+        own->sleep_begin();
+        own->run_sent_messages(); // those that came before the announcement woke nobody
+        int ready = poll(fds, 2, static_cast<int>(left.count()));
+        own->sleep_end();
+        if (ready < 0 && errno != EINTR)
             return std::nullopt;
         if (fds[1].revents & POLLIN)
             own->run_sent_messages();

@@ -137,7 +137,7 @@ TEST_F(PathsTest, file_info_snapshots_a_path_or_reports_it_missing)
 
 TEST(LibraryTest, a_module_that_does_not_load_holds_nothing)
 {
-    Library library(u"aygshell.dll");
+    Library library(u"missing.dll");
     EXPECT_EQ(library.module(), nullptr);
     EXPECT_EQ(library.entry(u"SndGetSound"), nullptr);
 }

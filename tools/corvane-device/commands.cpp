@@ -9,6 +9,8 @@ std::vector<Command> all_commands()
     std::vector<Command> commands;
     for (auto& command : registry_commands())
         commands.push_back(std::move(command));
+    for (auto& command : host_runtime_commands())
+        commands.push_back(std::move(command));
     return commands;
 }
 

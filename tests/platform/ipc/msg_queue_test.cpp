@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "platform/ipc/queue_options.h"
 #include "platform/ui/ui_test_support.h"
 
 using namespace platform;
@@ -12,15 +13,6 @@ using namespace platform;
 namespace {
 
 using MsgQueueTest = UiTest;
-
-MSGQUEUEOPTIONS options(BOOL read)
-{
-    MSGQUEUEOPTIONS o;
-    o.dwMaxMessages = 10;
-    o.cbMaxMessage = 274;
-    o.bReadAccess = read;
-    return o;
-}
 
 struct Queue {
     HANDLE handle;
@@ -38,7 +30,7 @@ bool write_byte(HANDLE writer, BYTE code, DWORD timeout = 1000)
 
 TEST_F(MsgQueueTest, write_without_a_reader_fails_at_once)
 {
-    auto o = options(FALSE);
+    auto o = test_queue_options(FALSE);
     Queue writer {CreateMsgQueue(u"Hemlo/Corvane", &o)};
     ASSERT_NE(writer.handle, nullptr); // the writer's end opens without a reader
     auto start = std::chrono::steady_clock::now();
@@ -49,8 +41,8 @@ TEST_F(MsgQueueTest, write_without_a_reader_fails_at_once)
 
 TEST_F(MsgQueueTest, messages_keep_their_boundaries_and_order)
 {
-    auto r = options(TRUE);
-    auto w = options(FALSE);
+    auto r = test_queue_options(TRUE);
+    auto w = test_queue_options(FALSE);
     Queue reader {CreateMsgQueue(u"q", &r)};
     Queue writer {CreateMsgQueue(u"q", &w)};
     ASSERT_NE(reader.handle, nullptr);
@@ -78,8 +70,8 @@ TEST_F(MsgQueueTest, messages_keep_their_boundaries_and_order)
 
 TEST_F(MsgQueueTest, sizes_are_checked_on_both_ends)
 {
-    auto r = options(TRUE);
-    auto w = options(FALSE);
+    auto r = test_queue_options(TRUE);
+    auto w = test_queue_options(FALSE);
     Queue reader {CreateMsgQueue(u"q", &r)};
     Queue writer {CreateMsgQueue(u"q", &w)};
     char big[275] = {};
@@ -95,8 +87,8 @@ TEST_F(MsgQueueTest, sizes_are_checked_on_both_ends)
 
 TEST_F(MsgQueueTest, eleventh_write_to_a_full_queue_fails_after_its_timeout)
 {
-    auto r = options(TRUE);
-    auto w = options(FALSE);
+    auto r = test_queue_options(TRUE);
+    auto w = test_queue_options(FALSE);
     Queue reader {CreateMsgQueue(u"q", &r)};
     Queue writer {CreateMsgQueue(u"q", &w)};
     for (int i = 0; i < 10; ++i)
@@ -117,7 +109,7 @@ TEST_F(MsgQueueTest, eleventh_write_to_a_full_queue_fails_after_its_timeout)
 
 TEST_F(MsgQueueTest, second_reader_of_a_held_name_fails_and_a_closed_reader_frees_it)
 {
-    auto r = options(TRUE);
+    auto r = test_queue_options(TRUE);
     HANDLE first = CreateMsgQueue(u"q", &r);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(CreateMsgQueue(u"q", &r), nullptr);

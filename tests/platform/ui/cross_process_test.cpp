@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/child_process.h"
+#include "platform/ipc/queue_options.h"
 #include "platform/ui/ui_test_support.h"
 
 using namespace platform;
@@ -99,6 +100,56 @@ TEST_F(CrossProcessTest, copy_data_from_another_process_runs_the_window_procedur
     EXPECT_EQ(received.thread, GetCurrentThreadId());
 }
 
+LRESULT answering_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COPYDATA)
+        return 5;
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// Sends to the test's window, which sends back to ours before it answers.
+CHILD_ROLE(send_while_answering)
+{
+    WNDCLASS wc;
+    wc.lpfnWndProc = answering_proc;
+    wc.lpszClassName = u"Answering";
+    RegisterClass(&wc);
+    CreateWindowEx(0, u"Answering", u"", WS_VISIBLE, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    HWND target = FindWindow(u"Asking", nullptr);
+    COPYDATASTRUCT record {1, 0, nullptr};
+    auto start = std::chrono::steady_clock::now();
+    LRESULT result = SendMessage(target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record));
+    bool quick = std::chrono::steady_clock::now() - start < std::chrono::seconds(2);
+    return result == 6 && quick ? 0 : 1;
+}
+
+LRESULT asking_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COPYDATA) {
+        COPYDATASTRUCT back {2, 0, nullptr};
+        LRESULT answer
+            = SendMessage(FindWindow(u"Answering", nullptr), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&back));
+        ++received.count;
+        return answer + 1;
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+TEST_F(CrossProcessTest, process_waiting_for_its_send_still_answers_a_send_to_itself)
+{
+    WNDCLASS wc;
+    wc.lpfnWndProc = asking_proc;
+    wc.lpszClassName = u"Asking";
+    RegisterClass(&wc);
+    HWND window
+        = CreateWindowEx(0, u"Asking", u"", WS_VISIBLE, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    test_child::Child child("send_while_answering", root);
+    ASSERT_TRUE(pump_until([&] { return received.count == 1; }));
+    EXPECT_EQ(child.wait(), 0);
+    DestroyWindow(window);
+}
+
 CHILD_ROLE(show_window_and_wait)
 {
     WNDCLASS wc;
@@ -174,18 +225,9 @@ TEST_F(CrossProcessTest, named_mutex_serialises_processes_and_is_freed_when_its_
     CloseHandle(mutex);
 }
 
-MSGQUEUEOPTIONS queue_options(BOOL read)
-{
-    MSGQUEUEOPTIONS o;
-    o.dwMaxMessages = 10;
-    o.cbMaxMessage = 274;
-    o.bReadAccess = read;
-    return o;
-}
-
 CHILD_ROLE(idle_reader)
 {
-    auto o = queue_options(TRUE);
+    auto o = test_queue_options(TRUE);
     HANDLE queue = CreateMsgQueue(u"Hemlo/Corvane", &o);
     if (!queue)
         return 1;
@@ -202,7 +244,7 @@ TEST_F(CrossProcessTest, eleventh_write_to_a_reader_that_does_not_read_fails_aft
 {
     test_child::Child child("idle_reader", root);
     ASSERT_TRUE(test_child::eventually([&] { return std::filesystem::exists(root / "reading"); }));
-    auto o = queue_options(FALSE);
+    auto o = test_queue_options(FALSE);
     HANDLE writer = CreateMsgQueue(u"Hemlo/Corvane", &o);
     BYTE code = 16;
     for (int i = 0; i < 10; ++i)
@@ -221,7 +263,7 @@ TEST_F(CrossProcessTest, eleventh_write_to_a_reader_that_does_not_read_fails_aft
     EXPECT_FALSE(WriteMsgQueue(writer, &code, 1, 1000, 0));
     EXPECT_EQ(GetLastError(), ERROR_PIPE_NOT_CONNECTED);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
-    auto r = queue_options(TRUE);
+    auto r = test_queue_options(TRUE);
     HANDLE reader = CreateMsgQueue(u"Hemlo/Corvane", &r);
     ASSERT_NE(reader, nullptr);
     EXPECT_TRUE(WriteMsgQueue(writer, &code, 1, 1000, 0));
@@ -231,7 +273,7 @@ TEST_F(CrossProcessTest, eleventh_write_to_a_reader_that_does_not_read_fails_aft
 
 TEST_F(CrossProcessTest, power_changes_reach_registered_queues_as_broadcast_records)
 {
-    auto r = queue_options(TRUE);
+    auto r = test_queue_options(TRUE);
     HANDLE reader = CreateMsgQueue(u"Hemlo/Corvane", &r);
     HANDLE registration = RequestPowerNotifications(reader, POWER_NOTIFY_ALL);
     ASSERT_NE(registration, nullptr);

@@ -1,0 +1,240 @@
+// Host runtime costs, each beside a reference measured in the same run:
+// - one-byte queue write to read, against a raw datagram over a socket pair;
+// - WM_COPYDATA to another process's window and back, against a raw socket round trip to
+//   the same process;
+// - PostMessage to dispatch, against a locked deque of the same records.
+
+#include "platform/device_root.h"
+#include "platform/ipc/msg_queue.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/window.h"
+#include "platform/unix_socket.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <spawn.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace platform;
+
+namespace {
+
+constexpr const char16_t* kReceiverClass = u"BenchReceiver";
+
+std::filesystem::path echo_socket()
+{
+    return runtime_dir() / "bench-echo.sock";
+}
+
+LRESULT receiver_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COPYDATA)
+        return static_cast<LRESULT>(reinterpret_cast<const COPYDATASTRUCT*>(lParam)->cbData);
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// The other process: a window for WM_COPYDATA and a raw echo socket for the reference.
+int serve()
+{
+    UniqueFd listener = listen_seqpacket(echo_socket(), 4);
+    std::thread([fd = listener.get()] {
+        for (;;) {
+            UniqueFd connection(accept(fd, nullptr, nullptr));
+            char buffer[256];
+            for (ssize_t got; (got = recv(connection.get(), buffer, sizeof buffer, 0)) > 0;)
+                send(connection.get(), buffer, static_cast<std::size_t>(got), MSG_NOSIGNAL);
+        }
+    }).detach();
+    WNDCLASS wc;
+    wc.lpfnWndProc = receiver_proc;
+    wc.lpszClassName = kReceiverClass;
+    RegisterClass(&wc);
+    CreateWindowEx(0, kReceiverClass, u"bench", WS_VISIBLE, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    MSG msg;
+    while (GetMessage(&msg, nullptr, 0, 0))
+        DispatchMessage(&msg);
+    return 0;
+}
+
+pid_t server_pid = 0;
+
+HWND receiver()
+{
+    static HWND found = nullptr;
+    if (found)
+        return found;
+    if (!server_pid) {
+        std::string self = "/proc/self/exe", role = "--serve";
+        char* argv[] = {self.data(), role.data(), nullptr};
+        posix_spawn(&server_pid, "/proc/self/exe", nullptr, nullptr, argv, environ);
+    }
+    for (int i = 0; i < 2000 && !(found = FindWindow(kReceiverClass, nullptr)); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return found;
+}
+
+void BM_QueueWriteToRead(benchmark::State& state)
+{
+    MSGQUEUEOPTIONS reader_options {20, 0, 10, 274, TRUE};
+    MSGQUEUEOPTIONS writer_options {20, 0, 10, 274, FALSE};
+    HANDLE reader = CreateMsgQueue(u"bench", &reader_options);
+    HANDLE writer = CreateMsgQueue(u"bench", &writer_options);
+    BYTE code = 16, buffer[536];
+    DWORD read = 0, flags = 0;
+    for (auto _ : state) {
+        WriteMsgQueue(writer, &code, 1, 1000, 0);
+        ReadMsgQueue(reader, buffer, sizeof buffer, &read, 1000, &flags);
+    }
+    CloseMsgQueue(writer);
+    CloseMsgQueue(reader);
+}
+BENCHMARK(BM_QueueWriteToRead);
+
+void BM_QueueReference_SocketPair(benchmark::State& state)
+{
+    int fds[2];
+    socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds);
+    char code = 16, buffer[536];
+    for (auto _ : state) {
+        send(fds[0], &code, 1, 0);
+        benchmark::DoNotOptimize(recv(fds[1], buffer, sizeof buffer, 0));
+    }
+    close(fds[0]);
+    close(fds[1]);
+}
+BENCHMARK(BM_QueueReference_SocketPair);
+
+void BM_CopyDataRoundTrip(benchmark::State& state)
+{
+    HWND target = receiver();
+    std::u16string word = u"lockoff";
+    COPYDATASTRUCT record {0, static_cast<DWORD>(word.size() * 2), word.data()};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SendMessage(target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record)));
+}
+BENCHMARK(BM_CopyDataRoundTrip)->UseRealTime();
+
+void BM_CopyDataReference_RawSocket(benchmark::State& state)
+{
+    receiver();
+    char word[14] = "l.o.c.k.o.f.f", buffer[256];
+    for (auto _ : state) {
+        // A connection per message, as the window table makes one per send.
+        UniqueFd fd = connect_seqpacket(echo_socket(), 1000);
+        send(fd.get(), word, sizeof word, MSG_NOSIGNAL);
+        benchmark::DoNotOptimize(recv(fd.get(), buffer, sizeof buffer, 0));
+    }
+}
+BENCHMARK(BM_CopyDataReference_RawSocket)->UseRealTime();
+
+int dispatched = 0;
+LRESULT counting_proc(HWND, UINT, WPARAM, LPARAM)
+{
+    ++dispatched;
+    return 0;
+}
+
+void BM_PostToDispatch(benchmark::State& state)
+{
+    WNDCLASS wc;
+    wc.lpfnWndProc = counting_proc;
+    wc.lpszClassName = u"BenchCounter";
+    RegisterClass(&wc);
+    HWND window = CreateWindowEx(0, u"BenchCounter", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    MSG msg;
+    for (auto _ : state) {
+        PostMessage(window, WM_USER, 1, 2);
+        PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE);
+        DispatchMessage(&msg);
+    }
+    DestroyWindow(window);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PostToDispatch);
+
+void BM_PostReference_LockedDeque(benchmark::State& state)
+{
+    std::mutex lock;
+    std::deque<MSG> queue;
+    for (auto _ : state) {
+        {
+            std::lock_guard guard(lock);
+            queue.push_back(MSG {nullptr, WM_USER, 1, 2, 0, {}});
+        }
+        MSG msg;
+        {
+            std::lock_guard guard(lock);
+            msg = queue.front();
+            queue.pop_front();
+        }
+        counting_proc(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PostReference_LockedDeque);
+
+// Prints each measured cost over its reference once the run is over.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs)
+            times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        ratio("BM_QueueWriteToRead", "BM_QueueReference_SocketPair");
+        ratio("BM_CopyDataRoundTrip/real_time", "BM_CopyDataReference_RawSocket/real_time");
+        ratio("BM_PostToDispatch", "BM_PostReference_LockedDeque");
+    }
+
+private:
+    void ratio(const std::string& measured, const std::string& reference)
+    {
+        if (times.count(measured) && times.count(reference) && times[reference] > 0)
+            std::printf(
+                "%s / %s = %.2f\n", measured.c_str(), reference.c_str(), times[measured] / times[reference]);
+    }
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::string(argv[1]) == "--serve")
+        return serve();
+    // A private root of its own, so the run touches no real device.
+    std::string pattern = (std::filesystem::temp_directory_path() / "corvane-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        return 1;
+    setenv("CORVANE_ROOT", pattern.c_str(), 1);
+    set_device_root(pattern);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (server_pid) {
+        kill(server_pid, SIGKILL);
+        waitpid(server_pid, nullptr, 0);
+    }
+    std::error_code error;
+    std::filesystem::remove_all(runtime_dir(), error);
+    std::filesystem::remove_all(pattern, error);
+    return 0;
+}

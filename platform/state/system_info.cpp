@@ -1,0 +1,116 @@
+#include "platform/state/system_info.h"
+
+#include "platform/fail_switch.h"
+#include "platform/host_settings.h"
+#include "platform/utf16.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace platform {
+
+namespace {
+
+// MemTotal and MemAvailable of the host, in kB; 0 where it does not tell.
+std::pair<long long, long long> host_memory_kb()
+{
+    std::ifstream in("/proc/meminfo");
+    std::string line;
+    long long total = 0, available = 0;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string key;
+        long long value = 0;
+        fields >> key >> value;
+        if (key == "MemTotal:")
+            total = value;
+        else if (key == "MemAvailable:")
+            available = value;
+    }
+    return {total, available};
+}
+
+DWORD clamp_bytes(long long kb)
+{
+    long long bytes = std::max(0LL, kb) * 1024;
+    return bytes > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<DWORD>(bytes);
+}
+
+bool copy_setting(const std::string& text, UINT size, void* buffer)
+{
+    if (!buffer || size < sizeof(WCHAR)) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return false;
+    }
+    std::u16string wide = utf8_to_utf16(text);
+    std::size_t room = size / sizeof(WCHAR) - 1;
+    std::size_t length = std::min(room, wide.size());
+    auto* out = static_cast<WCHAR*>(buffer);
+    std::copy_n(wide.data(), length, out);
+    out[length] = 0;
+    return true;
+}
+
+} // namespace
+
+ScreenMetrics screen_metrics()
+{
+    ScreenMetrics metrics;
+    metrics.width = static_cast<int>(host_setting_int("screen_width", 240));
+    metrics.height = static_cast<int>(host_setting_int("screen_height", 320));
+    metrics.dpi = static_cast<int>(host_setting_int("screen_dpi", 96));
+    metrics.orientation = static_cast<int>(host_setting_int("screen_orientation", 0) & 3);
+    if (metrics.orientation & 1)
+        std::swap(metrics.width, metrics.height);
+    return metrics;
+}
+
+void GlobalMemoryStatus(MEMORYSTATUS* status)
+{
+    if (!status)
+        return;
+    auto [host_total, host_free] = host_memory_kb();
+    long long total = host_setting_int("memory_total_kb", host_total);
+    long long free = std::min(total, host_setting_int("memory_free_kb", host_free));
+    *status = MEMORYSTATUS {};
+    status->dwTotalPhys = clamp_bytes(total);
+    status->dwAvailPhys = clamp_bytes(free);
+    status->dwMemoryLoad = total > 0 ? static_cast<DWORD>(100 - free * 100 / total) : 0;
+    status->dwTotalVirtual = 32u * 1024 * 1024; // the slot of a CE process
+    status->dwAvailVirtual = status->dwTotalVirtual / 2;
+}
+
+BOOL GetVersionEx(OSVERSIONINFO* info)
+{
+    if (!info || info->dwOSVersionInfoSize != sizeof(OSVERSIONINFO)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    info->dwMajorVersion = static_cast<DWORD>(host_setting_int("os_major", 5));
+    info->dwMinorVersion = static_cast<DWORD>(host_setting_int("os_minor", 2));
+    info->dwBuildNumber = static_cast<DWORD>(host_setting_int("os_build", 1235));
+    info->dwPlatformId = static_cast<DWORD>(host_setting_int("os_platform", VER_PLATFORM_WIN32_CE));
+    copy_setting(host_setting_or("os_service", ""), sizeof info->szCSDVersion, info->szCSDVersion);
+    return TRUE;
+}
+
+BOOL SystemParametersInfo(UINT action, UINT size, void* buffer, UINT)
+{
+    switch (action) {
+    case SPI_GETOEMINFO:
+        return copy_setting(host_setting_or("oem_name", "Corvane Host Phone"), size, buffer);
+    case SPI_GETPLATFORMTYPE:
+        if (should_fail("SPI_GETPLATFORMTYPE")) {
+            SetLastError(ERROR_NOT_SUPPORTED);
+            return FALSE;
+        }
+        return copy_setting(host_setting_or("platform_type", "PocketPC"), size, buffer);
+    default:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+}
+
+} // namespace platform

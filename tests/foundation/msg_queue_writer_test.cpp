@@ -1,0 +1,90 @@
+#include "foundation/log.h"
+#include "foundation/msg_queue_writer.h"
+#include "foundation/queue_codes.h"
+#include "foundation/registry.h"
+#include "platform/device_root.h"
+#include "platform/fail_switch.h"
+#include "platform/ipc/msg_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+
+#include "log_text.h"
+#include "platform/child_process.h"
+#include "support/temp_device_root.h"
+
+using namespace foundation;
+using namespace platform;
+
+namespace {
+
+class MsgQueueWriterTest : public test_support::DeviceRootTest {
+protected:
+    std::string log_text() const { return ::log_text(device_root.path()); }
+};
+
+TEST_F(MsgQueueWriterTest, without_a_daemon_the_write_fails_at_once_with_the_log_lines)
+{
+    reg_write_dword(u"HKEY_CURRENT_USER\\Software\\Hemlo", u"Log", 1);
+    MsgQueueWriter writer(kQueueName);
+    ASSERT_TRUE(writer.create_write_queue());
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(writer.write_message(MESSAGE_RUNLOCKDONE));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    EXPECT_EQ(log_text(),
+        "create write_queue begin\ncreate write_queue end true\n"
+        "write_message begin 16\nwrite_message end false WriteMsgQueue\n");
+}
+
+// Fault mended: a failed create left no handle, and the writer closed it anyway.
+TEST_F(MsgQueueWriterTest, failed_create_is_logged_and_closes_nothing)
+{
+    reg_write_dword(u"HKEY_CURRENT_USER\\Software\\Hemlo", u"Log", 1);
+    {
+        ScopedFailure failing("CreateMsgQueue");
+        MsgQueueWriter writer(kQueueName);
+        EXPECT_FALSE(writer.create_write_queue());
+        EXPECT_FALSE(writer.write_message(MESSAGE_RUN));
+    }
+    EXPECT_EQ(log_text(),
+        "create write_queue begin\ncreate write_queue end false CreateMsgQueue\n"
+        "write_message begin 14\nwrite_message end false WriteMsgQueue\n");
+}
+
+CHILD_ROLE(daemon_reads_one_code)
+{
+    auto options = queue_options(true);
+    HANDLE queue = CreateMsgQueue(kQueueName, &options);
+    if (!queue)
+        return 200;
+    std::ofstream(device_root() / "reading") << "1";
+    BYTE buffer[536];
+    DWORD read = 0, flags = 0;
+    if (!ReadMsgQueue(queue, buffer, sizeof buffer, &read, 10000, &flags) || read != 1)
+        return 201;
+    return buffer[0];
+}
+
+TEST_F(MsgQueueWriterTest, second_daemon_start_reaches_the_first_with_code_14)
+{
+    test_child::Child daemon("daemon_reads_one_code", device_root.path());
+    ASSERT_TRUE(test_child::eventually([&] { return std::filesystem::exists(device_root.host("reading")); }));
+    MsgQueueWriter writer(kQueueName);
+    ASSERT_TRUE(writer.create_write_queue());
+    EXPECT_TRUE(writer.write_message(MESSAGE_RUN));
+    EXPECT_EQ(daemon.wait(), MESSAGE_RUN);
+}
+
+TEST(QueueCodes, names_cover_thirteen_to_twenty_only)
+{
+    EXPECT_STREQ(queue_code_name(13), "MESSAGE_EXIT");
+    EXPECT_STREQ(queue_code_name(17), "MESSAGE_RUNLOCKEXIT");
+    EXPECT_STREQ(queue_code_name(20), "MESSAGE_CLOSE");
+    EXPECT_EQ(queue_code_name(12), nullptr);
+    EXPECT_EQ(queue_code_name(21), nullptr);
+    EXPECT_EQ(queue_options(false).dwSize, 20u);
+}
+
+} // namespace
