@@ -63,6 +63,12 @@ void fill_rect(platform::Surface& surface, int x, int y, int w, int h, Clip clip
     const int height = std::min(max_y - first_y, h - (first_y - y));
     if (width <= 0 || height <= 0)
         return;
+    // Whole rows without padding form one run; a fill does not depend on where a pixel is.
+    if (2 * width == surface.pitch()) {
+        std::uint16_t* begin = surface.row(first_y) + first_x;
+        op.fill(begin, begin + static_cast<std::ptrdiff_t>(width) * height);
+        return;
+    }
     for (int row = 0; row < height; ++row) {
         std::uint16_t* begin = surface.row(first_y + row) + first_x;
         op.fill(begin, begin + width);
