@@ -1,10 +1,10 @@
 #include "gui/elements/element.h"
 
+#include "foundation/log.h"
 #include "gui/elements/color_element.h"
 #include "gui/elements/listeners.h"
 #include "gui/elements/node_registry.h"
 #include "gui/skin/properties.h"
-#include "gui/skin/skin_files.h"
 
 #include <algorithm>
 
@@ -69,14 +69,19 @@ void Element::on_child_visibility_changed()
 
 void Element::dump(int indent) const
 {
-    std::string line(static_cast<std::size_t>(std::max(indent, 0)), '\t');
-    auto pair = [](Pair p) { return std::to_string(p.x) + " " + std::to_string(p.y); };
-    std::string id;
-    for (char16_t c : m_id)
-        id += c < 0x80 ? static_cast<char>(c) : '?';
-    line += "{" + id + "} position=" + pair(m_position) + " size=" + pair(m_size)
-        + " design_size=" + pair(m_design_size) + " rs.size=" + pair(m_cache_surface.size()) + "\n";
-    skin_log(line);
+    foundation::LogStream& log = foundation::get_log();
+    for (int i = 0; i < indent; ++i)
+        log << "\t";
+    auto pair = [&log](Pair p) { log << p.x << " " << p.y; };
+    log << "{" << m_id << "} position=";
+    pair(m_position);
+    log << " size=";
+    pair(m_size);
+    log << " design_size=";
+    pair(m_design_size);
+    log << " rs.size=";
+    pair(m_cache_surface.size());
+    log << "\n";
     for (const auto& child : m_children)
         child->dump(indent + 1);
 }
@@ -343,25 +348,24 @@ bool Element::load_from_skin(const PropertiesImpl& skin, std::u16string_view nod
 
 void Element::set_border_min(Pair border)
 {
-    if (border == m_border_min)
-        return;
-    m_border_min = border;
-    request_layout();
+    set_pair(m_border_min, border);
 }
 
 void Element::set_border_max(Pair border)
 {
-    if (border == m_border_max)
-        return;
-    m_border_max = border;
-    request_layout();
+    set_pair(m_border_max, border);
 }
 
 void Element::set_design_size(Pair size)
 {
-    if (size == m_design_size)
+    set_pair(m_design_size, size);
+}
+
+void Element::set_pair(Pair& field, Pair value)
+{
+    if (value == field)
         return;
-    m_design_size = size;
+    field = value;
     request_layout();
 }
 

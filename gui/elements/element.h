@@ -96,6 +96,7 @@ public:
     // Geometry and layout.
     Anchor anchor_x() const { return m_anchor_x; }
     Anchor anchor_y() const { return m_anchor_y; }
+    Anchor anchor(int Pair::*axis) const { return axis == &Pair::x ? m_anchor_x : m_anchor_y; }
     void set_anchor_x(Anchor anchor) { m_anchor_x = anchor; }
     void set_anchor_y(Anchor anchor) { m_anchor_y = anchor; }
     Pair border_min() const { return m_border_min; }
@@ -143,6 +144,9 @@ private:
     void load_cache(const PropertiesImpl& skin, const SkinNode* node);
     void load_children(const PropertiesImpl& skin, const SkinNode* node);
     void mark_layout_up();
+    void measure_axis(SizeRange& range, int Pair::*axis);
+    void layout_child_axis(Element& child, int Pair::*axis);
+    void set_pair(Pair& field, Pair value);
 
     std::unique_ptr<Transition> m_visibility_animation;
     std::u16string m_id;

@@ -6,40 +6,28 @@
 
 namespace gui {
 
-namespace {
-
-void widen(SizeRange& range, int design, const SizeRange& child, int extent)
+void Element::measure_axis(SizeRange& range, int Pair::*axis)
 {
+    const int design = m_design_size.*axis;
     range.preferred = std::max(range.preferred, design);
     range.minimum = std::max(range.minimum, design);
-    if (extent < 0)
-        return;
-    range.preferred = std::max(range.preferred, extent);
-    range.minimum = std::max(range.minimum, child.minimum + extent - child.preferred);
+    for (const auto& child : m_children) {
+        SizeRange c = axis == &Pair::x ? child->get_width_range() : child->get_height_range();
+        int m = anchor_min_extent(
+            child->anchor(axis), child->m_border_min.*axis, c.preferred, child->m_border_max.*axis);
+        range.preferred = std::max(range.preferred, m);
+        range.minimum = std::max(range.minimum, c.minimum + m - c.preferred);
+    }
 }
-
-} // namespace
 
 void Element::measure_x(SizeRange& range)
 {
-    widen(range, m_design_size.x, {}, -1);
-    for (const auto& child : m_children) {
-        SizeRange c = child->get_width_range();
-        int m
-            = anchor_min_extent(child->m_anchor_x, child->m_border_min.x, c.preferred, child->m_border_max.x);
-        widen(range, m_design_size.x, c, m);
-    }
+    measure_axis(range, &Pair::x);
 }
 
 void Element::measure_y(SizeRange& range)
 {
-    widen(range, m_design_size.y, {}, -1);
-    for (const auto& child : m_children) {
-        SizeRange c = child->get_height_range();
-        int m
-            = anchor_min_extent(child->m_anchor_y, child->m_border_min.y, c.preferred, child->m_border_max.y);
-        widen(range, m_design_size.y, c, m);
-    }
+    measure_axis(range, &Pair::y);
 }
 
 SizeRange Element::get_width_range()
@@ -87,20 +75,28 @@ void Element::place_y(int y, int height)
     layout_y();
 }
 
+void Element::layout_child_axis(Element& child, int Pair::*axis)
+{
+    const bool along_x = axis == &Pair::x;
+    SizeRange c = along_x ? child.get_width_range() : child.get_height_range();
+    const Anchor anchor = child.anchor(axis);
+    const int extent = m_size.*axis;
+    int size = anchor_size(anchor, child.m_border_min.*axis, c.preferred, child.m_border_max.*axis, extent);
+    int offset = anchor_position(anchor, child.m_border_min.*axis, size, child.m_border_max.*axis, extent);
+    if (along_x)
+        child.place_x(m_position.x + offset, size);
+    else
+        child.place_y(m_position.y + offset, size);
+}
+
 void Element::layout_child_x(Element& child)
 {
-    SizeRange c = child.get_width_range();
-    int w = anchor_size(child.m_anchor_x, child.m_border_min.x, c.preferred, child.m_border_max.x, m_size.x);
-    int x = anchor_position(child.m_anchor_x, child.m_border_min.x, w, child.m_border_max.x, m_size.x);
-    child.place_x(m_position.x + x, w);
+    layout_child_axis(child, &Pair::x);
 }
 
 void Element::layout_child_y(Element& child)
 {
-    SizeRange c = child.get_height_range();
-    int h = anchor_size(child.m_anchor_y, child.m_border_min.y, c.preferred, child.m_border_max.y, m_size.y);
-    int y = anchor_position(child.m_anchor_y, child.m_border_min.y, h, child.m_border_max.y, m_size.y);
-    child.place_y(m_position.y + y, h);
+    layout_child_axis(child, &Pair::y);
 }
 
 void Element::layout_x()

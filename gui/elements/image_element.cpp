@@ -38,24 +38,25 @@ void ImageElement::paint(RenderTarget& target, Pair offset)
         m_src.draw(target, offset, size(), CopyOp());
 }
 
+void ImageElement::grow_to_picture(SizeRange& range, int Pair::*axis) const
+{
+    if (!m_grow)
+        return;
+    int extent = m_src.border_max().*axis - m_src.origin().*axis;
+    range.preferred = std::max(range.preferred, extent);
+    range.minimum = std::max(range.minimum, extent);
+}
+
 void ImageElement::measure_x(SizeRange& range)
 {
     Element::measure_x(range);
-    if (!m_grow)
-        return;
-    int width = m_src.border_max().x - m_src.origin().x;
-    range.preferred = std::max(range.preferred, width);
-    range.minimum = std::max(range.minimum, width);
+    grow_to_picture(range, &Pair::x);
 }
 
 void ImageElement::measure_y(SizeRange& range)
 {
     Element::measure_y(range);
-    if (!m_grow)
-        return;
-    int height = m_src.border_max().y - m_src.origin().y;
-    range.preferred = std::max(range.preferred, height);
-    range.minimum = std::max(range.minimum, height);
+    grow_to_picture(range, &Pair::y);
 }
 
 void ImageElement::set_image(const Picture& picture)

@@ -21,6 +21,8 @@ public:
     bool grow() const { return m_grow; }
 
 private:
+    void grow_to_picture(SizeRange& range, int Pair::*axis) const;
+
     Picture m_src;
     Picture m_mask;
     std::unique_ptr<PixelOp> m_op;

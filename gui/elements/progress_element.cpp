@@ -4,19 +4,13 @@ namespace gui {
 
 namespace {
 
-struct Axis {
-    Anchor anchor;
-    int border_min;
-    int border_max;
-};
-
-// The line's size along one axis: the value's share of what its borders leave, at least 1 or 0.
-int line_size(const Axis& axis, int extent, double value)
+// The line's size along one axis: the value's share of what its borders leave, or 0 below 1.
+int line_size(Anchor anchor, int border_min, int border_max, int extent, double value)
 {
-    int room = anchor_min_extent(axis.anchor, axis.border_min, 0, axis.border_max);
+    int room = anchor_min_extent(anchor, border_min, 0, border_max);
     double share = (extent - room) * value;
     int size = share < 1.0 ? 0 : static_cast<int>(share);
-    return anchor_size(axis.anchor, axis.border_min, size, axis.border_max, extent);
+    return anchor_size(anchor, border_min, size, border_max, extent);
 }
 
 } // namespace
@@ -52,31 +46,37 @@ void ProgressElement::set_value(double value)
     request_layout();
 }
 
+void ProgressElement::place_line(int Pair::*axis)
+{
+    const Anchor anchor = m_line->anchor(axis);
+    const int border_min = m_line->border_min().*axis;
+    const int border_max = m_line->border_max().*axis;
+    const int extent = size().*axis;
+    int length = line_size(anchor, border_min, border_max, extent, m_value);
+    int offset = anchor_position(anchor, border_min, length, border_max, extent);
+    if (axis == &Pair::x)
+        m_line->place_x(position().x + offset, length);
+    else
+        m_line->place_y(position().y + offset, length);
+}
+
 void ProgressElement::layout_x()
 {
     for (const auto& child : children()) {
-        if (child.get() != m_line) {
+        if (child.get() == m_line)
+            place_line(&Pair::x);
+        else
             layout_child_x(*child);
-            continue;
-        }
-        Axis axis {child->anchor_x(), child->border_min().x, child->border_max().x};
-        int w = line_size(axis, size().x, m_value);
-        int x = anchor_position(axis.anchor, axis.border_min, w, axis.border_max, size().x);
-        child->place_x(position().x + x, w);
     }
 }
 
 void ProgressElement::layout_y()
 {
     for (const auto& child : children()) {
-        if (child.get() != m_line) {
+        if (child.get() == m_line)
+            place_line(&Pair::y);
+        else
             layout_child_y(*child);
-            continue;
-        }
-        Axis axis {child->anchor_y(), child->border_min().y, child->border_max().y};
-        int h = line_size(axis, size().y, m_value);
-        int y = anchor_position(axis.anchor, axis.border_min, h, axis.border_max, size().y);
-        child->place_y(position().y + y, h);
     }
 }
 

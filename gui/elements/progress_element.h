@@ -18,6 +18,8 @@ public:
     Element* line() const { return m_line; }
 
 private:
+    void place_line(int Pair::*axis);
+
     double m_value = 0.0;
     Element* m_line = nullptr;
 };

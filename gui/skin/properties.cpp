@@ -1,33 +1,18 @@
 #include "gui/skin/properties.h"
 
-#include "foundation/strings.h"
+#include "foundation/log.h"
+#include "foundation/paths.h"
+#include "foundation/stopwatch.h"
 #include "gui/graphics/bitmap_file.h"
 #include "gui/skin/skin_files.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace gui {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using Table = skin_format::Table;
-
-double seconds_since(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-std::string narrow(const std::u16string& text)
-{
-    return foundation::to_narrow(text);
-}
-
-std::string seconds_text(double seconds)
-{
-    return std::string(foundation::format_double(seconds).view());
-}
 
 void log_record_sizes()
 {
@@ -38,7 +23,7 @@ void log_record_sizes()
             {"ColorNode::Size=", 8}, {"sizeof(StringNode)=", 4}, {"StringNode::Size=", 4},
             {"sizeof(PictureNode)=", 20}, {"PictureNode::Size=", 20}};
     for (const auto& [text, size] : sizes)
-        skin_log(std::string(text) + std::to_string(size) + "\n");
+        foundation::get_log() << text << size << "\n";
 }
 
 int scale_shift_for(int dots_per_inch)
@@ -94,7 +79,7 @@ bool PropertiesImpl::load(const std::u16string& skin_path, int dots_per_inch)
     path = skin_path;
     // A file that reads short is no skin: the rest of the buffer would be whatever it held.
     if (read_whole_file(skin_path, buffer) == ReadResult::short_read) {
-        skin_log("Error: skin [" + narrow(skin_path) + "] failed to load\n");
+        foundation::get_log() << "Error: skin [" << skin_path << "] failed to load\n";
         return false;
     }
     if (!image.open(buffer.data(), buffer.size()))
@@ -102,31 +87,31 @@ bool PropertiesImpl::load(const std::u16string& skin_path, int dots_per_inch)
     shift = scale_shift_for(dots_per_inch);
     if (!load_pictures())
         return false;
-    Clock::time_point start = Clock::now();
+    foundation::Stopwatch watch;
     load_fonts();
-    skin_log("PropertiesImpl::PropertiesImpl fonts create time=" + seconds_text(seconds_since(start)) + "\n");
+    foundation::get_log() << "PropertiesImpl::PropertiesImpl fonts create time=" << watch.elapsed() << "\n";
     return true;
 }
 
 bool PropertiesImpl::load_pictures()
 {
-    std::u16string folder = parent_dir(path);
-    Clock::time_point lap = Clock::now();
+    std::u16string folder = foundation::get_parent_dir(path);
+    foundation::Stopwatch watch;
     for (const std::u16string& name : image.picture_names()) {
         if (!is_safe_picture_name(name)) {
-            skin_log("PropertiesImpl::PropertiesImpl picture name refused {" + narrow(name) + "}\n");
+            foundation::get_log() << "PropertiesImpl::PropertiesImpl picture name refused {" << name << "}\n";
             return false;
         }
-        Picture picture = load_565(join_path(folder, name));
+        Picture picture = load_565(foundation::join_path(folder, name));
         // A bitmap that did not load comes back as the default picture, whose pairs are all 0.
         if (picture.is_empty() || picture.size() == Pair {}) {
-            skin_log("PropertiesImpl::PropertiesImpl picture failed to load {" + narrow(name) + "}\n");
+            foundation::get_log() << "PropertiesImpl::PropertiesImpl picture failed to load {" << name
+                                  << "}\n";
             return false;
         }
         pictures.push_back(std::move(picture));
-        skin_log("PropertiesImpl::PropertiesImpl picture load time=" + seconds_text(seconds_since(lap)) + " {"
-            + narrow(name) + "}\n");
-        lap = Clock::now();
+        foundation::get_log() << "PropertiesImpl::PropertiesImpl picture load time=" << watch.lap() << " {"
+                              << name << "}\n";
     }
     return true;
 }
@@ -188,10 +173,10 @@ Colour PropertiesImpl::get_color(const SkinNode* node, std::u16string_view name,
 
 void PropertiesImpl::send_reload_skin()
 {
-    Clock::time_point start = Clock::now();
+    foundation::Stopwatch watch;
     for (std::size_t i = 0; i < listener_list.size(); ++i)
         listener_list[i]->reload_skin(*this);
-    skin_log("PropertiesImpl::send_reload_skin the rest time=" + seconds_text(seconds_since(start)) + "\n");
+    foundation::get_log() << "PropertiesImpl::send_reload_skin the rest time=" << watch.elapsed() << "\n";
 }
 
 void PropertiesImpl::swap_skin(PropertiesImpl& other)
@@ -212,12 +197,12 @@ void PropertiesImpl::listener_list_remove(SkinListener* listener)
 
 bool Properties::load_skin(const std::u16string& skin_path, int dots_per_inch)
 {
-    skin_log("Properties::load_skin 1\n");
+    foundation::get_log() << "Properties::load_skin 1\n";
     PropertiesImpl fresh(skin_path, dots_per_inch);
-    skin_log("Properties::load_skin 2\n");
+    foundation::get_log() << "Properties::load_skin 2\n";
     if (!fresh.has_skin())
         return false;
-    skin_log("Properties::load_skin 3\n");
+    foundation::get_log() << "Properties::load_skin 3\n";
     swap_skin(fresh);
     return true;
 }

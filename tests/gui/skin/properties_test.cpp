@@ -37,7 +37,7 @@ TEST_F(PropertiesTest, points_and_pictures_scale_at_192_dpi_but_integers_and_def
     EXPECT_EQ(src.border_max(), (Pair {14, 16}));
     EXPECT_EQ(src.shift(), 1);
     EXPECT_EQ(src.flag(), 1) << "a flag byte of 2 reads as true";
-    EXPECT_EQ(src.rep().name(), u"\\Skins/pic_a");
+    EXPECT_EQ(src.rep().name(), u"\\Skins\\pic_a");
 }
 
 TEST_F(PropertiesTest, scale_shift_follows_dots_per_inch)

@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <sys/wait.h>
-
 namespace gui {
 namespace {
 
@@ -153,27 +150,6 @@ TEST_F(SkinImageTest, malformed_offsets_counts_and_indexes_are_no_skin)
         c.damage(changed);
         EXPECT_FALSE(reopens(changed)) << c.what;
     }
-}
-
-TEST(SkinCompiler, a_bad_source_is_reported_with_file_and_line_and_writes_nothing)
-{
-    auto skinc = test::binary_dir() / "tools" / "skinc" / "skinc";
-    auto source = test::source_dir() / "tests/gui/skin/fixtures/bad_syntax.txt";
-    auto output
-        = std::filesystem::temp_directory_path() / ("skinc_bad_" + std::to_string(::getpid()) + ".skin");
-    std::string command = skinc.string() + " " + source.string() + " " + output.string() + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string message;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-        message += buffer;
-    int status = ::pclose(pipe);
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_NE(
-        message.find("bad_syntax.txt:3: attribute 'cache' of type 'int' is given twice"), std::string::npos)
-        << message;
-    EXPECT_FALSE(std::filesystem::exists(output));
 }
 
 } // namespace

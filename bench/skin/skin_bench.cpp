@@ -1,0 +1,233 @@
+// Skin loading and lookups, and one frame of a form of about 200 elements, each beside a
+// reference measured in the same run: reading the file, std::map lookups, and filling the
+// screen once.
+#include "gui/elements/color_element.h"
+#include "gui/elements/image_element.h"
+#include "gui/elements/node_registry.h"
+#include "gui/elements/progress_element.h"
+#include "gui/elements/text_element.h"
+#include "gui/skin/properties.h"
+#include "support/temp_device_root.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+namespace {
+
+using namespace gui;
+
+const char16_t* const skin_path = u"%app_path%/skins/bin/default.skin";
+const char16_t* const node_names[]
+    = {u"FormFrame", u"TitleBar", u"TextBlock", u"ProgressBar", u"Panel", u"SampleForm", u"Missing"};
+
+// One device root for the whole run, holding the default skin as installed.
+test_support::TempDeviceRoot& device()
+{
+    static test_support::TempDeviceRoot root;
+    static bool installed = [] {
+        auto to = root.host("Program Files/Corvane/skins/bin");
+        std::filesystem::create_directories(to);
+        for (const auto& entry : std::filesystem::directory_iterator(CORVANE_DEFAULT_SKIN_DIR))
+            std::filesystem::copy_file(entry.path(), to / entry.path().filename(),
+                std::filesystem::copy_options::overwrite_existing);
+        register_node_type(u"node", create_node_element);
+        register_node_type(u"text", create_text_element);
+        register_node_type(u"color", create_color_element);
+        register_node_type(u"image", create_image_element);
+        register_node_type(u"progress", create_progress_element);
+        register_node_type(u"clip", create_node_element);
+        return true;
+    }();
+    (void)installed;
+    return root;
+}
+
+const PropertiesImpl& default_skin()
+{
+    device();
+    static PropertiesImpl skin(skin_path, 96);
+    return skin;
+}
+
+void BM_ReadSkinFile_Reference(benchmark::State& state)
+{
+    auto path = device().host("Program Files/Corvane/skins/bin/default.skin");
+    for (auto _ : state) {
+        std::ifstream in(path, std::ios::binary);
+        std::vector<char> bytes {std::istreambuf_iterator<char>(in), {}};
+        benchmark::DoNotOptimize(bytes.data());
+    }
+}
+BENCHMARK(BM_ReadSkinFile_Reference);
+
+void BM_LoadDefaultSkin(benchmark::State& state)
+{
+    device();
+    for (auto _ : state) {
+        PropertiesImpl skin(skin_path, 96);
+        benchmark::DoNotOptimize(skin.find_node(u"SampleForm"));
+    }
+}
+BENCHMARK(BM_LoadDefaultSkin);
+
+void BM_MapLookup_Reference(benchmark::State& state)
+{
+    std::map<std::u16string, int> nodes;
+    for (const char16_t* name : node_names)
+        nodes.emplace(name, 1);
+    std::size_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(nodes.find(node_names[i++ % std::size(node_names)]));
+}
+BENCHMARK(BM_MapLookup_Reference);
+
+void BM_FindNode(benchmark::State& state)
+{
+    const PropertiesImpl& skin = default_skin();
+    std::size_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(skin.find_node(node_names[i++ % std::size(node_names)]));
+}
+BENCHMARK(BM_FindNode);
+
+void BM_GetAttributes(benchmark::State& state)
+{
+    const PropertiesImpl& skin = default_skin();
+    const SkinNode* node = skin.skin().child(skin.find_node(u"SampleForm"), 2);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(skin.get_int(node, u"wrap", 0));
+        benchmark::DoNotOptimize(skin.get_point(node, u"border_min", {}));
+        benchmark::DoNotOptimize(skin.get_color(node, u"color", {}));
+        benchmark::DoNotOptimize(skin.get_int(node, u"missing", 0));
+    }
+    state.SetItemsProcessed(4 * state.iterations());
+}
+BENCHMARK(BM_GetAttributes);
+
+// Twenty rows of ten elements each: a row, its band and eight cells (colours, images, a text).
+std::unique_ptr<Element> make_form(const PropertiesImpl& skin, bool cached)
+{
+    auto form = std::make_unique<Element>();
+    for (int r = 0; r < 20; ++r) {
+        auto row = std::make_unique<Element>();
+        row->set_anchor_y(Anchor::min_side_no_size);
+        row->set_border_min({0, r * 16});
+        row->set_design_size({0, 16});
+        row->set_cache(cached);
+        auto band = std::make_unique<ColorElement>();
+        band->set_color({static_cast<std::uint8_t>(r * 10), 40, 90, 255});
+        row->insert_child(std::move(band), 0);
+        for (int c = 0; c < 8; ++c) {
+            std::unique_ptr<Element> cell;
+            if (c == 7) {
+                auto text = std::make_unique<TextElement>();
+                text->set_font(skin.get_font(skin.find_node(u"TextBlock"), u"font", Font()));
+                text->set_text(u"Row text");
+                cell = std::move(text);
+            } else if (c % 2 == 0) {
+                auto image = std::make_unique<ImageElement>();
+                image->set_image(
+                    skin.get_picture(skin.skin().child(skin.find_node(u"Panel"), 0), u"src", Picture()));
+                cell = std::move(image);
+            } else {
+                auto colour = std::make_unique<ColorElement>();
+                colour->set_color({200, static_cast<std::uint8_t>(c * 30), 60, 255});
+                cell = std::move(colour);
+            }
+            cell->set_anchor_x(Anchor::ratio);
+            cell->set_border_min({c * 30 + 2, 2});
+            cell->set_design_size({26, 12});
+            row->insert_child(std::move(cell), row->child_count());
+        }
+        form->insert_child(std::move(row), form->child_count());
+    }
+    return form;
+}
+
+void BM_FillScreen_Reference(benchmark::State& state)
+{
+    Pair size {static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
+    RenderSurface screen(size);
+    for (auto _ : state)
+        screen.fill({0, 0}, size, SolidFillOp(0x1234));
+    state.SetItemsProcessed(state.iterations() * size.x * size.y);
+}
+BENCHMARK(BM_FillScreen_Reference)->Args({240, 320})->Args({480, 640});
+
+// A frame in which one row changes: life_cycle, placement and paint of the whole form.
+void frame_benchmark(benchmark::State& state, bool cached)
+{
+    Pair size {static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
+    std::unique_ptr<Element> form = make_form(default_skin(), cached);
+    RenderSurface screen(size);
+    int step = 0;
+    for (auto _ : state) {
+        Element* row = form->child(static_cast<std::size_t>(step++ % 20));
+        static_cast<ColorElement*>(row->child(0))->set_color({static_cast<std::uint8_t>(step), 0, 0, 255});
+        form->life_cycle(0.04);
+        form->place_x(0, size.x);
+        form->place_y(0, size.y);
+        form->render(screen, {0, 0});
+    }
+    state.SetItemsProcessed(state.iterations() * size.x * size.y);
+}
+
+void BM_Frame200(benchmark::State& state)
+{
+    frame_benchmark(state, false);
+}
+BENCHMARK(BM_Frame200)->Args({240, 320})->Args({480, 640});
+
+void BM_Frame200Cached(benchmark::State& state)
+{
+    frame_benchmark(state, true);
+}
+BENCHMARK(BM_Frame200Cached)->Args({240, 320})->Args({480, 640});
+
+// Prints every benchmark's time as a ratio of its reference from the same run.
+class RatioReporter final : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+
+    void print_ratios() const
+    {
+        const std::pair<const char*, const char*> pairs[] = {
+            {"BM_LoadDefaultSkin", "BM_ReadSkinFile_Reference"},
+            {"BM_FindNode", "BM_MapLookup_Reference"},
+            {"BM_Frame200/240/320", "BM_FillScreen_Reference/240/320"},
+            {"BM_Frame200Cached/240/320", "BM_FillScreen_Reference/240/320"},
+            {"BM_Frame200/480/640", "BM_FillScreen_Reference/480/640"},
+            {"BM_Frame200Cached/480/640", "BM_FillScreen_Reference/480/640"},
+        };
+        for (const auto& [name, reference] : pairs) {
+            auto a = times.find(name);
+            auto b = times.find(reference);
+            if (a != times.end() && b != times.end() && b->second > 0)
+                std::printf("%-28s %8.2f x %s\n", name, a->second / b->second, reference);
+        }
+    }
+
+private:
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.print_ratios();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,42 @@
+#include "element_fixture.h"
+
+namespace gui {
+namespace {
+
+class DefaultSkin : public test_support::DeviceRootTest {
+protected:
+    void SetUp() override
+    {
+        for (const auto& [name, creator] : test::simple_kinds)
+            register_node_type(name, creator);
+        auto from = test::binary_dir() / "data" / "skins" / "bin";
+        auto to = device_root.host("Program Files/Corvane/skins/bin");
+        std::filesystem::create_directories(to);
+        for (const auto& entry : std::filesystem::directory_iterator(from))
+            std::filesystem::copy_file(entry.path(), to / entry.path().filename());
+    }
+    void TearDown() override
+    {
+        for (const auto& [name, creator] : test::simple_kinds)
+            unregister_node_type(name);
+    }
+};
+
+TEST_F(DefaultSkin, every_node_of_the_default_skin_loads_lays_out_and_paints)
+{
+    PropertiesImpl skin(u"%app_path%/skins/bin/default.skin", 96);
+    ASSERT_TRUE(skin.has_skin());
+    for (const char16_t* name :
+        {u"FormFrame", u"TitleBar", u"TextBlock", u"ProgressBar", u"Panel", u"SampleForm"}) {
+        Element form;
+        ASSERT_TRUE(form.load_from_skin(skin, name)) << std::u16string(name).size();
+        form.place_x(0, 240);
+        form.place_y(0, 320);
+        RenderSurface screen({240, 320});
+        form.render(screen, {0, 0});
+        EXPECT_FALSE(form.dirty());
+    }
+}
+
+} // namespace
+} // namespace gui
