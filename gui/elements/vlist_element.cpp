@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "gui/elements/key_table.h"
 #include "gui/elements/list_motion.h"
@@ -245,23 +246,38 @@ void VListElement::drop_row(Rows::iterator row)
     m_items.erase(row);
 }
 
-void VListElement::load_above()
+std::optional<int> VListElement::load_edge_row(Edge edge)
 {
-    while (m_above != -1 && m_offset > 0) {
-        auto row = create_row(m_above);
-        if (!row) {
-            remove_index(m_above);
-            continue;
-        }
-        place_item(*row, m_above, 1);
-        int const height = laid_out_height(*row);
-        row->displayed_height = height;
-        m_loaded_height += height;
-        m_content_height += height;
-        m_offset -= height;
+    int const index = edge == Edge::top ? m_above : m_below;
+    auto row = create_row(index);
+    if (!row) {
+        // Upward the index is dropped from the data; downward the list simply ends sooner.
+        if (edge == Edge::top)
+            remove_index(index);
+        else
+            m_count = std::max(m_count - 1, 0);
+        return std::nullopt;
+    }
+    place_item(*row, index, 1);
+    int const height = laid_out_height(*row);
+    row->displayed_height = height;
+    m_loaded_height += height;
+    m_content_height += height;
+    if (edge == Edge::top) {
         m_items.insert(m_items.begin(), std::move(row));
         --m_above;
+    } else {
+        m_items.push_back(std::move(row));
+        ++m_below;
     }
+    return height;
+}
+
+void VListElement::load_above()
+{
+    while (m_above != -1 && m_offset > 0)
+        if (auto const height = load_edge_row(Edge::top))
+            m_offset -= *height;
 }
 
 void VListElement::unload_above()
@@ -277,20 +293,8 @@ void VListElement::unload_above()
 
 void VListElement::load_below(int viewport)
 {
-    while (m_below < m_count && m_loaded_height + m_offset < viewport) {
-        auto row = create_row(m_below);
-        if (!row) {
-            --m_count;
-            continue;
-        }
-        place_item(*row, m_below, 1);
-        int const height = laid_out_height(*row);
-        row->displayed_height = height;
-        m_loaded_height += height;
-        m_content_height += height;
-        m_items.push_back(std::move(row));
-        ++m_below;
-    }
+    while (m_below < m_count && m_loaded_height + m_offset < viewport)
+        load_edge_row(Edge::bottom);
 }
 
 void VListElement::unload_below(int viewport)
@@ -311,21 +315,10 @@ void VListElement::refit(int viewport)
         m_offset = std::min(m_offset + gap, static_cast<double>(m_scroll_border_min));
     while (m_above != -1 && m_loaded_height + m_offset < bottom) {
         double const free_space = bottom - m_loaded_height - m_offset;
-        auto row = create_row(m_above);
-        if (!row) {
-            remove_index(m_above);
-            continue;
-        }
-        place_item(*row, m_above, 1);
-        int const height = laid_out_height(*row);
-        row->displayed_height = height;
-        m_loaded_height += height;
-        m_content_height += height;
-        m_items.insert(m_items.begin(), std::move(row));
-        --m_above;
+        auto const height = load_edge_row(Edge::top);
         // The new row pushes the others down; only what overflows the bottom moves the offset.
-        if (height > free_space)
-            m_offset += free_space - height;
+        if (height && *height > free_space)
+            m_offset += free_space - *height;
     }
     m_relayout = false;
 }

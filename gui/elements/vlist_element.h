@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "gui/elements/drag_tracker.h"
@@ -109,6 +110,9 @@ private:
     void drop_row(Rows::iterator row);
     void clear_animating(ItemElement& row);
 
+    enum class Edge { top, bottom };
+    // Loads the next row at an edge; its height, or none when the adapter refused it.
+    std::optional<int> load_edge_row(Edge edge);
     void load_above();
     void unload_above();
     void load_below(int viewport);

@@ -31,19 +31,30 @@ template<typename Rows> std::vector<RowTop> selectable_tops(Rows const& rows, do
     return tops;
 }
 
+// The last row at or before a place and the first one after it.
+struct Neighbours {
+    RowTop const* before = nullptr;
+    RowTop const* after = nullptr;
+};
+
+template<typename AtOrBefore> Neighbours neighbours(std::vector<RowTop> const& tops, AtOrBefore at_or_before)
+{
+    Neighbours n;
+    for (RowTop const& r : tops) {
+        if (at_or_before(r))
+            n.before = &r;
+        else if (!n.after)
+            n.after = &r;
+    }
+    return n;
+}
+
 } // namespace
 
 VListElement::Band VListElement::position_of(double i) const
 {
     auto const tops = selectable_tops(m_items, position().y + m_offset);
-    RowTop const* d = nullptr;
-    RowTop const* f = nullptr;
-    for (RowTop const& r : tops) {
-        if (r.index <= i)
-            d = &r;
-        else if (!f)
-            f = &r;
-    }
+    auto const [d, f] = neighbours(tops, [i](RowTop const& r) { return r.index <= i; });
     if (d && f) {
         double const span = f->index - d->index;
         return {((f->index - i) * d->top + (i - d->index) * f->top) / span,
@@ -59,14 +70,7 @@ VListElement::Band VListElement::position_of(double i) const
 double VListElement::index_at(double y) const
 {
     auto const tops = selectable_tops(m_items, position().y + m_offset);
-    RowTop const* d = nullptr;
-    RowTop const* f = nullptr;
-    for (RowTop const& r : tops) {
-        if (r.top <= y)
-            d = &r;
-        else if (!f)
-            f = &r;
-    }
+    auto const [d, f] = neighbours(tops, [y](RowTop const& r) { return r.top <= y; });
     if (d && f)
         return ((y - d->top) * f->index + (f->top - y) * d->index) / (f->top - d->top);
     // A row of no height has no inside to measure against: it is the index itself.
@@ -274,6 +278,8 @@ void VListElement::life_cycle(double dt)
 {
     double const old_offset = m_offset;
     int const old_loaded = m_loaded_height;
+    // The list's own children and its own visibility animation step as in any element.
+    Element::life_cycle(dt);
     m_tracker.add_offset(dt);
     int const anchor = anchor_index();
     bool changed = step_rows(dt, anchor);

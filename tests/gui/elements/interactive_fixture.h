@@ -16,25 +16,35 @@
 
 namespace test {
 
-inline void register_interactive_kinds()
-{
-    static bool const done = [] {
-        gui::register_node_type(u"node", gui::create_node_element);
-        gui::register_node_type(u"text", gui::create_text_element);
-        gui::register_node_type(u"button", gui::create_button_element);
-        gui::register_node_type(u"multinode", gui::create_multinode_element);
-        gui::register_node_type(u"htable", gui::create_htable_element);
-        gui::register_node_type(u"vtable", gui::create_vtable_element);
-        gui::register_node_type(u"vlist", gui::create_vlist_element);
-        return true;
-    }();
-    (void)done;
-}
+inline const std::pair<const char16_t*, gui::ElementCreator> interactive_kinds[] = {
+    {u"node", gui::create_node_element},
+    {u"text", gui::create_text_element},
+    {u"button", gui::create_button_element},
+    {u"multinode", gui::create_multinode_element},
+    {u"htable", gui::create_htable_element},
+    {u"vtable", gui::create_vtable_element},
+    {u"vlist", gui::create_vlist_element},
+};
+
+// Registers the kinds for the life of a test, so that tests sharing a process do not clash.
+class InteractiveKinds {
+public:
+    InteractiveKinds()
+    {
+        for (auto const& [name, creator] : interactive_kinds)
+            gui::register_node_type(name, creator);
+    }
+    ~InteractiveKinds()
+    {
+        for (auto const& [name, creator] : interactive_kinds)
+            gui::unregister_node_type(name);
+    }
+    InteractiveKinds(InteractiveKinds const&) = delete;
+    InteractiveKinds& operator=(InteractiveKinds const&) = delete;
+};
 
 class InteractiveSkinTest : public test_support::DeviceRootTest {
 protected:
-    InteractiveSkinTest() { register_interactive_kinds(); }
-
     // A form of the given size loaded from a top-level node and placed once.
     std::unique_ptr<gui::Element> load_form(std::u16string_view node, gui::Pair size = {240, 400})
     {
@@ -45,6 +55,7 @@ protected:
         return form;
     }
 
+    InteractiveKinds kinds;
     gui::PropertiesImpl skin {install_skin(device_root, "interactive"), 96};
 };
 

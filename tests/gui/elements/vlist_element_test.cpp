@@ -1,6 +1,8 @@
 #include "gui/elements/vlist_element.h"
 
 #include "gui/elements/key_table.h"
+#include "gui/graphics/render_surface.h"
+#include "platform/gdi/surface.h"
 
 #include <gtest/gtest.h>
 
@@ -267,6 +269,21 @@ TEST_F(ListFixture, holding_down_past_the_last_row_stays_on_it)
     EXPECT_EQ(list->key_velocity(), 0.0);
 }
 
+TEST_F(ListFixture, travelling_highlight_scrolls_the_list_to_stay_in_view)
+{
+    show(30);
+    key(gui::key::down);
+    for (int i = 0; i < 60; ++i) {
+        key(gui::key::down);
+        frames(1, 0.02);
+        auto const spot = list->position_of(list->key_target());
+        EXPECT_GE(spot.y, 50.0 - 20.0) << "frame " << i;
+        EXPECT_LE(spot.y + spot.height, 250.0 + 20.0) << "frame " << i;
+    }
+    EXPECT_GT(list->key_target(), 12.0);
+    EXPECT_GT(list->above(), 0) << "the rows above scrolled out";
+}
+
 // Mended fault: arrow keys on a list without a selectable row must do nothing.
 TEST_F(ListFixture, arrows_on_a_list_without_selectable_rows_do_nothing)
 {
@@ -352,6 +369,32 @@ TEST_F(ListFixture, growing_list_never_overscrolls)
     pen(100, 0, true);
     move(160, 20);
     EXPECT_EQ(list->offset(), 0.0);
+}
+
+} // namespace
+
+namespace {
+
+// Mended fault: the highlight was drawn at the row's screen position, not where the list paints.
+TEST_F(ListFixture, highlight_is_drawn_relative_to_where_the_list_paints)
+{
+    auto bitmap = platform::create_memory_surface(2, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            bitmap->row(y)[x] = 0x07E0;
+    list->set_highlight(gui::Picture::from_surface(std::move(bitmap)), std::make_unique<gui::CopyOp>());
+    show(30);
+    key(gui::key::down);
+    frames(1, 0.001);
+
+    // Into a surface of the list's own size, as a render cache or an animation paints it.
+    gui::RenderSurface cache({240, 200});
+    list->paint(cache, {0, 0});
+    auto pixel = [&](int x, int y) { return cache.view()->row(y)[x]; };
+    EXPECT_EQ(pixel(10, 0), 0x07E0);
+    EXPECT_EQ(pixel(10, 19), 0x07E0);
+    EXPECT_EQ(pixel(10, 21), 0x0000);
+    EXPECT_EQ(pixel(10, 50), 0x0000);
 }
 
 } // namespace
