@@ -63,10 +63,12 @@ ApplicationBase::ApplicationBase(platform::HINSTANCE module, const std::u16strin
     if (base_instance != nullptr)
         foundation::gluck("Application::Application", "instance != 0");
     base_instance = this;
+    active_objects = std::make_unique<foundation::CActiveScheduler>(window_class, module);
 }
 
 ApplicationBase::~ApplicationBase()
 {
+    active_objects.reset();
     InstanceHandover::show_running_instance_close_bracket();
     base_instance = nullptr;
 }

@@ -4,6 +4,7 @@
 // base, and the main window with its procedure, message loop, presentation modes and frame
 // tick.
 
+#include "foundation/active.h"
 #include "gui/elements/events.h"
 #include "gui/shell/screen_recorder.h"
 #include "platform/display/display_kit.h"
@@ -20,7 +21,8 @@ namespace gui {
 class Application;
 class Element;
 
-// One per process: the module, the application's name and its window class name.
+// One per process: the module, the application's name, its window class name and the
+// active-object scheduler.
 class ApplicationBase {
 public:
     ApplicationBase(platform::HINSTANCE module, const std::u16string& name);
@@ -33,11 +35,13 @@ public:
     platform::HINSTANCE module() const { return module_handle; }
     const std::u16string& class_name() const { return window_class; }
     const std::u16string& name() const { return application_name; }
+    foundation::CActiveScheduler& scheduler() { return *active_objects; }
 
 private:
     platform::HINSTANCE module_handle = nullptr;
     std::u16string window_class;
     std::u16string application_name;
+    std::unique_ptr<foundation::CActiveScheduler> active_objects;
 };
 
 // Where the calendar store hears of appointment changes: every message of the main window is
