@@ -170,3 +170,43 @@ TEST_F(SkinChoiceTest, a_stored_skin_that_fails_to_bind_at_start_falls_back_to_d
 }
 
 } // namespace
+
+namespace {
+
+// Mended: rebinding walks the listener list as it stood, so a listener that removes another,
+// or itself, or adds one, neither skips nor reaches a destroyed listener.
+class Rebinder final : public gui::SkinListener {
+public:
+    using gui::SkinListener::SkinListener;
+    void reload_skin(gui::PropertiesImpl& properties) override
+    {
+        ++calls;
+        if (on_reload)
+            on_reload(properties);
+    }
+    int calls = 0;
+    std::function<void(gui::PropertiesImpl&)> on_reload;
+};
+
+TEST(SendReloadSkin, listeners_that_join_or_leave_during_the_walk_are_handled_safely)
+{
+    gui::PropertiesImpl properties;
+    auto first = std::make_unique<Rebinder>(properties);
+    auto second = std::make_unique<Rebinder>(properties);
+    auto third = std::make_unique<Rebinder>(properties);
+    auto fourth = std::make_unique<Rebinder>(properties);
+    std::unique_ptr<Rebinder> joined;
+    second->on_reload = [&](gui::PropertiesImpl& p) {
+        first.reset();
+        joined = std::make_unique<Rebinder>(p);
+    };
+    third->on_reload = [&](gui::PropertiesImpl&) { fourth.reset(); };
+    properties.send_reload_skin();
+    EXPECT_EQ(second->calls, 1);
+    EXPECT_EQ(third->calls, 1) << "not skipped when one before it left";
+    EXPECT_EQ(fourth, nullptr);
+    EXPECT_EQ(joined->calls, 0) << "a listener that joined during the walk waits for the next one";
+    EXPECT_EQ(properties.listeners().size(), 3u);
+}
+
+} // namespace
