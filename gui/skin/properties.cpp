@@ -174,8 +174,12 @@ Colour PropertiesImpl::get_color(const SkinNode* node, std::u16string_view name,
 void PropertiesImpl::send_reload_skin()
 {
     foundation::Stopwatch watch;
-    for (std::size_t i = 0; i < listener_list.size(); ++i)
-        listener_list[i]->reload_skin(*this);
+    // A listener may join or leave while the others rebind (a reload form removes itself); the
+    // walk goes over the list as it stood, skipping those that have left since.
+    const std::vector<SkinListener*> listeners = listener_list;
+    for (SkinListener* listener : listeners)
+        if (std::find(listener_list.begin(), listener_list.end(), listener) != listener_list.end())
+            listener->reload_skin(*this);
     foundation::get_log() << "PropertiesImpl::send_reload_skin the rest time=" << watch.elapsed() << "\n";
 }
 

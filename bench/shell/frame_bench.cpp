@@ -1,0 +1,263 @@
+// Frame cost of the application (animate, then paint when something changed) over a full-screen
+// form, and the cost of putting a frame on an SDL window, each against a memcpy of the same
+// frame measured in the same run.
+
+#include "gui/elements/vlist_element.h"
+#include "gui/shell/application.h"
+#include "gui/shell/popup_menu.h"
+#include "gui/shell/skin_choice.h"
+#include "gui/skin/pelkor.h"
+#include "gui/skin/skin_fixture.h"
+#include "platform/display/screen.h"
+#include "platform/host_settings.h"
+#include "support/temp_device_root.h"
+
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+namespace {
+
+struct Size {
+    int width;
+    int height;
+    int dpi;
+};
+constexpr Size sizes[] = {{240, 320, 96}, {480, 640, 192}};
+
+// Nanoseconds per frame of the memcpy reference, by screen width.
+std::map<int, double>& reference_ns()
+{
+    static std::map<int, double> measured;
+    return measured;
+}
+
+void report_ratio(benchmark::State& state, int width, double total_ns)
+{
+    double per_frame = total_ns / static_cast<double>(state.iterations());
+    auto found = reference_ns().find(width);
+    if (found != reference_ns().end() && found->second > 0)
+        state.counters["x_memcpy"] = per_frame / found->second;
+    state.SetItemsProcessed(state.iterations());
+}
+
+template<typename Body> double timed(benchmark::State& state, Body&& body)
+{
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        body();
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+}
+
+void frame_memcpy(benchmark::State& state)
+{
+    Size size = sizes[state.range(0)];
+    std::vector<std::uint16_t> from(static_cast<std::size_t>(size.width * size.height), 0x1234);
+    std::vector<std::uint16_t> to(from.size());
+    double total = timed(state, [&] {
+        std::memcpy(to.data(), from.data(), from.size() * 2);
+        benchmark::DoNotOptimize(to.data());
+    });
+    reference_ns()[size.width] = total / static_cast<double>(state.iterations());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * from.size() * 2));
+}
+BENCHMARK(frame_memcpy)->Arg(0)->Arg(1);
+
+class BenchForm final : public gui::SkinElement, public gui::SkinListener {
+public:
+    BenchForm(gui::PropertiesImpl& skin, std::u16string node)
+        : SkinListener(skin)
+        , node_name(std::move(node))
+    {
+        reload_skin(skin);
+        set_visible(false);
+    }
+    ~BenchForm() override { gui::Application::instance()->remove_form(*this, gui::Animate::no); }
+    void reload_skin(gui::PropertiesImpl& skin) override { load_from_skin(skin, node_name); }
+    std::u16string node_name;
+};
+
+class LongMenu final : public gui::MenuListener {
+public:
+    void on_menu(gui::PopupMenu&, const std::u16string& name, const std::u16string&,
+        std::vector<gui::MenuItem>& items) override
+    {
+        if (name.empty())
+            return;
+        for (int i = 0; i < 60; ++i)
+            items.emplace_back(u"Entry" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)), u"Entry");
+    }
+};
+
+// The fixture application on a headless screen of one size.
+struct Rig {
+    explicit Rig(Size size)
+    {
+        setenv("CORVANE_DISPLAY", "headless", 1);
+        platform::set_host_setting("screen_width", std::to_string(size.width));
+        platform::set_host_setting("screen_height", std::to_string(size.height));
+        platform::set_host_setting("screen_dpi", std::to_string(size.dpi));
+        test::write_file(root.host("Program Files/Corvane/skins/bin/default.skin"),
+            test::read_bytes(test::fixture_skin("shell_default")));
+        app = std::make_unique<gui::Application>(u"Corvane");
+        gui::load_skin_choice(properties, u"Corvane", {}, size.dpi);
+        form_a = std::make_unique<BenchForm>(properties, u"FormA");
+        form_b = std::make_unique<BenchForm>(properties, u"FormB");
+        overlay = std::make_unique<BenchForm>(properties, u"Overlay");
+        menu = std::make_unique<gui::PopupMenu>(properties, &entries, u"Menu", u"MenuElement");
+        frame = platform::create_memory_surface(size.width, size.height);
+        app->push_form(*form_a, gui::Overlay::no, gui::Animate::no);
+        settle();
+    }
+
+    void tick()
+    {
+        app->animate(0.016);
+        if (app->needs_repaint(true)) {
+            gui::RenderTarget target(*frame);
+            app->paint_frame(target);
+        }
+    }
+
+    void settle()
+    {
+        for (int i = 0; i < 40; ++i)
+            tick();
+    }
+
+    test_support::TempDeviceRoot root;
+    gui::Properties properties;
+    LongMenu entries;
+    std::unique_ptr<gui::Application> app;
+    std::unique_ptr<BenchForm> form_a;
+    std::unique_ptr<BenchForm> form_b;
+    std::unique_ptr<BenchForm> overlay;
+    std::unique_ptr<gui::PopupMenu> menu;
+    std::unique_ptr<platform::Surface> frame;
+};
+
+void frame_idle(benchmark::State& state)
+{
+    Size size = sizes[state.range(0)];
+    Rig rig(size);
+    report_ratio(state, size.width, timed(state, [&] { rig.tick(); }));
+}
+BENCHMARK(frame_idle)->Arg(0)->Arg(1);
+
+void frame_list_scrolling(benchmark::State& state)
+{
+    Size size = sizes[state.range(0)];
+    Rig rig(size);
+    rig.menu->open(u"Main", {}, gui::FromOutside::yes);
+    rig.settle();
+    gui::VListElement& list = *rig.menu->list();
+    gui::Pair at = list.position() + gui::Pair {list.size().x / 2, list.size().y / 2};
+    gui::PointerEvent press {at.x, at.y, 0, 0, 1, 0};
+    rig.app->dispatch_pointer(press);
+    int step = 0;
+    report_ratio(state, size.width, timed(state, [&] {
+        // The pen drags the list up and down by a few rows.
+        int dy = (step++ / 20) % 2 == 0 ? -6 : 6;
+        press.y += dy;
+        press.time += 16;
+        rig.app->dispatch_pointer_move(press);
+        rig.tick();
+    }));
+}
+BENCHMARK(frame_list_scrolling)->Arg(0)->Arg(1);
+
+void frame_overlay_fading(benchmark::State& state)
+{
+    Size size = sizes[state.range(0)];
+    Rig rig(size);
+    int frames = 0;
+    report_ratio(state, size.width, timed(state, [&] {
+        // Nine painted frames dim the screen; then the overlay goes and comes again.
+        if (frames++ % 9 == 0) {
+            if (rig.app->top_form() == rig.overlay.get())
+                rig.app->remove_form(*rig.overlay, gui::Animate::no);
+            rig.app->push_form(*rig.overlay, gui::Overlay::yes, gui::Animate::no);
+        }
+        rig.tick();
+    }));
+}
+BENCHMARK(frame_overlay_fading)->Arg(0)->Arg(1);
+
+void frame_transition(benchmark::State& state)
+{
+    Size size = sizes[state.range(0)];
+    Rig rig(size);
+    report_ratio(state, size.width, timed(state, [&] {
+        if (rig.app->transition() == nullptr) {
+            if (rig.app->top_form() == rig.form_b.get())
+                rig.app->remove_form(*rig.form_b, gui::Animate::yes);
+            else
+                rig.app->push_form(*rig.form_b, gui::Overlay::no, gui::Animate::yes);
+        }
+        rig.tick();
+    }));
+}
+BENCHMARK(frame_transition)->Arg(0)->Arg(1);
+
+// What the SDL backend does with each presented frame on its own thread: upload the RGB565
+// pixels into a streaming texture and show it. Without a display server SDL's offscreen driver
+// stands in.
+void sdl_present_upload(benchmark::State& state)
+{
+    Size size = sizes[state.range(0)];
+    if (std::getenv("DISPLAY") == nullptr)
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        state.SkipWithError("SDL has no video driver");
+        return;
+    }
+    SDL_Window* window = SDL_CreateWindow("bench", 0, 0, size.width, size.height, SDL_WINDOW_HIDDEN);
+    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
+    SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565,
+                               SDL_TEXTUREACCESS_STREAMING, size.width, size.height)
+                                    : nullptr;
+    if (texture == nullptr) {
+        state.SkipWithError("no SDL texture");
+    } else {
+        std::vector<std::uint16_t> pixels(static_cast<std::size_t>(size.width * size.height), 0x07E0);
+        report_ratio(state, size.width, timed(state, [&] {
+            SDL_UpdateTexture(texture, nullptr, pixels.data(), size.width * 2);
+            SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+            SDL_RenderPresent(renderer);
+        }));
+    }
+    if (texture)
+        SDL_DestroyTexture(texture);
+    if (renderer)
+        SDL_DestroyRenderer(renderer);
+    if (window)
+        SDL_DestroyWindow(window);
+    SDL_Quit();
+}
+BENCHMARK(sdl_present_upload)->Arg(0)->Arg(1);
+
+// The caller's side of presenting: the display kit hands the back buffer to the screen.
+void screen_present_copy(benchmark::State& state)
+{
+    Size size = sizes[state.range(0)];
+    setenv("CORVANE_DISPLAY", "headless", 1);
+    std::vector<std::uint16_t> pixels(static_cast<std::size_t>(size.width * size.height), 0x07E0);
+    auto& screen = platform::Screen::instance();
+    report_ratio(state, size.width,
+        timed(state, [&] { screen.present(pixels.data(), size.width * 2, size.width, size.height); }));
+}
+BENCHMARK(screen_present_copy)->Arg(0)->Arg(1);
+
+} // namespace
+
+// SDL's video drivers keep allocations until the process ends; they are not ours to report.
+extern "C" const char* __asan_default_options()
+{
+    return "detect_leaks=0";
+}
+
+BENCHMARK_MAIN();

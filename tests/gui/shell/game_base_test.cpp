@@ -1,0 +1,247 @@
+#include "shell_fixture.h"
+
+#include "gui/graphics/colour.h"
+#include "gui/shell/bmp_writer.h"
+#include "gui/shell/key_mapping.h"
+#include "platform/display/virtual_keys.h"
+#include "platform/fail_switch.h"
+#include "platform/host_settings.h"
+#include "platform/shell/game_keys.h"
+
+#include <unzip.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using platform::InputEvent;
+using platform::InputKind;
+
+class KeyTakingListener final : public gui::ApplicationListener {
+public:
+    bool on_key(const gui::KeyEvent&) override
+    {
+        ++keys;
+        return take_keys;
+    }
+    bool on_close() override { return allow_close; }
+    void on_resolution_changed() override { ++resolution_changes; }
+
+    bool take_keys = false;
+    bool allow_close = true;
+    int keys = 0;
+    int resolution_changes = 0;
+};
+
+class GameBaseTest : public test::ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        start();
+        app->set_listener(&listener);
+        app->push_form(*form_a, gui::Overlay::no, gui::Animate::no);
+    }
+    void TearDown() override
+    {
+        app->set_listener(nullptr);
+        ShellTest::TearDown();
+    }
+
+    void inject(const InputEvent& event)
+    {
+        platform::Screen::instance().inject(event);
+        pump();
+    }
+
+    void enter_full_screen()
+    {
+        app->enter_windowed(false);
+        app->set_game_keys(false);
+        app->enter_fullscreen(0);
+    }
+
+    KeyTakingListener listener;
+    const std::uint16_t red = gui::pack565(200, 40, 40);
+};
+
+TEST(KeyMapping, virtual_keys_map_to_the_key_table)
+{
+    struct Case {
+        platform::UINT vk;
+        int code;
+    } cases[] = {{platform::VK_ESCAPE, 11}, {platform::VK_BACK, 11}, {platform::VK_RETURN, 9},
+        {platform::VK_PRIOR, 17}, {platform::VK_NEXT, 16}, {platform::VK_UP, 6}, {'0', 46}, {'9', 55},
+        {'A', 20}, {'Z', 45}, {platform::VK_F1, 61}, {platform::VK_F2, 62}, {platform::VK_F3, 58},
+        {platform::VK_F4, 59}, {platform::VK_F6, 63}, {platform::VK_F7, 64}, {platform::VK_F8, 56},
+        {platform::VK_F9, 57}, {platform::VK_F5, 0}, {platform::VK_F12, 0}, {0xBA, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(gui::key_code_from_vk(c.vk), c.code) << c.vk;
+}
+
+TEST_F(GameBaseTest, keys_reach_the_listener_first_and_the_top_form_when_it_declines)
+{
+    inject(InputEvent::key_event(InputKind::key_down, platform::VK_ESCAPE));
+    inject(InputEvent::key_event(InputKind::key_down, 'A', true));
+    inject(InputEvent::key_event(InputKind::key_up, 'A'));
+    ASSERT_EQ(form_a->keys.size(), 3u);
+    EXPECT_EQ(form_a->keys[0].key_code, 11);
+    EXPECT_EQ(form_a->keys[0].first_press, 1);
+    EXPECT_EQ(form_a->keys[1].first_press, 0) << "an auto-repeated press";
+    EXPECT_EQ(form_a->keys[2].down, 0);
+    EXPECT_EQ(form_a->keys[2].first_press, 1);
+    EXPECT_EQ(listener.keys, 3);
+
+    listener.take_keys = true;
+    inject(InputEvent::key_event(InputKind::key_down, 'B'));
+    EXPECT_EQ(form_a->keys.size(), 3u);
+    // Soft keys come as hot keys, which the listener is not asked about.
+    inject(InputEvent::key_event(InputKind::key_down, platform::VK_F1));
+    inject(InputEvent::key_event(InputKind::key_up, platform::VK_F1));
+    ASSERT_EQ(form_a->keys.size(), 5u);
+    EXPECT_EQ(form_a->keys[3].key_code, 61);
+    EXPECT_EQ(form_a->keys[3].down, 1);
+    EXPECT_EQ(form_a->keys[4].down, 0);
+    EXPECT_EQ(listener.keys, 4);
+}
+
+TEST_F(GameBaseTest, characters_below_space_are_not_dispatched)
+{
+    inject(InputEvent::typed(u'\b'));
+    inject(InputEvent::typed(u'a'));
+    EXPECT_EQ(form_a->chars, u"a");
+}
+
+TEST_F(GameBaseTest, every_press_ends_with_one_release_cancelled_when_the_capture_is_lost)
+{
+    inject(InputEvent::stylus(InputKind::stylus_down, 30, 40));
+    inject(InputEvent::stylus(InputKind::stylus_up, 31, 42));
+    ASSERT_EQ(form_a->pointer.size(), 2u);
+    EXPECT_EQ(form_a->pointer[0].down, 1);
+    EXPECT_EQ(form_a->pointer[1].down, 0);
+    EXPECT_EQ(form_a->pointer[1].cancelled, 0);
+    EXPECT_EQ(form_a->pointer[1].x, 31);
+    EXPECT_EQ(form_a->pointer[1].y, 42);
+
+    inject(InputEvent::stylus(InputKind::stylus_down, 30, 40));
+    platform::ReleaseCapture();
+    pump();
+    ASSERT_EQ(form_a->pointer.size(), 4u);
+    EXPECT_EQ(form_a->pointer[3].cancelled, 1);
+    EXPECT_EQ(form_a->pointer[3].x, gui::GameBase::no_pen_up);
+    EXPECT_EQ(form_a->pointer[3].y, gui::GameBase::no_pen_up);
+}
+
+TEST_F(GameBaseTest, full_screen_paints_while_something_changed_and_one_frame_more)
+{
+    enter_full_screen();
+    ASSERT_NE(app->game().display(), nullptr);
+    EXPECT_FALSE(app->game().windowed());
+    EXPECT_FALSE(platform::game_keys_open());
+    auto& screen = platform::Screen::instance();
+    app->game().frame_tick(false);
+    EXPECT_EQ(screen.last_frame().at(100, 100), red);
+    std::uint64_t presented = screen.presented_count();
+    for (int i = 0; i < 5; ++i)
+        app->game().frame_tick(false);
+    EXPECT_EQ(screen.presented_count(), presented + 1);
+    app->set_game_keys(true);
+    EXPECT_TRUE(platform::game_keys_open());
+    // The same orientation again changes nothing.
+    platform::Display* display = app->game().display();
+    app->enter_fullscreen(0);
+    EXPECT_EQ(app->game().display(), display);
+}
+
+// Mended: a display that cannot be made leaves the program windowed and painting.
+TEST_F(GameBaseTest, without_a_display_the_window_timer_keeps_painting)
+{
+    platform::ScopedFailure no_display("Display::Create");
+    enter_full_screen();
+    EXPECT_EQ(app->game().display(), nullptr);
+    EXPECT_TRUE(app->game().windowed());
+    auto& screen = platform::Screen::instance();
+    pump();
+    // Further frames come only from the window timer.
+    std::uint64_t presented = screen.presented_count();
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (screen.presented_count() < presented + 2 && std::chrono::steady_clock::now() < until) {
+        platform::wait_for_message(20);
+        pump();
+    }
+    ASSERT_GE(screen.presented_count(), presented + 2);
+    EXPECT_EQ(screen.last_frame().at(100, 100), red);
+}
+
+TEST_F(GameBaseTest, close_asks_the_listener_and_a_destroyed_window_ends_the_loop)
+{
+    listener.allow_close = false;
+    platform::SendMessage(app->game().window(), platform::WM_CLOSE, 0, 0);
+    EXPECT_TRUE(platform::IsWindow(app->game().window()));
+    listener.allow_close = true;
+    platform::PostMessage(app->game().window(), platform::WM_CLOSE, 0, 0);
+    app->run();
+    EXPECT_FALSE(platform::IsWindow(app->game().window()));
+}
+
+TEST_F(GameBaseTest, a_changed_screen_is_reported_once)
+{
+    platform::SendMessage(app->game().window(), platform::WM_SETTINGCHANGE, 0x3002, 0);
+    EXPECT_EQ(listener.resolution_changes, 0);
+    platform::set_host_setting("screen_orientation", "1");
+    platform::SendMessage(app->game().window(), platform::WM_SETTINGCHANGE, 0x3002, 0);
+    platform::SendMessage(app->game().window(), platform::WM_SETTINGCHANGE, 0x3002, 0);
+    EXPECT_EQ(listener.resolution_changes, 1);
+    EXPECT_EQ(app->game().metrics().width, 320);
+}
+
+class RecordingTest : public test::ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        auto picture = platform::create_memory_surface(8, 8);
+        struct Bytes final : foundation::Writer {
+            std::size_t write(const void* s, std::size_t n) override
+            {
+                data.insert(data.end(), static_cast<const char*>(s), static_cast<const char*>(s) + n);
+                return n;
+            }
+            bool is_open() const override { return true; }
+            std::vector<char> data;
+        } bytes;
+        gui::write_bmp(*picture, bytes);
+        std::filesystem::create_directories(device_root.host("Temp"));
+        std::ofstream(device_root.host("Temp/HemloRecordPicture.bmp"), std::ios::binary)
+            .write(bytes.data.data(), static_cast<std::streamsize>(bytes.data.size()));
+        start();
+    }
+};
+
+TEST_F(RecordingTest, every_full_screen_frame_goes_into_the_archive_and_is_painted)
+{
+    ASSERT_NE(app->game().recorder(), nullptr);
+    app->push_form(*form_a, gui::Overlay::no, gui::Animate::no);
+    // Frames before a display exists are not recorded.
+    app->game().frame_tick(false);
+    EXPECT_EQ(app->game().recorder()->frame_counter(), 0);
+    app->enter_windowed(false);
+    app->enter_fullscreen(0);
+    auto& screen = platform::Screen::instance();
+    std::uint64_t presented = screen.presented_count();
+    for (int i = 0; i < 4; ++i)
+        app->game().frame_tick(false);
+    EXPECT_EQ(screen.presented_count(), presented + 4);
+    EXPECT_EQ(app->game().recorder()->frame_counter(), 4);
+    app.reset();
+    unzFile archive = unzOpen(device_root.host("Temp/Corvane.exe.zip").c_str());
+    ASSERT_NE(archive, nullptr);
+    unz_global_info info {};
+    unzGetGlobalInfo(archive, &info);
+    EXPECT_EQ(info.number_entry, 4u);
+    ASSERT_EQ(unzLocateFile(archive, "00003.bmp", 1), UNZ_OK);
+    unzClose(archive);
+}
+
+} // namespace
