@@ -11,6 +11,15 @@ void CopyOp::span(std::uint16_t* dst, std::uint16_t* dst_end, const std::uint16_
         std::memmove(dst, src, static_cast<std::size_t>(dst_end - dst) * sizeof(std::uint16_t));
 }
 
+void CopyOp::stretch_span(std::uint16_t* dst, std::uint16_t* dst_end, const std::uint16_t* row, int position,
+    int step, int src_y) const
+{
+    if (step == 1024)
+        span(dst, dst_end, row + (position >> 10), position >> 10, src_y);
+    else
+        PixelOpBase<CopyOp>::stretch_span(dst, dst_end, row, position, step, src_y);
+}
+
 namespace {
 
 int clamp_level(int level, int top)
@@ -31,28 +40,42 @@ const PixelOp& alpha_target(int level)
     return *targets[static_cast<std::size_t>(level)];
 }
 
-// Runs `one` on the pixels that do not start a 4-byte word, and `two` on the words of two
-// pixels in between; both give the same result, so the split is invisible.
-template<typename One, typename Two>
-void fill_by_words(std::uint16_t* begin, std::uint16_t* end, One one, Two two)
+// Runs Rule::one on the pixels that do not start a 4-byte word, and Rule::two on the words of
+// two pixels in between; both give the same result, so the split is invisible.
+template<typename Rule> struct FillByWords {
+    [[gnu::always_inline]] static void run(const Rule& rule, std::uint16_t* begin, std::uint16_t* end)
+    {
+        if (begin >= end)
+            return;
+        if (reinterpret_cast<std::uintptr_t>(begin) & 2) {
+            *begin = rule.one(*begin);
+            ++begin;
+        }
+        if (begin < end && (reinterpret_cast<std::uintptr_t>(end) & 2)) {
+            --end;
+            *end = rule.one(*end);
+        }
+        const auto words = (end - begin) / 2;
+        for (std::ptrdiff_t i = 0; i < words; ++i) {
+            std::uint32_t word;
+            std::memcpy(&word, begin + 2 * i, sizeof word);
+            word = rule.two(word);
+            std::memcpy(begin + 2 * i, &word, sizeof word);
+        }
+    }
+};
+
+template<typename Rule> void fill_by_words(const Rule& rule, std::uint16_t* begin, std::uint16_t* end)
 {
-    if (begin >= end)
-        return;
-    if (reinterpret_cast<std::uintptr_t>(begin) & 2) {
-        *begin = one(*begin);
-        ++begin;
-    }
-    if (begin < end && (reinterpret_cast<std::uintptr_t>(end) & 2)) {
-        --end;
-        *end = one(*end);
-    }
-    for (; begin < end; begin += 2) {
-        std::uint32_t word;
-        std::memcpy(&word, begin, sizeof word);
-        word = two(word);
-        std::memcpy(begin, &word, sizeof word);
-    }
+    run_pixel_loop<FillByWords<Rule>>(rule, begin, end);
 }
+
+struct SolidRule {
+    std::uint16_t colour = 0;
+    std::uint32_t word = 0;
+    std::uint16_t one(std::uint16_t) const { return colour; }
+    std::uint32_t two(std::uint32_t) const { return word; }
+};
 
 template<int Level, typename T> T fade(T p)
 {
@@ -93,9 +116,14 @@ template<int Level, typename T> T fade(T p)
         return p;
 }
 
+template<int Level> struct FadeRule {
+    static std::uint16_t one(std::uint16_t p) { return fade<Level, std::uint16_t>(p); }
+    static std::uint32_t two(std::uint32_t p) { return fade<Level, std::uint32_t>(p); }
+};
+
 template<int Level> void fade_run(std::uint16_t* begin, std::uint16_t* end)
 {
-    fill_by_words(begin, end, fade<Level, std::uint16_t>, fade<Level, std::uint32_t>);
+    fill_by_words(FadeRule<Level> {}, begin, end);
 }
 
 template<int Level> std::uint16_t fade_one(std::uint16_t p)
@@ -158,10 +186,7 @@ std::unique_ptr<PixelOp> AlphaOp::clone() const
 
 void SolidFillOp::fill(std::uint16_t* begin, std::uint16_t* end) const
 {
-    const std::uint16_t colour = m_colour;
-    const std::uint32_t word = m_word;
-    fill_by_words(
-        begin, end, [colour](std::uint16_t) { return colour; }, [word](std::uint32_t) { return word; });
+    fill_by_words(SolidRule {m_colour, m_word}, begin, end);
 }
 
 FadeOp::FadeOp(int alpha)
