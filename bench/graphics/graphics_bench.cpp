@@ -132,6 +132,20 @@ pixman_image_t* pixman_over(RenderSurface& surface)
         reinterpret_cast<uint32_t*>(surface.view()->pixels()), surface.view()->pitch());
 }
 
+// Times one composite of the whole target, then drops the images (mask may be null).
+void composite_whole(benchmark::State& state, Size s, pixman_op_t op, pixman_image_t* src,
+    pixman_image_t* mask, pixman_image_t* dst)
+{
+    for (auto _ : state) {
+        pixman_image_composite32(op, src, mask, dst, 0, 0, 0, 0, 0, 0, s.w, s.h);
+        benchmark::ClobberMemory();
+    }
+    for (pixman_image_t* image : {src, mask, dst})
+        if (image)
+            pixman_image_unref(image);
+    finish(state, s);
+}
+
 void BM_pixman_fill(benchmark::State& state)
 {
     const Size s = size_of(state);
@@ -153,13 +167,32 @@ void BM_pixman_copy(benchmark::State& state)
     RenderSurface source = noise(s, 1), target = noise(s, 2);
     pixman_image_t* src = pixman_over(source);
     pixman_image_t* dst = pixman_over(target);
-    for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, s.w, s.h);
-        benchmark::ClobberMemory();
-    }
-    pixman_image_unref(src);
-    pixman_image_unref(dst);
-    finish(state, s);
+    composite_whole(state, s, PIXMAN_OP_SRC, src, nullptr, dst);
+}
+
+// A translucent black laid over 565: what pixman does nearest to a fade.
+void BM_pixman_fade(benchmark::State& state)
+{
+    const Size s = size_of(state);
+    RenderSurface target = noise(s, 2);
+    const pixman_color_t colour {0x0000, 0x0000, 0x0000, 0x8000};
+    pixman_image_t* solid = pixman_image_create_solid_fill(&colour);
+    pixman_image_t* dst = pixman_over(target);
+    composite_whole(state, s, PIXMAN_OP_OVER, solid, nullptr, dst);
+}
+
+// The nearest-neighbour doubling of a 565 picture into 565, the reference for stretching.
+void BM_pixman_scale(benchmark::State& state)
+{
+    const Size s = size_of(state);
+    RenderSurface source = noise({s.w / 2, s.h / 2}, 1), target = noise(s, 2);
+    pixman_image_t* src = pixman_over(source);
+    pixman_image_t* dst = pixman_over(target);
+    pixman_transform_t half;
+    pixman_transform_init_scale(&half, pixman_double_to_fixed(0.5), pixman_double_to_fixed(0.5));
+    pixman_image_set_transform(src, &half);
+    pixman_image_set_filter(src, PIXMAN_FILTER_NEAREST, nullptr, 0);
+    composite_whole(state, s, PIXMAN_OP_SRC, src, nullptr, dst);
 }
 
 // A solid colour through an 8-bit mask into 565: what drawing anti-aliased glyphs costs.
@@ -176,14 +209,7 @@ void BM_pixman_masked_over(benchmark::State& state)
     const pixman_color_t colour {0x0000, 0x0000, 0xFFFF, 0xFFFF};
     pixman_image_t* solid = pixman_image_create_solid_fill(&colour);
     pixman_image_t* dst = pixman_over(target);
-    for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_OVER, solid, mask, dst, 0, 0, 0, 0, 0, 0, s.w, s.h);
-        benchmark::ClobberMemory();
-    }
-    pixman_image_unref(mask);
-    pixman_image_unref(solid);
-    pixman_image_unref(dst);
-    finish(state, s);
+    composite_whole(state, s, PIXMAN_OP_OVER, solid, mask, dst);
 }
 
 const std::u16string line = u"The quick brown fox jumps over the lazy dog";
@@ -238,22 +264,31 @@ void print_ratios(const std::map<std::string, double>& rates)
         auto it = rates.find(name);
         return it == rates.end() ? 0.0 : it->second;
     };
-    std::printf("\nRatios (higher is faster than the reference)\n");
+    const char* const builds[] = {"plain C++", "AVX2", "AVX-512"};
+    std::printf("\nRatios (higher is faster than the reference), pixel loops built for %s\n",
+        builds[static_cast<int>(pixel_isa())]);
     for (const std::string arg : {"/0", "/1"}) {
         const std::string at = arg == "/0" ? "240x320" : "480x640";
         const double memcpy_rate = rate("BM_memcpy" + arg), memset_rate = rate("BM_memset" + arg);
         const double copy_ref = rate("BM_pixman_copy" + arg), fill_ref = rate("BM_pixman_fill" + arg);
         const double over_ref = rate("BM_pixman_masked_over" + arg);
+        const double fade_ref = rate("BM_pixman_fade" + arg), scale_ref = rate("BM_pixman_scale" + arg);
         std::printf("%s\n", at.c_str());
         for (const auto& [name, value] : rates) {
             if (name.size() < arg.size() || name.compare(name.size() - arg.size(), arg.size(), arg) != 0
                 || name.rfind("BM_pixman", 0) == 0 || name.rfind("BM_mem", 0) == 0)
                 continue;
-            const bool fill = name.find("Fill") != std::string::npos || name.find("Fade") != std::string::npos
-                || name.find("fill_rect") != std::string::npos;
-            if (fill)
+            const bool fade = name.find("Fade") != std::string::npos;
+            const bool fill = fade || name.find("fill_rect") != std::string::npos;
+            if (fade)
+                std::printf("  %-40s %6.2fx memset  %6.2fx pixman fill  %6.2fx pixman fade\n", name.c_str(),
+                    value / memset_rate, value / fill_ref, value / fade_ref);
+            else if (fill)
                 std::printf("  %-40s %6.2fx memset  %6.2fx pixman fill\n", name.c_str(), value / memset_rate,
                     value / fill_ref);
+            else if (name.find("stretch") != std::string::npos)
+                std::printf("  %-40s %6.2fx memcpy  %6.2fx pixman copy  %6.2fx pixman scale\n", name.c_str(),
+                    value / memcpy_rate, value / copy_ref, value / scale_ref);
             else
                 std::printf("  %-40s %6.2fx memcpy  %6.2fx pixman copy  %6.2fx pixman masked over\n",
                     name.c_str(), value / memcpy_rate, value / copy_ref, value / over_ref);
@@ -274,6 +309,8 @@ void register_all()
     both(benchmark::RegisterBenchmark("BM_pixman_fill", BM_pixman_fill));
     both(benchmark::RegisterBenchmark("BM_pixman_copy", BM_pixman_copy));
     both(benchmark::RegisterBenchmark("BM_pixman_masked_over", BM_pixman_masked_over));
+    both(benchmark::RegisterBenchmark("BM_pixman_fade", BM_pixman_fade));
+    both(benchmark::RegisterBenchmark("BM_pixman_scale", BM_pixman_scale));
     both(benchmark::RegisterBenchmark("blit_rect CopyOp", BM_span<CopyOp>));
     both(benchmark::RegisterBenchmark("KeyCopyOp", BM_span<KeyCopyOp>));
     both(benchmark::RegisterBenchmark("KeyQuarterOp", BM_span<KeyQuarterOp>));

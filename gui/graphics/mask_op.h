@@ -24,21 +24,33 @@ public:
         return mix(d, s, m_surface->row(y)[x] & 0x1F);
     }
 
+    // Every channel c becomes ((32 - m) * d.c + m * s.c) / 32, rounded down, which is the mix of
+    // the channels widened to 8 bits; m = 0 gives d exactly, and m = 31 is taken as s.
     static std::uint16_t mix(std::uint16_t d, std::uint16_t s, int m)
     {
-        if (m == 0)
-            return d;
         if (m == 31)
             return s;
-        const int dr = (d >> 11) << 3, dg = ((d >> 5) & 0x3F) << 2, db = (d & 0x1F) << 3;
-        const int sr = (s >> 11) << 3, sg = ((s >> 5) & 0x3F) << 2, sb = (s & 0x1F) << 3;
-        const int r = (32 * dr + m * (sr - dr)) >> 8;
-        const int g = (32 * dg + m * (sg - dg)) >> 7;
-        const int b = (32 * db + m * (sb - db)) >> 8;
+        const int n = 32 - m;
+        const int r = (n * (d >> 11) + m * (s >> 11)) >> 5;
+        const int g = (n * ((d >> 5) & 0x3F) + m * ((s >> 5) & 0x3F)) >> 5;
+        const int b = (n * (d & 0x1F) + m * (s & 0x1F)) >> 5;
         return static_cast<std::uint16_t>((r << 11) | (g << 5) | b);
     }
 
+    // One mask row serves the whole run; only its part inside the mask is mixed.
+    void span(std::uint16_t* dst, std::uint16_t* dst_end, const std::uint16_t* src, int src_x,
+        int src_y) const override;
+
 private:
+    struct MixSpan {
+        [[gnu::always_inline]] static void run(
+            std::uint16_t* dst, std::ptrdiff_t count, const std::uint16_t* src, const std::uint16_t* mask)
+        {
+            for (std::ptrdiff_t i = 0; i < count; ++i)
+                dst[i] = mix(dst[i], src[i], mask[i] & 0x1F);
+        }
+    };
+
     Picture m_mask;
     const platform::Surface* m_surface = nullptr;
 };

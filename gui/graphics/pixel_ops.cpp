@@ -3,12 +3,80 @@
 #include <array>
 #include <cstring>
 
+#if GUI_PIXEL_X86
+#include <immintrin.h>
+#endif
+
 namespace gui {
+
+namespace {
+
+#if GUI_PIXEL_X86
+// Whether a stretched run reads source pixels inside the run it writes; such a run must be done
+// pixel by pixel, so that later pixels read what earlier ones wrote.
+bool reads_what_it_writes(
+    const std::uint16_t* dst, const std::uint16_t* dst_end, const std::uint16_t* row, int position, int step)
+{
+    if (dst_end <= dst)
+        return false;
+    const auto first = reinterpret_cast<std::uintptr_t>(row + (position >> 10));
+    const auto count = static_cast<std::int64_t>(dst_end - dst);
+    const auto last = reinterpret_cast<std::uintptr_t>(
+        row + ((position + (count - 1) * static_cast<std::int64_t>(step)) >> 10) + 1);
+    return first < reinterpret_cast<std::uintptr_t>(dst_end) && reinterpret_cast<std::uintptr_t>(dst) < last;
+}
+
+// Nearest sampling of an enlarged row, where a step below one source pixel means that every 32
+// destination pixels come from at most 32 neighbouring source pixels: one masked load, which
+// reads nothing past the pixels needed, and one permutation of words make them. The plain loop
+// cannot get there, as compilers do not gather 16-bit values.
+[[gnu::target("avx2,avx512f,avx512bw")]] void enlarge_avx512(
+    std::uint16_t* dst, std::ptrdiff_t count, const std::uint16_t* row, int position, int step)
+{
+    alignas(64) static constexpr std::uint16_t lane_numbers[32] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
+        13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
+    // Lane i lies i x step past the first pixel; below 32 x 1024, so it fits 16 bits.
+    const __m512i offsets
+        = _mm512_mullo_epi16(_mm512_load_si512(lane_numbers), _mm512_set1_epi16(static_cast<short>(step)));
+    std::ptrdiff_t i = 0;
+    for (; i + 32 <= count; i += 32, position += 32 * step) {
+        const int first = position >> 10;
+        const unsigned span = static_cast<unsigned>(((position + 31 * step) >> 10) - first);
+        const __mmask32 needed = _cvtu32_mask32((2u << span) - 1u);
+        const __m512i source = _mm512_maskz_loadu_epi16(needed, row + first);
+        const __m512i index = _mm512_srli_epi16(
+            _mm512_add_epi16(offsets, _mm512_set1_epi16(static_cast<short>(position & 1023))), 10);
+        _mm512_storeu_si512(dst + i, _mm512_permutexvar_epi16(index, source));
+    }
+    for (; i < count; ++i, position += step)
+        dst[i] = row[position >> 10];
+}
+#endif
+
+} // namespace
 
 void CopyOp::span(std::uint16_t* dst, std::uint16_t* dst_end, const std::uint16_t* src, int, int) const
 {
     if (dst_end > dst)
         std::memmove(dst, src, static_cast<std::size_t>(dst_end - dst) * sizeof(std::uint16_t));
+}
+
+void CopyOp::stretch_span(std::uint16_t* dst, std::uint16_t* dst_end, const std::uint16_t* row, int position,
+    int step, int src_y) const
+{
+    if (step == 1024) {
+        span(dst, dst_end, row + (position >> 10), position >> 10, src_y);
+        return;
+    }
+#if GUI_PIXEL_X86
+    if (step >= 0 && step < 1024 && pixel_isa() == PixelIsa::avx512
+        && !reads_what_it_writes(dst, dst_end, row, position, step)) {
+        enlarge_avx512(dst, dst_end - dst, row, position, step);
+        return;
+    }
+#endif
+
+    PixelOpBase<CopyOp>::stretch_span(dst, dst_end, row, position, step, src_y);
 }
 
 namespace {
@@ -31,28 +99,42 @@ const PixelOp& alpha_target(int level)
     return *targets[static_cast<std::size_t>(level)];
 }
 
-// Runs `one` on the pixels that do not start a 4-byte word, and `two` on the words of two
-// pixels in between; both give the same result, so the split is invisible.
-template<typename One, typename Two>
-void fill_by_words(std::uint16_t* begin, std::uint16_t* end, One one, Two two)
+// Runs Rule::one on the pixels that do not start a 4-byte word, and Rule::two on the words of
+// two pixels in between; both give the same result, so the split is invisible.
+template<typename Rule> struct FillByWords {
+    [[gnu::always_inline]] static void run(const Rule& rule, std::uint16_t* begin, std::uint16_t* end)
+    {
+        if (begin >= end)
+            return;
+        if (reinterpret_cast<std::uintptr_t>(begin) & 2) {
+            *begin = rule.one(*begin);
+            ++begin;
+        }
+        if (begin < end && (reinterpret_cast<std::uintptr_t>(end) & 2)) {
+            --end;
+            *end = rule.one(*end);
+        }
+        const auto words = (end - begin) / 2;
+        for (std::ptrdiff_t i = 0; i < words; ++i) {
+            std::uint32_t word;
+            std::memcpy(&word, begin + 2 * i, sizeof word);
+            word = rule.two(word);
+            std::memcpy(begin + 2 * i, &word, sizeof word);
+        }
+    }
+};
+
+template<typename Rule> void fill_by_words(const Rule& rule, std::uint16_t* begin, std::uint16_t* end)
 {
-    if (begin >= end)
-        return;
-    if (reinterpret_cast<std::uintptr_t>(begin) & 2) {
-        *begin = one(*begin);
-        ++begin;
-    }
-    if (begin < end && (reinterpret_cast<std::uintptr_t>(end) & 2)) {
-        --end;
-        *end = one(*end);
-    }
-    for (; begin < end; begin += 2) {
-        std::uint32_t word;
-        std::memcpy(&word, begin, sizeof word);
-        word = two(word);
-        std::memcpy(begin, &word, sizeof word);
-    }
+    run_pixel_loop<FillByWords<Rule>>(rule, begin, end);
 }
+
+struct SolidRule {
+    std::uint16_t colour = 0;
+    std::uint32_t word = 0;
+    std::uint16_t one(std::uint16_t) const { return colour; }
+    std::uint32_t two(std::uint32_t) const { return word; }
+};
 
 template<int Level, typename T> T fade(T p)
 {
@@ -93,9 +175,14 @@ template<int Level, typename T> T fade(T p)
         return p;
 }
 
+template<int Level> struct FadeRule {
+    static std::uint16_t one(std::uint16_t p) { return fade<Level, std::uint16_t>(p); }
+    static std::uint32_t two(std::uint32_t p) { return fade<Level, std::uint32_t>(p); }
+};
+
 template<int Level> void fade_run(std::uint16_t* begin, std::uint16_t* end)
 {
-    fill_by_words(begin, end, fade<Level, std::uint16_t>, fade<Level, std::uint32_t>);
+    fill_by_words(FadeRule<Level> {}, begin, end);
 }
 
 template<int Level> std::uint16_t fade_one(std::uint16_t p)
@@ -158,10 +245,7 @@ std::unique_ptr<PixelOp> AlphaOp::clone() const
 
 void SolidFillOp::fill(std::uint16_t* begin, std::uint16_t* end) const
 {
-    const std::uint16_t colour = m_colour;
-    const std::uint32_t word = m_word;
-    fill_by_words(
-        begin, end, [colour](std::uint16_t) { return colour; }, [word](std::uint32_t) { return word; });
+    fill_by_words(SolidRule {m_colour, m_word}, begin, end);
 }
 
 FadeOp::FadeOp(int alpha)

@@ -6,9 +6,11 @@
 // call per pixel.
 
 #include "gui/graphics/colour.h"
+#include "gui/graphics/pixel_isa.h"
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 namespace gui {
 
@@ -38,6 +40,15 @@ template<typename T> constexpr T sixteenth_of(T p)
     return static_cast<T>((p >> 4) & double_mask<T>(0x0861));
 }
 
+// What the rule of an operation reads, which says how rows may be batched: rows of one run of
+// memory can be done as one span unless the rule reads positions, and a row made from the same
+// source row as the row before is the same row when the rule reads the source alone.
+enum class PixelReads : std::uint8_t {
+    source,
+    pixels,
+    position,
+};
+
 class PixelOp {
 public:
     virtual ~PixelOp() = default;
@@ -55,68 +66,135 @@ public:
     virtual void wrapped_span(std::uint16_t* dst, const std::uint16_t* row, int start, int count, int shift,
         int wrap_to, int wrap_at, int src_y) const = 0;
     virtual std::unique_ptr<PixelOp> clone() const = 0;
+    // An operation that does not say reads everything, positions included.
+    virtual PixelReads reads() const { return PixelReads::position; }
 };
 
-// The four span loops of an operation whose rule is Derived::pixel(d, s, x, y).
+// The four span loops over a rule with a pixel(d, s, x, y) member. They are always inlined so
+// that each build of the vector seam compiles them, and the rule, for its own vector unit.
+namespace pixel_loops {
+
+template<typename Rule> struct Span {
+    [[gnu::always_inline]] static void run(const Rule& rule, std::uint16_t* dst, std::uint16_t* dst_end,
+        const std::uint16_t* src, int src_x, int src_y)
+    {
+        const auto count = dst_end - dst;
+        for (std::ptrdiff_t i = 0; i < count; ++i)
+            dst[i] = rule.pixel(dst[i], src[i], src_x + static_cast<int>(i), src_y);
+    }
+};
+
+template<typename Rule> struct StretchSpan {
+    [[gnu::always_inline]] static void run(const Rule& rule, std::uint16_t* dst, std::uint16_t* dst_end,
+        const std::uint16_t* row, int position, int step, int src_y)
+    {
+        const auto count = dst_end - dst;
+        for (std::ptrdiff_t i = 0; i < count; ++i, position += step) {
+            const int x = position >> 10;
+            dst[i] = rule.pixel(dst[i], row[x], x, src_y);
+        }
+    }
+};
+
+template<typename Rule> struct ShiftedSpan {
+    [[gnu::always_inline]] static void run(const Rule& rule, std::uint16_t* dst, const std::uint16_t* row,
+        int start, int count, int shift, int src_y)
+    {
+        for (int i = 0; i < count; ++i) {
+            const int x = (start + i) >> shift;
+            dst[i] = rule.pixel(dst[i], row[x], x, src_y);
+        }
+    }
+};
+
+template<typename Rule> struct WrappedSpan {
+    [[gnu::always_inline]] static void run(const Rule& rule, std::uint16_t* dst, const std::uint16_t* row,
+        int start, int count, int shift, int wrap_to, int wrap_at, int src_y)
+    {
+        int index = start;
+        for (int i = 0; i < count; ++i) {
+            const int x = index >> shift;
+            dst[i] = rule.pixel(dst[i], row[x], x, src_y);
+            index = index + 1 == wrap_at ? wrap_to : index + 1;
+        }
+    }
+};
+
+} // namespace pixel_loops
+
+// The four span loops of an operation whose rule is Derived::pixel(d, s, x, y). An operation
+// whose rule depends on its state may define visit_rules to hand over a rule specialised for
+// that state, chosen once per row instead of once per pixel.
 template<typename Derived> class PixelOpBase : public PixelOp {
 public:
     void span(std::uint16_t* dst, std::uint16_t* dst_end, const std::uint16_t* src, int src_x,
         int src_y) const override
     {
-        const auto& self = static_cast<const Derived&>(*this);
-        const auto count = dst_end - dst;
-        for (std::ptrdiff_t i = 0; i < count; ++i)
-            dst[i] = self.pixel(dst[i], src[i], src_x + static_cast<int>(i), src_y);
+        derived().visit_rules([&](const auto& rule) {
+            using Rule = std::decay_t<decltype(rule)>;
+            run_pixel_loop<pixel_loops::Span<Rule>>(rule, dst, dst_end, src, src_x, src_y);
+        });
     }
 
     void stretch_span(std::uint16_t* dst, std::uint16_t* dst_end, const std::uint16_t* row, int position,
         int step, int src_y) const override
     {
-        const auto& self = static_cast<const Derived&>(*this);
-        for (; dst < dst_end; ++dst, position += step) {
-            const int x = position >> 10;
-            *dst = self.pixel(*dst, row[x], x, src_y);
-        }
+        derived().visit_rules([&](const auto& rule) {
+            using Rule = std::decay_t<decltype(rule)>;
+            run_pixel_loop<pixel_loops::StretchSpan<Rule>>(rule, dst, dst_end, row, position, step, src_y);
+        });
     }
 
     void shifted_span(std::uint16_t* dst, const std::uint16_t* row, int start, int count, int shift,
         int src_y) const override
     {
-        const auto& self = static_cast<const Derived&>(*this);
-        for (int i = 0; i < count; ++i) {
-            const int x = (start + i) >> shift;
-            dst[i] = self.pixel(dst[i], row[x], x, src_y);
-        }
+        derived().visit_rules([&](const auto& rule) {
+            using Rule = std::decay_t<decltype(rule)>;
+            run_pixel_loop<pixel_loops::ShiftedSpan<Rule>>(rule, dst, row, start, count, shift, src_y);
+        });
     }
 
     void wrapped_span(std::uint16_t* dst, const std::uint16_t* row, int start, int count, int shift,
         int wrap_to, int wrap_at, int src_y) const override
     {
-        const auto& self = static_cast<const Derived&>(*this);
-        int index = start;
-        for (int i = 0; i < count; ++i) {
-            const int x = index >> shift;
-            dst[i] = self.pixel(dst[i], row[x], x, src_y);
-            index = index + 1 == wrap_at ? wrap_to : index + 1;
-        }
+        derived().visit_rules([&](const auto& rule) {
+            using Rule = std::decay_t<decltype(rule)>;
+            run_pixel_loop<pixel_loops::WrappedSpan<Rule>>(
+                rule, dst, row, start, count, shift, wrap_to, wrap_at, src_y);
+        });
     }
 
-    std::unique_ptr<PixelOp> clone() const override
+    std::unique_ptr<PixelOp> clone() const override { return std::make_unique<Derived>(derived()); }
+
+    PixelReads reads() const override
     {
-        return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+        if constexpr (requires { Derived::reads_only; })
+            return Derived::reads_only;
+        else
+            return PixelReads::position;
     }
+
+    template<typename Visit> void visit_rules(Visit&& visit) const { visit(derived()); }
+
+private:
+    const Derived& derived() const { return static_cast<const Derived&>(*this); }
 };
 
 class CopyOp final : public PixelOpBase<CopyOp> {
 public:
+    static constexpr PixelReads reads_only = PixelReads::source;
     static std::uint16_t pixel(std::uint16_t, std::uint16_t s, int, int) { return s; }
     // Whole rows are copied as bytes.
     void span(std::uint16_t* dst, std::uint16_t* dst_end, const std::uint16_t* src, int src_x,
         int src_y) const override;
+    // A step of one source pixel is a copy as well.
+    void stretch_span(std::uint16_t* dst, std::uint16_t* dst_end, const std::uint16_t* row, int position,
+        int step, int src_y) const override;
 };
 
 class KeyCopyOp final : public PixelOpBase<KeyCopyOp> {
 public:
+    static constexpr PixelReads reads_only = PixelReads::pixels;
     static std::uint16_t pixel(std::uint16_t d, std::uint16_t s, int, int) { return s == key_colour ? d : s; }
 };
 
@@ -124,6 +202,7 @@ public:
 // leaving key pixels transparent and text pixels unmixed.
 class KeyQuarterOp final : public PixelOpBase<KeyQuarterOp> {
 public:
+    static constexpr PixelReads reads_only = PixelReads::pixels;
     static std::uint16_t pixel(std::uint16_t d, std::uint16_t s, int, int)
     {
         if (s == key_colour)
@@ -134,6 +213,7 @@ public:
 
 class KeyHalfOp final : public PixelOpBase<KeyHalfOp> {
 public:
+    static constexpr PixelReads reads_only = PixelReads::pixels;
     static std::uint16_t pixel(std::uint16_t d, std::uint16_t s, int, int)
     {
         if (s == key_colour)
@@ -144,6 +224,7 @@ public:
 
 class KeyThreeQuarterOp final : public PixelOpBase<KeyThreeQuarterOp> {
 public:
+    static constexpr PixelReads reads_only = PixelReads::pixels;
     static std::uint16_t pixel(std::uint16_t d, std::uint16_t s, int, int)
     {
         if (s == key_colour)
@@ -155,9 +236,29 @@ public:
 // Copies only the pixels that text drawing wrote.
 class TextSelectOp final : public PixelOpBase<TextSelectOp> {
 public:
+    static constexpr PixelReads reads_only = PixelReads::pixels;
     static std::uint16_t pixel(std::uint16_t d, std::uint16_t s, int, int)
     {
         return (s != key_colour && (s & text_flag)) ? s : d;
+    }
+};
+
+// The rule of ShadeOp for one set of its flags (bit 2 whole, bit 1 half, bit 0 quarter of d).
+template<int Parts> struct ShadeRule {
+    static std::uint16_t pixel(std::uint16_t d, std::uint16_t s, int, int)
+    {
+        if (s == key_colour)
+            return key_colour;
+        if (s & text_flag)
+            return static_cast<std::uint16_t>(d | text_flag);
+        unsigned sum = s;
+        if constexpr ((Parts & 4) != 0)
+            sum += d;
+        if constexpr ((Parts & 2) != 0)
+            sum += half_of(d);
+        if constexpr ((Parts & 1) != 0)
+            sum += quarter_of(d);
+        return static_cast<std::uint16_t>(sum);
     }
 };
 
@@ -166,6 +267,7 @@ public:
     static constexpr int add_whole = 0x100;
     static constexpr int add_half = 0x80;
     static constexpr int add_quarter = 0x40;
+    static constexpr PixelReads reads_only = PixelReads::pixels;
 
     explicit ShadeOp(int flags)
         : m_flags(flags)
@@ -173,20 +275,27 @@ public:
     }
     int flags() const { return m_flags; }
 
-    std::uint16_t pixel(std::uint16_t d, std::uint16_t s, int, int) const
+    // The flags are looked at once per row, not once per pixel.
+    template<typename Visit> void visit_rules(Visit&& visit) const
     {
-        if (s == key_colour)
-            return key_colour;
-        if (s & text_flag)
-            return static_cast<std::uint16_t>(d | text_flag);
-        unsigned sum = s;
-        if (m_flags & add_whole)
-            sum += d;
-        if (m_flags & add_half)
-            sum += half_of(d);
-        if (m_flags & add_quarter)
-            sum += quarter_of(d);
-        return static_cast<std::uint16_t>(sum);
+        switch ((m_flags >> 6) & 7) {
+        case 0:
+            return visit(ShadeRule<0> {});
+        case 1:
+            return visit(ShadeRule<1> {});
+        case 2:
+            return visit(ShadeRule<2> {});
+        case 3:
+            return visit(ShadeRule<3> {});
+        case 4:
+            return visit(ShadeRule<4> {});
+        case 5:
+            return visit(ShadeRule<5> {});
+        case 6:
+            return visit(ShadeRule<6> {});
+        default:
+            return visit(ShadeRule<7> {});
+        }
     }
 
 private:
@@ -205,6 +314,7 @@ constexpr std::uint16_t tint_pixel(std::uint16_t s, unsigned r, unsigned g, unsi
 
 class TintOp final : public PixelOpBase<TintOp> {
 public:
+    static constexpr PixelReads reads_only = PixelReads::source;
     TintOp(std::uint8_t r, std::uint8_t g, std::uint8_t b)
         : m_r(r)
         , m_g(g)
@@ -224,6 +334,7 @@ private:
 
 class TintOrOp final : public PixelOpBase<TintOrOp> {
 public:
+    static constexpr PixelReads reads_only = PixelReads::pixels;
     TintOrOp(std::uint8_t r, std::uint8_t g, std::uint8_t b)
         : m_r(r)
         , m_g(g)
@@ -244,6 +355,7 @@ private:
 // Copies back what GDI drew, flagging every pixel it changed.
 class FlagChangedOp final : public PixelOpBase<FlagChangedOp> {
 public:
+    static constexpr PixelReads reads_only = PixelReads::pixels;
     static std::uint16_t pixel(std::uint16_t d, std::uint16_t s, int, int)
     {
         return s == d ? s : static_cast<std::uint16_t>(s | text_flag);
@@ -268,6 +380,7 @@ public:
     void wrapped_span(std::uint16_t* dst, const std::uint16_t* row, int start, int count, int shift,
         int wrap_to, int wrap_at, int src_y) const override;
     std::unique_ptr<PixelOp> clone() const override;
+    PixelReads reads() const override { return m_target->reads(); }
 
 private:
     int m_level = 0;

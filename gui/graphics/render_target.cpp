@@ -1,8 +1,46 @@
 #include "gui/graphics/render_target.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace gui {
+
+namespace {
+
+std::uintptr_t address(const void* p)
+{
+    return reinterpret_cast<std::uintptr_t>(p);
+}
+
+// Whether two runs of bytes share any byte.
+bool overlap(const void* a, const void* b, std::size_t bytes)
+{
+    return address(a) < address(b) + bytes && address(b) < address(a) + bytes;
+}
+
+// Rows of `rows` whole, unpadded rows of both surfaces follow each other in memory, so a rule
+// that does not read positions can do them as one run. Runs that share memory without being the
+// same stay row by row, where the order of rows decides what is read.
+bool rows_join(const platform::Surface& destination, const std::uint16_t* dst,
+    const platform::Surface& source, const std::uint16_t* src, int w, int rows)
+{
+    const int bytes = 2 * w;
+    if (bytes != destination.pitch() || bytes != source.pitch())
+        return false;
+    const auto run = static_cast<std::size_t>(bytes) * static_cast<std::size_t>(rows);
+    return dst == src || !overlap(dst, src, run);
+}
+
+bool surfaces_overlap(const platform::Surface& a, const platform::Surface& b)
+{
+    const auto end = [](const platform::Surface& s) {
+        return address(s.pixels())
+            + static_cast<std::uintptr_t>(s.pitch()) * static_cast<std::uintptr_t>(s.height());
+    };
+    return address(a.pixels()) < end(b) && address(b.pixels()) < end(a);
+}
+
+} // namespace
 
 RenderTarget::RenderTarget(platform::Surface* view, Pair clip_min, Pair clip_max)
     : m_clip_min(clip_min)
@@ -102,6 +140,12 @@ void blit_rect(platform::Surface& destination, int dst_x, int dst_y, int w, int 
     h = std::min(h, source.height() - src_y);
     if (w <= 0 || h <= 0)
         return;
+    std::uint16_t* first = destination.row(dst_y) + dst_x;
+    const std::uint16_t* first_src = source.row(src_y) + src_x;
+    if (op.reads() != PixelReads::position && rows_join(destination, first, source, first_src, w, h)) {
+        op.span(first, first + static_cast<std::ptrdiff_t>(w) * h, first_src, src_x, src_y);
+        return;
+    }
     for (int k = 0; k < h; ++k) {
         std::uint16_t* dst = destination.row(dst_y + k) + dst_x;
         op.span(dst, dst + w, source.row(src_y + k) + src_x, src_x, src_y + k);
@@ -140,11 +184,20 @@ void stretch_blit_rect(platform::Surface& destination, int dst_x, int dst_y, int
     dst_h = std::min(dst_h, clip.max_y - dst_y);
     if (dst_w <= 0 || dst_h <= 0)
         return;
+    // A rule of the source alone makes the same row from the same source row, so an enlarged
+    // row is copied from the one above instead of being sampled again.
+    const bool reuse_rows = op.reads() == PixelReads::source && !surfaces_overlap(destination, source);
+    int previous_y = -1;
     for (int row = 0; row < dst_h; ++row, position_y += step_y) {
         const int source_y = static_cast<int>(position_y >> 10);
         std::uint16_t* dst = destination.row(dst_y + row) + dst_x;
-        op.stretch_span(dst, dst + dst_w, source.row(source_y), static_cast<int>(position_x),
-            static_cast<int>(step_x), source_y);
+        if (reuse_rows && source_y == previous_y)
+            std::memcpy(
+                dst, destination.row(dst_y + row - 1) + dst_x, static_cast<std::size_t>(dst_w) * sizeof *dst);
+        else
+            op.stretch_span(dst, dst + dst_w, source.row(source_y), static_cast<int>(position_x),
+                static_cast<int>(step_x), source_y);
+        previous_y = source_y;
     }
 }
 

@@ -215,3 +215,42 @@ TEST(PixelOps, mask_outside_its_bitmap_keeps_the_destination)
     copy->span(&one, &one + 1, src, 0, 0);
     EXPECT_EQ(one, 0xFFFF);
 }
+
+TEST(PixelOps, mask_mix_equals_the_mix_of_channels_widened_to_eight_bits)
+{
+    // Channels are mixed on their own, so varying all three together covers every triple.
+    const auto widened = [](std::uint16_t d, std::uint16_t s, int m) {
+        const int dr = (d >> 11) << 3, dg = ((d >> 5) & 0x3F) << 2, db = (d & 0x1F) << 3;
+        const int sr = (s >> 11) << 3, sg = ((s >> 5) & 0x3F) << 2, sb = (s & 0x1F) << 3;
+        const int r = (32 * dr + m * (sr - dr)) >> 8;
+        const int g = (32 * dg + m * (sg - dg)) >> 7;
+        const int b = (32 * db + m * (sb - db)) >> 8;
+        return static_cast<std::uint16_t>((r << 11) | (g << 5) | b);
+    };
+    for (int m = 0; m < 31; ++m)
+        for (int a = 0; a < 64; ++a)
+            for (int c = 0; c < 64; ++c) {
+                const auto d = static_cast<std::uint16_t>(((a & 31) << 11) | (a << 5) | (31 - (a & 31)));
+                const auto s = static_cast<std::uint16_t>(((c & 31) << 11) | (c << 5) | (31 - (c & 31)));
+                ASSERT_EQ(MaskOp::mix(d, s, m), widened(d, s, m)) << m << " " << a << " " << c;
+            }
+    EXPECT_EQ(MaskOp::mix(0x1234, 0xBEEF, 31), 0xBEEF);
+}
+
+TEST(PixelOps, mask_span_matches_its_pixel_rule_wherever_the_run_meets_the_mask)
+{
+    auto surface = platform::create_memory_surface(5, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 5; ++x)
+            surface->row(y)[x] = static_cast<std::uint16_t>(7 * x + 13 * y);
+    const MaskOp mask(Picture::from_surface(std::move(surface)));
+    const std::uint16_t src[] = {0xF800, 0x07E0, 0x001F, 0xFFFF, 0x8410, 0x1234, 0xF81F, 0x0841, 0x4321};
+    for (int src_y = -1; src_y <= 2; ++src_y)
+        for (int src_x = -4; src_x <= 6; ++src_x) {
+            std::vector<std::uint16_t> dst(9, 0x5AA5), expected(9, 0x5AA5);
+            for (int i = 0; i < 9; ++i)
+                expected[i] = mask.pixel(expected[i], src[i], src_x + i, src_y);
+            mask.span(dst.data(), dst.data() + 9, src, src_x, src_y);
+            EXPECT_EQ(dst, expected) << src_x << " " << src_y;
+        }
+}

@@ -1,3 +1,4 @@
+#include "gui/graphics/mask_op.h"
 #include "gui/graphics/render_surface.h"
 
 #include "foundation/log.h"
@@ -193,4 +194,54 @@ TEST(RectOps, draw_and_draw_scaled_use_the_target_clip)
     EXPECT_EQ(row_of(target, 0), (std::vector<std::uint16_t> {0, 0, 1, 0}));
     RenderSurface empty;
     empty.draw(target, {0, 0}, CopyOp());
+}
+
+TEST(RectOps, whole_unpadded_rows_keep_the_row_of_every_pixel_for_a_mask)
+{
+    auto mask_surface = platform::create_memory_surface(4, 3);
+    for (int x = 0; x < 4; ++x) {
+        mask_surface->row(0)[x] = 31;
+        mask_surface->row(1)[x] = 0;
+        mask_surface->row(2)[x] = 31;
+    }
+    const MaskOp mask(Picture::from_surface(std::move(mask_surface)));
+    RenderSurface source({4, 3}), target({4, 3});
+    paint_columns(source);
+    blit_rect(*target.view(), 0, 0, 4, 3, *source.view(), 0, 0, clip_of(target), mask);
+    EXPECT_EQ(row_of(target, 0), row_of(source, 0));
+    EXPECT_EQ(row_of(target, 1), std::vector<std::uint16_t>(4, 0));
+    EXPECT_EQ(row_of(target, 2), row_of(source, 2));
+}
+
+TEST(RectOps, a_blit_down_within_one_surface_copies_row_by_row)
+{
+    RenderSurface surface({4, 4});
+    paint_columns(surface);
+    const auto top = row_of(surface, 0);
+    blit_rect(*surface.view(), 0, 1, 4, 3, *surface.view(), 0, 0, clip_of(surface), CopyOp());
+    for (int y = 0; y < 4; ++y)
+        EXPECT_EQ(row_of(surface, y), top) << y;
+}
+
+TEST(RectOps, enlarged_rows_equal_rows_sampled_one_by_one)
+{
+    RenderSurface source({3, 2}), copied({7, 5}), sampled({7, 5});
+    paint_columns(source);
+    // KeyCopyOp reads the destination, so every row of it is sampled anew.
+    stretch_blit_rect(*copied.view(), 0, 0, 7, 5, *source.view(), 0, 0, 3, 2, clip_of(copied), CopyOp());
+    stretch_blit_rect(*sampled.view(), 0, 0, 7, 5, *source.view(), 0, 0, 3, 2, clip_of(sampled), KeyCopyOp());
+    for (int y = 0; y < 5; ++y)
+        EXPECT_EQ(row_of(copied, y), row_of(sampled, y)) << y;
+}
+
+TEST(RectOps, a_stretch_within_one_surface_samples_every_row_after_the_rows_before)
+{
+    RenderSurface surface({4, 4});
+    paint_columns(surface);
+    stretch_blit_rect(*surface.view(), 0, 0, 3, 4, *surface.view(), 1, 0, 3, 2, clip_of(surface), CopyOp());
+    // Row 1 samples row 0 as row 0 was just rewritten, not as it was copied.
+    EXPECT_EQ(row_of(surface, 0), (std::vector<std::uint16_t> {1, 2, 3, 3}));
+    EXPECT_EQ(row_of(surface, 1), (std::vector<std::uint16_t> {2, 3, 3, 103}));
+    EXPECT_EQ(row_of(surface, 2), (std::vector<std::uint16_t> {3, 3, 103, 203}));
+    EXPECT_EQ(row_of(surface, 3), (std::vector<std::uint16_t> {3, 3, 103, 303}));
 }

@@ -1,0 +1,79 @@
+#pragma once
+
+// The seam for vector units. Every pixel loop is written once, as plain C++ that the compiler
+// can vectorise, and is built again for the wider vector units a host processor may have; each
+// row runs the build chosen here. The plain build is the reference: the others give the same
+// pixels, only faster.
+
+#include <atomic>
+#include <cstdint>
+
+#if defined(__x86_64__) || defined(__i386__)
+#define GUI_PIXEL_X86 1
+#else
+#define GUI_PIXEL_X86 0
+#endif
+
+namespace gui {
+
+enum class PixelIsa : std::uint8_t { plain, avx2, avx512 };
+
+// The widest build this processor runs.
+PixelIsa best_pixel_isa();
+
+// Chooses the build for all drawing from now on, lowered to what the processor runs; tests and
+// benchmarks use it to compare the builds.
+void set_pixel_isa(PixelIsa isa);
+
+namespace detail {
+
+// No choice made yet; the first row drawn makes it.
+inline constexpr std::uint8_t unchosen_isa = 0xFF;
+inline std::atomic<std::uint8_t> chosen_isa {unchosen_isa};
+
+PixelIsa choose_pixel_isa();
+
+#if GUI_PIXEL_X86
+template<typename Loop, typename... Args> [[gnu::target("avx2")]] void run_avx2(const Args&... args)
+{
+    Loop::run(args...);
+}
+
+template<typename Loop, typename... Args>
+[[gnu::target("avx2,avx512f,avx512bw")]] void run_avx512(const Args&... args)
+{
+    Loop::run(args...);
+}
+#endif
+
+} // namespace detail
+
+// The build in use.
+inline PixelIsa pixel_isa()
+{
+    const std::uint8_t isa = detail::chosen_isa.load(std::memory_order_relaxed);
+    if (isa == detail::unchosen_isa) [[unlikely]]
+        return detail::choose_pixel_isa();
+    return static_cast<PixelIsa>(isa);
+}
+
+// Runs Loop::run(args...) in the build in use. Loop::run must be always_inline so that its body,
+// and the pixel rule inlined into it, are compiled for the chosen vector unit.
+template<typename Loop, typename... Args> inline void run_pixel_loop(const Args&... args)
+{
+#if GUI_PIXEL_X86
+    switch (pixel_isa()) {
+    case PixelIsa::avx512:
+        detail::run_avx512<Loop>(args...);
+        return;
+    case PixelIsa::avx2:
+        detail::run_avx2<Loop>(args...);
+        return;
+    case PixelIsa::plain:
+        break;
+    }
+#endif
+    Loop::run(args...);
+}
+
+} // namespace gui
