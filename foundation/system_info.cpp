@@ -6,6 +6,7 @@
 #include "foundation/paths.h"
 #include "foundation/registry.h"
 #include "foundation/strings.h"
+#include "platform/display/screen_geometry.h"
 #include "platform/fs/volumes.h"
 #include "platform/handles.h"
 #include "platform/process/shell_execute.h"
@@ -72,7 +73,7 @@ bool shell_open(const std::u16string& file, const std::u16string& parameters)
 
 DisplayMetrics get_display_metrics()
 {
-    ScreenMetrics screen = screen_metrics();
+    ScreenGeometry screen = current_screen_geometry();
     DisplayMetrics metrics;
     metrics.width = screen.width;
     metrics.height = screen.height;
