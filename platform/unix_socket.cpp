@@ -26,11 +26,12 @@ bool make_address(const std::filesystem::path& path, sockaddr_un& address)
 }
 
 // A fresh socket for the path, or an invalid one when the path cannot be a socket address.
-UniqueFd socket_for(const std::filesystem::path& path, sockaddr_un& address)
+UniqueFd socket_for(SocketKind kind, const std::filesystem::path& path, sockaddr_un& address)
 {
     if (!make_address(path, address))
         return {};
-    return UniqueFd(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+    int type = kind == SocketKind::stream ? SOCK_STREAM : SOCK_SEQPACKET;
+    return UniqueFd(socket(AF_UNIX, type | SOCK_CLOEXEC, 0));
 }
 
 bool try_bind(int fd, const sockaddr_un& address)
@@ -42,9 +43,9 @@ bool try_bind(int fd, const sockaddr_un& address)
     return result == 0;
 }
 
-bool is_stale(const std::filesystem::path& path)
+bool is_stale(SocketKind kind, const std::filesystem::path& path)
 {
-    UniqueFd probe = connect_seqpacket(path, 0);
+    UniqueFd probe = connect_unix(kind, path, 0);
     return !probe.valid() && errno == ECONNREFUSED;
 }
 
@@ -57,14 +58,14 @@ void UniqueFd::reset(int value)
     fd = value;
 }
 
-UniqueFd listen_seqpacket(const std::filesystem::path& path, int backlog)
+UniqueFd listen_unix(SocketKind kind, const std::filesystem::path& path, int backlog)
 {
     sockaddr_un address;
-    UniqueFd fd = socket_for(path, address);
+    UniqueFd fd = socket_for(kind, path, address);
     if (!fd.valid())
         return {};
     if (!try_bind(fd.get(), address)) {
-        if (errno != EADDRINUSE || !is_stale(path)) {
+        if (errno != EADDRINUSE || !is_stale(kind, path)) {
             errno = EADDRINUSE;
             return {};
         }
@@ -77,10 +78,10 @@ UniqueFd listen_seqpacket(const std::filesystem::path& path, int backlog)
     return fd;
 }
 
-UniqueFd connect_seqpacket(const std::filesystem::path& path, int send_timeout_ms)
+UniqueFd connect_unix(SocketKind kind, const std::filesystem::path& path, int send_timeout_ms)
 {
     sockaddr_un address;
-    UniqueFd fd = socket_for(path, address);
+    UniqueFd fd = socket_for(kind, path, address);
     if (!fd.valid())
         return {};
     if (send_timeout_ms > 0) {
@@ -99,6 +100,43 @@ UniqueFd connect_seqpacket(const std::filesystem::path& path, int send_timeout_m
         return {};
     }
     return fd;
+}
+
+void set_io_timeouts(int fd, int timeout_ms)
+{
+    timeval timeout {timeout_ms / 1000, (timeout_ms % 1000) * 1000};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+}
+
+bool send_exact(int fd, const void* data, std::size_t size)
+{
+    const auto* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = send(fd, p, size, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool receive_exact(int fd, void* data, std::size_t size)
+{
+    auto* p = static_cast<char*>(data);
+    while (size > 0) {
+        ssize_t n = recv(fd, p, size, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 bool peer_is_same_user(int fd)
