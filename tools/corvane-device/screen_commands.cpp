@@ -1,6 +1,9 @@
 #include "commands.h"
 
 #include "platform/display/screen_commands.h"
+#include "platform/display/screen_geometry.h"
+
+#include <cstdio>
 
 #include <iostream>
 
@@ -20,6 +23,20 @@ std::function<int(const Arguments&)> screen_command(const std::string& name)
     };
 }
 
+int rotate(const Arguments& args)
+{
+    static const char* choices = "rotate needs one of 0, 1, 2, 3 (quarter turns)";
+    if (args.size() != 1 || args[0].size() != 1 || args[0][0] < '0' || args[0][0] > '3')
+        return usage_error(choices);
+    int told = platform::rotate_screen(args[0][0] - '0');
+    if (told < 0)
+        return usage_error(choices);
+    platform::ScreenGeometry screen = platform::current_screen_geometry();
+    std::printf("orientation %s: %dx%d, %d window%s told\n", args[0].c_str(), screen.width, screen.height,
+        told, told == 1 ? "" : "s");
+    return 0;
+}
+
 } // namespace
 
 std::vector<Command> screen_commands()
@@ -32,6 +49,7 @@ std::vector<Command> screen_commands()
         {{"screenshot"}, "FILE.png", screen_command("screenshot")},
         {{"dialogs"}, "", screen_command("dialogs")},
         {{"dismiss"}, "[WINDOW]", screen_command("dismiss")},
+        {{"rotate"}, "0|1|2|3", rotate},
     };
 }
 

@@ -1,8 +1,11 @@
 #include "platform/display/display_kit.h"
 #include "platform/display/png_file.h"
+#include "platform/display/screen_geometry.h"
 #include "platform/display/virtual_keys.h"
+#include "platform/host_settings.h"
 #include "platform/ui/ui_test_support.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -117,4 +120,33 @@ TEST_F(DeviceToolScreen, wrong_or_unserved_screen_commands_fail_with_their_usage
         EXPECT_NE(result.output.find(c.says), std::string::npos) << result.output;
     }
     EXPECT_FALSE(std::filesystem::exists(root / "none.png"));
+}
+
+// The tool is another process: the setting change crosses to the program's window.
+TEST_F(DeviceToolScreen, rotate_turns_the_screen_and_tells_the_program_windows)
+{
+    set_host_setting("screen_width", "480");
+    set_host_setting("screen_height", "640");
+    auto turned = run_tool({"rotate", "1"});
+    ASSERT_EQ(turned.exit_code, 0) << turned.output;
+    EXPECT_NE(turned.output.find("orientation 1: 640x480, "), std::string::npos) << turned.output;
+    EXPECT_EQ(Display::orientation(), 1);
+    DisplayParameters parameters;
+    ASSERT_TRUE(Display::Create(window, parameters));
+    EXPECT_EQ(parameters.width, 640);
+    EXPECT_EQ(parameters.height, 480);
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&msg);
+    auto change
+        = std::find_if(seen.begin(), seen.end(), [](const Seen& s) { return s.message == WM_SETTINGCHANGE; });
+    ASSERT_NE(change, seen.end());
+    EXPECT_EQ(change->wParam, SETTINGCHANGE_RESET);
+    EXPECT_EQ(change->hwnd, window);
+
+    EXPECT_EQ(run_tool({"rotate", "2"}).exit_code, 0);
+    EXPECT_EQ(current_screen_geometry().width, 480);
+    for (const char* bad : {"4", "-1", "x", "11"})
+        EXPECT_EQ(run_tool({"rotate", bad}).exit_code, 2) << bad;
+    EXPECT_EQ(Display::orientation(), 2);
 }
