@@ -49,6 +49,21 @@ bool is_stale(SocketKind kind, const std::filesystem::path& path)
     return !probe.valid() && errno == ECONNREFUSED;
 }
 
+// Repeats one send or receive until the whole size has gone through.
+template<typename Pointer, typename Step> bool repeat_until_through(Pointer p, std::size_t size, Step step)
+{
+    while (size > 0) {
+        ssize_t n = step(p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 } // namespace
 
 void UniqueFd::reset(int value)
@@ -111,32 +126,14 @@ void set_io_timeouts(int fd, int timeout_ms)
 
 bool send_exact(int fd, const void* data, std::size_t size)
 {
-    const auto* p = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t n = send(fd, p, size, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
+    return repeat_until_through(static_cast<const char*>(data), size,
+        [fd](const char* p, std::size_t n) { return send(fd, p, n, MSG_NOSIGNAL); });
 }
 
 bool receive_exact(int fd, void* data, std::size_t size)
 {
-    auto* p = static_cast<char*>(data);
-    while (size > 0) {
-        ssize_t n = recv(fd, p, size, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
+    return repeat_until_through(
+        static_cast<char*>(data), size, [fd](char* p, std::size_t n) { return recv(fd, p, n, 0); });
 }
 
 bool peer_is_same_user(int fd)
