@@ -6,12 +6,15 @@
 #include "foundation/paths.h"
 #include "foundation/registry.h"
 #include "foundation/strings.h"
+#include "platform/display/display_kit.h"
 #include "platform/fs/volumes.h"
+#include "platform/gdi/gdi.h"
 #include "platform/handles.h"
 #include "platform/process/shell_execute.h"
 #include "platform/state/locale.h"
 #include "platform/state/system_info.h"
 
+#include <algorithm>
 #include <array>
 
 namespace foundation {
@@ -72,13 +75,15 @@ bool shell_open(const std::u16string& file, const std::u16string& parameters)
 
 DisplayMetrics get_display_metrics()
 {
-    ScreenMetrics screen = screen_metrics();
+    HDC screen = GetDC(nullptr);
     DisplayMetrics metrics;
-    metrics.width = screen.width;
-    metrics.height = screen.height;
-    metrics.screen = {0, 0, screen.width, screen.height};
-    metrics.orientation = screen.orientation;
-    metrics.dpi = screen.dpi;
+    metrics.dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    metrics.height = GetDeviceCaps(screen, VERTRES);
+    metrics.width = GetDeviceCaps(screen, HORZRES);
+    metrics.screen = {0, 0, metrics.width, metrics.height};
+    // A failed orientation query reads as the upright screen.
+    metrics.orientation = std::max(0, Display::orientation());
+    ReleaseDC(nullptr, screen);
     return metrics;
 }
 

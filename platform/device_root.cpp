@@ -44,7 +44,7 @@ void make_private_dirs(const fs::path& path)
 // A directory we made ourselves: a real directory (no link), ours, and closed to others.
 bool is_private_dir(const fs::path& path)
 {
-    struct stat info {};
+    struct stat info { };
     if (lstat(path.c_str(), &info) != 0)
         return false;
     return S_ISDIR(info.st_mode) && info.st_uid == getuid() && (info.st_mode & 077) == 0;
@@ -58,7 +58,8 @@ std::string short_hash(const std::string& text)
         hash *= 1099511628211ull;
     }
     char buffer[17];
-    std::snprintf(buffer, sizeof buffer, "%012llx", static_cast<unsigned long long>(hash & 0xFFFFFFFFFFFFull));
+    std::snprintf(
+        buffer, sizeof buffer, "%012llx", static_cast<unsigned long long>(hash & 0xFFFFFFFFFFFFull));
     return buffer;
 }
 
@@ -101,11 +102,16 @@ fs::path host_dir()
     return dir;
 }
 
-fs::path runtime_dir()
+fs::path runtime_dir_of(const fs::path& root)
 {
     std::error_code error;
-    fs::path real = fs::weakly_canonical(device_root(), error);
-    fs::path dir = runtime_base() / ("corvane-" + short_hash(real.string()));
+    fs::path real = fs::weakly_canonical(root, error);
+    return runtime_base() / ("corvane-" + short_hash(real.string()));
+}
+
+fs::path runtime_dir()
+{
+    fs::path dir = runtime_dir_of(device_root());
     if (!fs::exists(dir))
         make_private_dirs(dir);
     if (!is_private_dir(dir))

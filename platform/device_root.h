@@ -21,4 +21,8 @@ std::filesystem::path host_dir();
 // XDG_RUNTIME_DIR, a 0700 directory of our own under /tmp whose owner and mode are checked.
 std::filesystem::path runtime_dir();
 
+// Where the runtime directory of a root lies, whether or not it exists; nothing is made but
+// the per-user base. The root must still exist for its real path to be found.
+std::filesystem::path runtime_dir_of(const std::filesystem::path& root);
+
 } // namespace platform

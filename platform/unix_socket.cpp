@@ -26,11 +26,12 @@ bool make_address(const std::filesystem::path& path, sockaddr_un& address)
 }
 
 // A fresh socket for the path, or an invalid one when the path cannot be a socket address.
-UniqueFd socket_for(const std::filesystem::path& path, sockaddr_un& address)
+UniqueFd socket_for(SocketKind kind, const std::filesystem::path& path, sockaddr_un& address)
 {
     if (!make_address(path, address))
         return {};
-    return UniqueFd(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+    int type = kind == SocketKind::stream ? SOCK_STREAM : SOCK_SEQPACKET;
+    return UniqueFd(socket(AF_UNIX, type | SOCK_CLOEXEC, 0));
 }
 
 bool try_bind(int fd, const sockaddr_un& address)
@@ -42,10 +43,25 @@ bool try_bind(int fd, const sockaddr_un& address)
     return result == 0;
 }
 
-bool is_stale(const std::filesystem::path& path)
+bool is_stale(SocketKind kind, const std::filesystem::path& path)
 {
-    UniqueFd probe = connect_seqpacket(path, 0);
+    UniqueFd probe = connect_unix(kind, path, 0);
     return !probe.valid() && errno == ECONNREFUSED;
+}
+
+// Repeats one send or receive until the whole size has gone through.
+template<typename Pointer, typename Step> bool repeat_until_through(Pointer p, std::size_t size, Step step)
+{
+    while (size > 0) {
+        ssize_t n = step(p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 } // namespace
@@ -57,14 +73,14 @@ void UniqueFd::reset(int value)
     fd = value;
 }
 
-UniqueFd listen_seqpacket(const std::filesystem::path& path, int backlog)
+UniqueFd listen_unix(SocketKind kind, const std::filesystem::path& path, int backlog)
 {
     sockaddr_un address;
-    UniqueFd fd = socket_for(path, address);
+    UniqueFd fd = socket_for(kind, path, address);
     if (!fd.valid())
         return {};
     if (!try_bind(fd.get(), address)) {
-        if (errno != EADDRINUSE || !is_stale(path)) {
+        if (errno != EADDRINUSE || !is_stale(kind, path)) {
             errno = EADDRINUSE;
             return {};
         }
@@ -77,10 +93,10 @@ UniqueFd listen_seqpacket(const std::filesystem::path& path, int backlog)
     return fd;
 }
 
-UniqueFd connect_seqpacket(const std::filesystem::path& path, int send_timeout_ms)
+UniqueFd connect_unix(SocketKind kind, const std::filesystem::path& path, int send_timeout_ms)
 {
     sockaddr_un address;
-    UniqueFd fd = socket_for(path, address);
+    UniqueFd fd = socket_for(kind, path, address);
     if (!fd.valid())
         return {};
     if (send_timeout_ms > 0) {
@@ -99,6 +115,25 @@ UniqueFd connect_seqpacket(const std::filesystem::path& path, int send_timeout_m
         return {};
     }
     return fd;
+}
+
+void set_io_timeouts(int fd, int timeout_ms)
+{
+    timeval timeout {timeout_ms / 1000, (timeout_ms % 1000) * 1000};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+}
+
+bool send_exact(int fd, const void* data, std::size_t size)
+{
+    return repeat_until_through(static_cast<const char*>(data), size,
+        [fd](const char* p, std::size_t n) { return send(fd, p, n, MSG_NOSIGNAL); });
+}
+
+bool receive_exact(int fd, void* data, std::size_t size)
+{
+    return repeat_until_through(
+        static_cast<char*>(data), size, [fd](char* p, std::size_t n) { return recv(fd, p, n, 0); });
 }
 
 bool peer_is_same_user(int fd)

@@ -3,8 +3,8 @@
 #include "platform/display/screen.h"
 #include "platform/display/screen_geometry.h"
 #include "platform/fail_switch.h"
+#include "platform/gdi/screen_dc.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace platform {
@@ -65,14 +65,11 @@ void copy_screen_into(Surface& target)
 {
     if (!target.pixels())
         return;
-    Frame frame = Screen::instance().last_frame();
-    int width = std::min(frame.width, target.width());
-    for (int y = 0; y < target.height(); ++y) {
-        std::uint16_t* row = target.row(y);
-        std::memset(row, 0, static_cast<std::size_t>(target.width()) * 2);
-        if (y < frame.height && width > 0)
-            std::memcpy(row, frame.pixels.data() + static_cast<std::size_t>(y) * frame.width, width * 2u);
-    }
+    for (int y = 0; y < target.height(); ++y)
+        std::memset(target.row(y), 0, static_cast<std::size_t>(target.width()) * 2);
+    read_screen([&](const Surface& screen) {
+        copy_pixels(target, 0, 0, screen, 0, 0, target.width(), target.height());
+    });
 }
 
 } // namespace platform

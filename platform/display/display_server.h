@@ -6,8 +6,10 @@
 
 #include "platform/display/frame.h"
 #include "platform/display/input_event.h"
+#include "platform/unix_socket.h"
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -26,14 +28,17 @@ public:
     DisplayServer& operator=(const DisplayServer&) = delete;
 
 private:
-    DisplayServer(Screen& screen, int listener, int wake_read, int wake_write);
+    DisplayServer(Screen& screen, std::filesystem::path path, UniqueFd listener, UniqueFd wake_read,
+        UniqueFd wake_write);
     void run();
     void serve(int connection);
 
     Screen& screen;
-    int listener = -1;
-    int wake_read = -1;
-    int wake_write = -1;
+    // Kept from the start: the process may point at another root before the server ends.
+    std::filesystem::path path;
+    UniqueFd listener;
+    UniqueFd wake_read;
+    UniqueFd wake_write;
     std::thread thread;
 };
 

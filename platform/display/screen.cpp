@@ -2,7 +2,7 @@
 
 #include "platform/display/display_server.h"
 #include "platform/display/input_messages.h"
-#include "platform/display/power_link.h"
+#include "platform/ipc/power.h"
 
 #include <algorithm>
 
@@ -105,7 +105,8 @@ void Screen::inject(const InputEvent& event)
 void Screen::receive(const InputEvent& event)
 {
     if (event.kind == InputKind::power_key) {
-        press_power_key();
+        // The power key is the power manager's: every registered queue hears it.
+        set_power_state(display_is_dark() ? PowerState::on : PowerState::display_off);
         return;
     }
     if (blanked())

@@ -1,8 +1,12 @@
 #include "platform/display/screen_geometry.h"
 
 #include "platform/host_settings.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/window.h"
 
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -29,6 +33,24 @@ ScreenGeometry current_screen_geometry()
     if (geometry.orientation % 2 == 1)
         std::swap(geometry.width, geometry.height);
     return geometry;
+}
+
+int rotate_screen(int orientation)
+{
+    if (orientation < 0 || orientation > 3)
+        return -1;
+    set_host_setting("screen_orientation", std::to_string(orientation));
+    std::vector<HWND> windows;
+    EnumWindows(
+        [](HWND window, LPARAM list) {
+            reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&windows));
+    int told = 0;
+    for (HWND window : windows)
+        told += PostMessage(window, WM_SETTINGCHANGE, SETTINGCHANGE_RESET, 0) ? 1 : 0;
+    return told;
 }
 
 int scaled_to_screen(int length_at_96_dpi)

@@ -15,6 +15,11 @@ struct ScreenGeometry {
 
 ScreenGeometry current_screen_geometry();
 
+// Turns the screen (0 to 3; anything else fails) and tells the top-level windows of every
+// program of the root with WM_SETTINGCHANGE (SETTINGCHANGE_RESET), posted so that a busy
+// program cannot hold the caller. Returns the number of windows told, or -1.
+int rotate_screen(int orientation);
+
 // A length of the shell's furniture (menu bar, input panel) given at 96 dots per inch.
 int scaled_to_screen(int length_at_96_dpi);
 

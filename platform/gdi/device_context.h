@@ -15,9 +15,17 @@ struct FontObject {
     std::shared_ptr<FaceInstance> face;
 };
 
+enum class DcKind { memory, screen, window };
+
 struct DeviceContext {
-    // Null for the screen's context, which only measures.
+    DcKind kind = DcKind::memory;
+    // Where drawing goes; null for the screen's context, whose pixels are the screen's own.
     Surface* target = nullptr;
+    // A window's context draws into pixels of its own that reach the screen when released.
+    std::unique_ptr<Surface> own_pixels;
+    HWND window = nullptr;
+    POINT origin {0, 0};
+    bool drawn = false;
     HFONT font_handle = nullptr;
     std::shared_ptr<FontObject> font;
     COLORREF text_colour = RGB(0, 0, 0);
@@ -27,5 +35,9 @@ struct DeviceContext {
 
 HDC create_memory_dc(Surface& target);
 void delete_memory_dc(HDC dc);
+
+// Enters a context made elsewhere (a window's) into the table, with the system font.
+HDC add_device_context(std::shared_ptr<DeviceContext> context);
+std::shared_ptr<DeviceContext> find_device_context(HDC dc);
 
 } // namespace platform

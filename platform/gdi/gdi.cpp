@@ -2,6 +2,7 @@
 
 #include "platform/fail_switch.h"
 #include "platform/gdi/device_context.h"
+#include "platform/gdi/screen_dc.h"
 #include "platform/gdi/text_renderer.h"
 
 #include <algorithm>
@@ -52,10 +53,8 @@ std::shared_ptr<FontObject> system_font(Tables& t)
     return t.system_font;
 }
 
-HDC add_context(Tables& t, Surface* target)
+HDC add_context(Tables& t, std::shared_ptr<DeviceContext> context)
 {
-    auto context = std::make_shared<DeviceContext>();
-    context->target = target;
     context->font = system_font(t);
     context->font_handle = t.system_handle;
     const auto id = t.next++;
@@ -65,12 +64,7 @@ HDC add_context(Tables& t, Surface* target)
 
 std::shared_ptr<DeviceContext> context_of(HDC dc)
 {
-    Tables& t = tables();
-    std::lock_guard guard(t.lock);
-    auto it = t.contexts.find(id_of(dc));
-    if (it == t.contexts.end())
-        return nullptr;
-    return it->second;
+    return find_device_context(dc);
 }
 
 // The face of a context's font, opened on first use.
@@ -86,9 +80,26 @@ FaceInstance* face_of(DeviceContext& context)
 
 HDC create_memory_dc(Surface& target)
 {
+    auto context = std::make_shared<DeviceContext>();
+    context->target = &target;
+    return add_device_context(std::move(context));
+}
+
+HDC add_device_context(std::shared_ptr<DeviceContext> context)
+{
     Tables& t = tables();
     std::lock_guard guard(t.lock);
-    return add_context(t, &target);
+    return add_context(t, std::move(context));
+}
+
+std::shared_ptr<DeviceContext> find_device_context(HDC dc)
+{
+    Tables& t = tables();
+    std::lock_guard guard(t.lock);
+    auto it = t.contexts.find(id_of(dc));
+    if (it == t.contexts.end())
+        return nullptr;
+    return it->second;
 }
 
 void delete_memory_dc(HDC dc)
@@ -100,20 +111,26 @@ void delete_memory_dc(HDC dc)
 
 HDC GetDC(HWND window)
 {
-    if (window) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
+    if (window)
+        return acquire_window_dc(window);
     Tables& t = tables();
     std::lock_guard guard(t.lock);
-    if (!t.screen)
-        t.screen = add_context(t, nullptr);
+    if (!t.screen) {
+        auto context = std::make_shared<DeviceContext>();
+        context->kind = DcKind::screen;
+        t.screen = add_context(t, std::move(context));
+    }
     return t.screen;
 }
 
 int ReleaseDC(HWND, HDC dc)
 {
-    return context_of(dc) ? 1 : 0;
+    auto context = context_of(dc);
+    if (!context)
+        return 0;
+    if (context->kind == DcKind::window)
+        release_window_dc(dc);
+    return 1;
 }
 
 HFONT CreateFontIndirect(const LOGFONTW* desc)
@@ -246,6 +263,7 @@ int DrawText(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format)
         SetLastError(ERROR_FILE_NOT_FOUND);
         return 0;
     }
+    context->drawn = true;
     return draw_line(*context, *face, text, count, *rect, format);
 }
 

@@ -84,9 +84,30 @@ inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 // at all, so that keyed caches get no fringes of the key colour.
 inline constexpr std::uint16_t GDI_KEY_COLOUR = 0xF81F;
 
-// The screen's device context for a null window; it has no pixels and serves measuring.
+// For a null window the screen's device context: its pixels are the last presented frame
+// (black before the first), and what is drawn into it is presented at once. For a window a
+// context over its client area, starting with what the screen shows there; ReleaseDC puts
+// what was drawn on the screen where the window stands (when it is visible) and frees it.
 HDC GetDC(HWND window);
 int ReleaseDC(HWND window, HDC dc);
+
+inline constexpr DWORD SRCCOPY = 0x00CC0020;
+
+// Copies a rectangle between two contexts (memory, window or the screen), clipped to both
+// surfaces; the source may be the destination. Only SRCCOPY is known; a negative size fails
+// (ERROR_INVALID_PARAMETER), as does the switch "BitBlt".
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int source_x, int source_y, DWORD rop);
+
+inline constexpr int HORZRES = 8;
+inline constexpr int VERTRES = 10;
+inline constexpr int BITSPIXEL = 12;
+inline constexpr int PLANES = 14;
+inline constexpr int LOGPIXELSX = 88;
+inline constexpr int LOGPIXELSY = 90;
+
+// Size in pixels of what the context draws into (the screen's for the screen's context),
+// 16 bits a pixel, one plane, and the screen's dots per inch; 0 for anything else.
+int GetDeviceCaps(HDC dc, int index);
 
 // Fails (null, switch "CreateFontIndirect") for a null description.
 HFONT CreateFontIndirect(const LOGFONTW* font);

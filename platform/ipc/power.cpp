@@ -260,4 +260,10 @@ PowerState current_power_state()
     return parse_power_state(text).value_or(PowerState::on);
 }
 
+bool display_is_dark()
+{
+    PowerState state = current_power_state();
+    return state == PowerState::display_off || state == PowerState::suspend;
+}
+
 } // namespace platform

@@ -56,6 +56,9 @@ std::string power_state_name(PowerState state);
 int set_power_state(PowerState state);
 PowerState current_power_state();
 
+// True while the power state is display-off or suspend: the screen shows black and drops input.
+bool display_is_dark();
+
 // How often unattended mode was asked for (data 1) and given back (data 0).
 struct UnattendedRequests {
     int on = 0;

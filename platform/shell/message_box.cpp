@@ -129,14 +129,15 @@ int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
     std::u16string_view title = caption ? caption : u"Error";
     ScreenGeometry screen = current_screen_geometry();
     std::u16string title_text(title);
-    // Shown only once its text is recorded: whoever finds the box can read it at once.
+    // Shown only once its text is recorded and it is brought to the front: whoever finds the
+    // box can read it at once, and finds it in front.
     HWND box = CreateWindowEx(0, dialog_class_name, title_text.c_str(), 0, 0, screen.height / 4, screen.width,
         screen.height / 2, owner, nullptr, nullptr, nullptr);
     if (!box)
         return 0;
     record_text(box, body);
-    ShowWindow(box, SW_SHOW);
     SetForegroundWindow(box);
+    ShowWindow(box, SW_SHOW);
     auto buttons = buttons_of(type);
     int chosen = Screen::instance().show_message_box(utf16_to_utf8(title), utf16_to_utf8(body), buttons);
     if (chosen >= 0)

@@ -55,18 +55,6 @@ bool copy_setting(const std::string& text, UINT size, void* buffer)
 
 } // namespace
 
-ScreenMetrics screen_metrics()
-{
-    ScreenMetrics metrics;
-    metrics.width = static_cast<int>(host_setting_int("screen_width", 240));
-    metrics.height = static_cast<int>(host_setting_int("screen_height", 320));
-    metrics.dpi = static_cast<int>(host_setting_int("screen_dpi", 96));
-    metrics.orientation = static_cast<int>(host_setting_int("screen_orientation", 0) & 3);
-    if (metrics.orientation & 1)
-        std::swap(metrics.width, metrics.height);
-    return metrics;
-}
-
 void GlobalMemoryStatus(MEMORYSTATUS* status)
 {
     if (!status)

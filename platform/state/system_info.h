@@ -1,10 +1,8 @@
 #pragma once
 
-// What the device reports about itself: the screen, memory, the OS version and the maker's
-// texts. All of it comes from the host settings of the root:
-//   screen_width, screen_height   portrait size in pixels (240 x 320)
-//   screen_dpi                    dots per inch (96)
-//   screen_orientation            0 to 3; 1 and 3 swap width and height (0)
+// What the device reports about itself: memory, the OS version and the maker's texts. All of
+// it comes from the host settings of the root (the screen's size, density and orientation are
+// read in one place, platform/display/screen_geometry.h):
 //   memory_total_kb, memory_free_kb  physical memory (the host machine's by default)
 //   os_major, os_minor, os_build, os_platform, os_service  (5, 2, 1235, 3, "")
 //   oem_name                      ("Corvane Host Phone")
@@ -14,16 +12,6 @@
 #include "platform/types.h"
 
 namespace platform {
-
-struct ScreenMetrics {
-    int width = 240;
-    int height = 320;
-    int dpi = 96;
-    int orientation = 0;
-};
-
-// The screen as it is now: width and height already turned for the orientation.
-ScreenMetrics screen_metrics();
 
 struct MEMORYSTATUS {
     DWORD dwLength = sizeof(MEMORYSTATUS);

@@ -37,6 +37,8 @@ inline constexpr UINT WM_CLOSE = 0x0010;
 inline constexpr UINT WM_QUIT = 0x0012;
 inline constexpr UINT WM_SHOWWINDOW = 0x0018;
 inline constexpr UINT WM_SETTINGCHANGE = 0x001A;
+// The wParam of WM_SETTINGCHANGE when the screen's size or orientation changed.
+inline constexpr WPARAM SETTINGCHANGE_RESET = 0x3002;
 inline constexpr UINT WM_COPYDATA = 0x004A;
 inline constexpr UINT WM_HELP = 0x0053;
 inline constexpr UINT WM_NCDESTROY = 0x0082;

@@ -22,7 +22,7 @@ BOOL post_to(HWND hwnd, const MSG& msg)
         return TRUE;
     }
     if (!is_local(hwnd) && foreign_window(hwnd)) {
-        if (!may_cross_processes(msg.message)) {
+        if (!may_cross_processes(msg.message, msg.lParam)) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return FALSE;
         }
@@ -84,7 +84,7 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return wait_for_reply(sent);
     }
     if (hwnd && !is_local(hwnd)) {
-        if (message != WM_COPYDATA && !may_cross_processes(message)) {
+        if (message != WM_COPYDATA && !may_cross_processes(message, lParam)) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return 0;
         }

@@ -1,5 +1,6 @@
 #include "platform/ui/window.h"
 
+#include "platform/gdi/screen_dc.h"
 #include "platform/ui/window_registry.h"
 #include "platform/ui/window_table.h"
 
@@ -31,7 +32,7 @@ struct Registry {
     std::map<std::uintptr_t, std::shared_ptr<Window>> windows;
     std::uintptr_t next_serial = 1;
     HWND capture = nullptr;
-    PaintDcProvider paint_provider;
+    PaintDcProvider paint_provider = window_paint_dc_provider();
 };
 
 Registry& registry()

@@ -115,8 +115,9 @@ BOOL ReleaseCapture();
 HWND GetCapture();
 
 // Painting. An invalid window receives WM_PAINT when its thread's queue holds nothing else;
-// BeginPaint validates it. The device context comes from the provider that the graphics layer
-// installs; without one BeginPaint gives a null context.
+// BeginPaint validates it. The device context comes from the provider: by default the
+// window's GDI context (platform/gdi/screen_dc.h), whose drawing EndPaint puts on the screen;
+// a provider of null functions gives a null context.
 struct PAINTSTRUCT {
     HDC hdc = nullptr;
     BOOL fErase = FALSE;

@@ -201,13 +201,14 @@ void serve_connection(UniqueFd connection)
     }
     switch (static_cast<Request>(header.kind)) {
     case Request::post:
-        if (may_cross_processes(header.message))
+        if (may_cross_processes(header.message, static_cast<LPARAM>(header.lparam)))
             PostMessage(hwnd, header.message, header.wparam, header.lparam);
         answer(connection.get(), Reply {0, 1, 0});
         return;
     case Request::send:
     case Request::activate: {
-        if (header.kind == static_cast<std::uint32_t>(Request::send) && !may_cross_processes(header.message))
+        if (header.kind == static_cast<std::uint32_t>(Request::send)
+            && !may_cross_processes(header.message, static_cast<LPARAM>(header.lparam)))
             break;
         auto message = std::make_shared<SentMessage>();
         message->hwnd = hwnd;
@@ -361,9 +362,10 @@ RequestHeader header_for(Request kind, HWND hwnd, UINT message, WPARAM wParam, L
 
 } // namespace
 
-bool may_cross_processes(UINT message)
+bool may_cross_processes(UINT message, LPARAM lParam)
 {
-    return message == WM_CLOSE || (message >= WM_USER && message < kActivateRequest);
+    return message == WM_CLOSE || (message == WM_SETTINGCHANGE && lParam == 0)
+        || (message >= WM_USER && message < kActivateRequest);
 }
 
 void publish_windows()

@@ -22,8 +22,9 @@ bool foreign_post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT foreign_send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 bool foreign_activate(HWND hwnd);
 
-// Whether a message may cross to another process (its parameters carry no pointers).
-bool may_cross_processes(UINT message);
+// Whether a message may cross to another process (its parameters carry no pointers): a
+// setting change crosses only without the name of a section.
+bool may_cross_processes(UINT message, LPARAM lParam);
 
 // The private message by which another process brings one of our windows to the front; it
 // runs on the window's own thread.

@@ -43,6 +43,19 @@ TEST_F(SystemInfoTest, display_metrics_follow_the_host_screen)
     EXPECT_TRUE(same_display_metrics(turned, get_display_metrics()));
 }
 
+TEST_F(SystemInfoTest, display_metrics_ignore_screen_settings_no_phone_has)
+{
+    set_host_setting("screen_width", "0");
+    set_host_setting("screen_height", "99999");
+    set_host_setting("screen_dpi", "-3");
+    set_host_setting("screen_orientation", "5");
+    DisplayMetrics metrics = get_display_metrics();
+    EXPECT_EQ(metrics.width, 240);
+    EXPECT_EQ(metrics.height, 320);
+    EXPECT_EQ(metrics.dpi, 96);
+    EXPECT_EQ(metrics.orientation, 0);
+}
+
 TEST_F(SystemInfoTest, device_description_lists_cards_oem_and_platform_type)
 {
     set_host_setting("os_build", "1700");

@@ -44,6 +44,13 @@ TempDeviceRoot::TempDeviceRoot()
 TempDeviceRoot::~TempDeviceRoot()
 {
     std::error_code error;
+    // The sockets and locks of the root's programs go with it; its real path is found while
+    // it still exists.
+    try {
+        fs::remove_all(platform::runtime_dir_of(root), error);
+    } catch (const std::exception&) {
+        // A runtime base that is not private was never used for this root either.
+    }
     fs::remove_all(root, error);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // A private, temporary device root for one test: made on construction (mode 0700), the
-// process pointed at it, and removed with everything in it on destruction.
+// process pointed at it, and removed with everything in it and its runtime directory on
+// destruction.
 
 #include <filesystem>
 

@@ -11,6 +11,8 @@ std::vector<Command> all_commands()
         commands.push_back(std::move(command));
     for (auto& command : host_runtime_commands())
         commands.push_back(std::move(command));
+    for (auto& command : screen_commands())
+        commands.push_back(std::move(command));
     return commands;
 }
 

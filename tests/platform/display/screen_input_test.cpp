@@ -6,6 +6,9 @@
 #include "platform/display/virtual_keys.h"
 #include "platform/fail_switch.h"
 #include "platform/host_settings.h"
+#include "platform/ipc/msg_queue.h"
+#include "platform/ipc/power.h"
+#include "platform/ipc/queue_options.h"
 #include "platform/shell/menu_bar.h"
 #include "platform/ui/ui_test_support.h"
 
@@ -109,11 +112,17 @@ TEST_F(ScreenInput, observers_see_every_stylus_event_before_the_window_and_no_ke
     EXPECT_EQ(observed_before_window, (std::vector<std::size_t> {1, 1, 2, 2}));
 }
 
+// The device tool's power command and the power key are one power state, and a queue that
+// asked for power notifications hears the key too.
 TEST_F(ScreenInput, dark_display_drops_input_and_the_power_key_lights_it)
 {
+    auto options = test_queue_options(TRUE);
+    HANDLE reader = CreateMsgQueue(u"Hemlo/Corvane", &options);
+    HANDLE registration = RequestPowerNotifications(reader, POWER_NOTIFY_ALL);
+    ASSERT_NE(registration, nullptr);
     RecordingObserver observer;
     screen.add_stylus_observer(&observer);
-    set_host_setting("power_state", "display-off");
+    set_power_state(PowerState::display_off);
     EXPECT_TRUE(screen.blanked());
     screen.inject(InputEvent::stylus(InputKind::stylus_down, 1, 2));
     screen.inject(InputEvent::key_event(InputKind::key_down, 'A'));
@@ -122,11 +131,22 @@ TEST_F(ScreenInput, dark_display_drops_input_and_the_power_key_lights_it)
 
     screen.inject(InputEvent::plain(InputKind::power_key));
     EXPECT_FALSE(screen.blanked());
+    EXPECT_EQ(current_power_state(), PowerState::on);
     screen.inject(InputEvent::key_event(InputKind::key_down, 'A'));
     EXPECT_EQ(input_seen().size(), 1u);
     screen.inject(InputEvent::plain(InputKind::power_key));
     EXPECT_TRUE(screen.blanked());
+    EXPECT_EQ(current_power_state(), PowerState::display_off);
     screen.remove_stylus_observer(&observer);
+
+    std::vector<std::u16string> heard;
+    char buffer[274];
+    DWORD read = 0, flags = 0;
+    while (ReadMsgQueue(reader, buffer, sizeof buffer, &read, 0, &flags) && read > sizeof(POWER_BROADCAST))
+        heard.emplace_back(reinterpret_cast<const char16_t*>(buffer + sizeof(POWER_BROADCAST)));
+    EXPECT_EQ(heard, (std::vector<std::u16string> {u"unattended", u"on", u"unattended"}));
+    StopPowerNotifications(registration);
+    CloseMsgQueue(reader);
 }
 
 TEST_F(ScreenInput, close_button_posts_wm_close_and_focus_changes_activate)

@@ -76,9 +76,6 @@ protected:
                 platform::DestroyWindow(hwnd);
         platform::MSG msg;
         while (platform::PeekMessage(&msg, nullptr, 0, 0, platform::PM_REMOVE)) { }
-        // The runtime directory holds sockets and locks of this root only.
-        std::error_code error;
-        std::filesystem::remove_all(platform::runtime_dir(), error);
     }
 
     test_support::TempDeviceRoot device_root;

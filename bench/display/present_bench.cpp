@@ -1,0 +1,175 @@
+// The SDL window's present path apart from painting: a frame of RGB565 pixels handed to the
+// streaming texture that the sdl backend shows (its format conversion and upload), alone and
+// with the copy to the window, against memcpy of the same bytes in the same run. Without a
+// display only the reference runs. Ratios are printed after the table.
+#include "platform/display/display_backend.h"
+
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Size {
+    int width;
+    int height;
+};
+constexpr Size sizes[] = {{240, 320}, {480, 640}};
+
+std::vector<std::uint16_t> noise(Size size)
+{
+    std::vector<std::uint16_t> pixels(static_cast<std::size_t>(size.width) * size.height);
+    std::uint32_t seed = 1;
+    for (auto& p : pixels) {
+        seed = seed * 1664525u + 1013904223u;
+        p = static_cast<std::uint16_t>(seed >> 16);
+    }
+    return pixels;
+}
+
+void finish(benchmark::State& state, Size size)
+{
+    state.SetBytesProcessed(state.iterations() * size.width * size.height * 2);
+    state.SetLabel(std::to_string(size.width) + "x" + std::to_string(size.height));
+}
+
+void BM_Memcpy(benchmark::State& state)
+{
+    const Size size = sizes[state.range(0)];
+    auto source = noise(size);
+    std::vector<std::uint16_t> target(source.size());
+    for (auto _ : state) {
+        std::memcpy(target.data(), source.data(), source.size() * 2);
+        benchmark::ClobberMemory();
+    }
+    finish(state, size);
+}
+BENCHMARK(BM_Memcpy)->Arg(0)->Arg(1);
+
+// The window, renderer and texture the sdl backend makes, at the frame's size and scale 1.
+class Window {
+public:
+    explicit Window(Size size)
+    {
+        window = SDL_CreateWindow("bench", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, size.width,
+            size.height, SDL_WINDOW_HIDDEN);
+        renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+        texture = renderer ? SDL_CreateTexture(
+                      renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, size.width, size.height)
+                           : nullptr;
+    }
+    ~Window()
+    {
+        if (texture)
+            SDL_DestroyTexture(texture);
+        if (renderer)
+            SDL_DestroyRenderer(renderer);
+        if (window)
+            SDL_DestroyWindow(window);
+    }
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+};
+
+template<bool to_window> void BM_SdlPresent(benchmark::State& state)
+{
+    const Size size = sizes[state.range(0)];
+    Window shown(size);
+    if (!shown.texture) {
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
+    auto pixels = noise(size);
+    for (auto _ : state) {
+        SDL_UpdateTexture(shown.texture, nullptr, pixels.data(), size.width * 2);
+        if (to_window) {
+            SDL_RenderClear(shown.renderer);
+            SDL_RenderCopy(shown.renderer, shown.texture, nullptr, nullptr);
+            SDL_RenderPresent(shown.renderer);
+        }
+    }
+    finish(state, size);
+    SDL_RendererInfo info {};
+    if (SDL_GetRendererInfo(shown.renderer, &info) == 0)
+        state.SetLabel(std::to_string(size.width) + "x" + std::to_string(size.height) + " "
+            + SDL_GetCurrentVideoDriver() + "/" + info.name);
+}
+
+// Keeps every run's time so that each SDL run can be set against memcpy of its size.
+class RatioReporter final : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs)
+            if (!run.error_occurred)
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+    void print_ratios() const
+    {
+        for (const char* arg : {"0", "1"}) {
+            auto reference = times.find(std::string("BM_Memcpy/") + arg);
+            if (reference == times.end() || reference->second <= 0)
+                continue;
+            for (const char* name : {"BM_SdlUpload/", "BM_SdlUploadAndShow/"}) {
+                auto measured = times.find(name + std::string(arg));
+                if (measured != times.end())
+                    std::printf("%s%s / %s = %.1f\n", name, arg, reference->first.c_str(),
+                        measured->second / reference->second);
+            }
+        }
+    }
+
+private:
+    std::map<std::string, double> times;
+};
+
+// The rule the program itself follows: without a display server it runs headless, and SDL's
+// off-screen driver would measure no window at all.
+bool video_available()
+{
+    if (platform::chosen_backend_kind() != platform::BackendKind::sdl) {
+        std::printf("no display: only the memcpy reference runs\n");
+        return false;
+    }
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::printf("no display (%s): only the memcpy reference runs\n", SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// SDL's video drivers keep allocations until the process ends; they are not ours to report.
+extern "C" const char* __asan_default_options()
+{
+    return "detect_leaks=0";
+}
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    const bool video = video_available();
+    if (video) {
+        benchmark::RegisterBenchmark("BM_SdlUpload", BM_SdlPresent<false>)->Arg(0)->Arg(1);
+        benchmark::RegisterBenchmark("BM_SdlUploadAndShow", BM_SdlPresent<true>)->Arg(0)->Arg(1);
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.print_ratios();
+    if (video)
+        SDL_Quit();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,152 @@
+#include "platform/display/display_kit.h"
+#include "platform/display/png_file.h"
+#include "platform/display/screen_geometry.h"
+#include "platform/display/virtual_keys.h"
+#include "platform/host_settings.h"
+#include "platform/ui/ui_test_support.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
+#include "support/child_process.h"
+
+using namespace platform;
+
+namespace {
+
+std::filesystem::path tool()
+{
+    auto build = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path();
+    return build / "tools" / "corvane-device" / "corvane-device";
+}
+
+// The test's own window is the headless program whose screen the tool drives.
+class DeviceToolScreen : public UiTest {
+protected:
+    void SetUp() override
+    {
+        if (!std::filesystem::exists(tool()))
+            GTEST_SKIP() << "the device tool is not built beside the tests";
+        setenv("CORVANE_DISPLAY", "headless", 1);
+        UiTest::SetUp();
+        window = make_window(u"main", WS_VISIBLE);
+    }
+
+    test_support::ChildResult run_tool(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {"--root", root.string()});
+        return test_support::run_child(tool(), args);
+    }
+
+    std::vector<UINT> input_messages()
+    {
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+        std::vector<UINT> input;
+        for (const auto& s : seen)
+            if (s.message != WM_ACTIVATE)
+                input.push_back(s.message);
+        seen.clear();
+        return input;
+    }
+
+    HWND window = nullptr;
+};
+
+} // namespace
+
+TEST_F(DeviceToolScreen, screenshot_is_the_presented_frame_as_png)
+{
+    DisplayParameters parameters;
+    auto display = Display::Create(window, parameters);
+    ASSERT_TRUE(display);
+    Surface& buffer = display->back_buffer();
+    for (int y = 0; y < buffer.height(); ++y)
+        for (int x = 0; x < buffer.width(); ++x)
+            buffer.row(y)[x] = y < buffer.height() / 2 ? 0xF800 : 0x001F;
+    buffer.row(7)[5] = 0x07E0;
+    ASSERT_TRUE(display->present());
+
+    auto file = root / "shot.png";
+    auto shot = run_tool({"screenshot", file.string()});
+    ASSERT_EQ(shot.exit_code, 0) << shot.output;
+    EXPECT_EQ(shot.output, "240x320 " + file.string() + "\n");
+    std::ifstream in(file, std::ios::binary);
+    Frame frame = decode_png(std::string(std::istreambuf_iterator<char>(in), {}));
+    ASSERT_EQ(frame.width, 240);
+    ASSERT_EQ(frame.height, 320);
+    EXPECT_EQ(frame.at(5, 7), 0x07E0);
+    EXPECT_EQ(frame.at(0, 0), 0xF800);
+    EXPECT_EQ(frame.at(239, 319), 0x001F);
+}
+
+TEST_F(DeviceToolScreen, taps_strokes_and_keys_reach_the_program_window)
+{
+    DisplayParameters parameters;
+    auto display = Display::Create(window, parameters);
+    ASSERT_TRUE(display);
+    ASSERT_TRUE(display->present());
+    EXPECT_EQ(run_tool({"tap", "30", "40"}).exit_code, 0);
+    EXPECT_EQ(input_messages(), (std::vector<UINT> {WM_LBUTTONDOWN, WM_LBUTTONUP}));
+    EXPECT_EQ(run_tool({"stroke", "10", "200", "10", "20", "3"}).exit_code, 0);
+    EXPECT_EQ(input_messages(),
+        (std::vector<UINT> {WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_MOUSEMOVE, WM_MOUSEMOVE, WM_LBUTTONUP}));
+    EXPECT_EQ(run_tool({"key", "Enter"}).exit_code, 0);
+    EXPECT_EQ(input_messages(), (std::vector<UINT> {WM_KEYDOWN, WM_CHAR, WM_KEYUP}));
+    EXPECT_EQ(run_tool({"dialogs"}).exit_code, 0);
+}
+
+TEST_F(DeviceToolScreen, wrong_or_unserved_screen_commands_fail_with_their_usage)
+{
+    auto help = run_tool({"help"});
+    EXPECT_NE(help.output.find("  screenshot FILE.png\n"), std::string::npos) << help.output;
+    EXPECT_NE(help.output.find("  stroke X1 Y1 X2 Y2 [STEPS]\n"), std::string::npos);
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        const char* says;
+    } cases[] = {
+        {{"tap", "1"}, 2, "usage: tap X Y"},
+        {{"key", "nonsense"}, 2, "unknown key"},
+        {{"tap", "1", "2"}, 1, "no running program shows the screen"},
+        {{"screenshot", (root / "none.png").string()}, 1, "no running program has presented a frame"},
+        {{"dismiss"}, 1, "no dialog is open"},
+    };
+    for (const auto& c : cases) {
+        auto result = run_tool(c.args);
+        EXPECT_EQ(result.exit_code, c.code) << c.args[0];
+        EXPECT_NE(result.output.find(c.says), std::string::npos) << result.output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(root / "none.png"));
+}
+
+// The tool is another process: the setting change crosses to the program's window.
+TEST_F(DeviceToolScreen, rotate_turns_the_screen_and_tells_the_program_windows)
+{
+    set_host_setting("screen_width", "480");
+    set_host_setting("screen_height", "640");
+    auto turned = run_tool({"rotate", "1"});
+    ASSERT_EQ(turned.exit_code, 0) << turned.output;
+    EXPECT_NE(turned.output.find("orientation 1: 640x480, "), std::string::npos) << turned.output;
+    EXPECT_EQ(Display::orientation(), 1);
+    DisplayParameters parameters;
+    ASSERT_TRUE(Display::Create(window, parameters));
+    EXPECT_EQ(parameters.width, 640);
+    EXPECT_EQ(parameters.height, 480);
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&msg);
+    auto change
+        = std::find_if(seen.begin(), seen.end(), [](const Seen& s) { return s.message == WM_SETTINGCHANGE; });
+    ASSERT_NE(change, seen.end());
+    EXPECT_EQ(change->wParam, SETTINGCHANGE_RESET);
+    EXPECT_EQ(change->hwnd, window);
+
+    EXPECT_EQ(run_tool({"rotate", "2"}).exit_code, 0);
+    EXPECT_EQ(current_screen_geometry().width, 480);
+    for (const char* bad : {"4", "-1", "x", "11"})
+        EXPECT_EQ(run_tool({"rotate", bad}).exit_code, 2) << bad;
+    EXPECT_EQ(Display::orientation(), 2);
+}

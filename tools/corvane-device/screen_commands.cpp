@@ -1,0 +1,56 @@
+#include "commands.h"
+
+#include "platform/display/screen_commands.h"
+#include "platform/display/screen_geometry.h"
+
+#include <cstdio>
+
+#include <iostream>
+
+namespace device_tool {
+
+namespace {
+
+// The screen's commands take their own name first and answer on the tool's streams.
+std::function<int(const Arguments&)> screen_command(const std::string& name)
+{
+    return [name](const Arguments& args) {
+        Arguments full {name};
+        full.insert(full.end(), args.begin(), args.end());
+        int code = platform::run_screen_command(full, std::cout, std::cerr);
+        std::cout.flush();
+        return code;
+    };
+}
+
+int rotate(const Arguments& args)
+{
+    static const char* choices = "rotate needs one of 0, 1, 2, 3 (quarter turns)";
+    if (args.size() != 1 || args[0].size() != 1 || args[0][0] < '0' || args[0][0] > '3')
+        return usage_error(choices);
+    int told = platform::rotate_screen(args[0][0] - '0');
+    if (told < 0)
+        return usage_error(choices);
+    platform::ScreenGeometry screen = platform::current_screen_geometry();
+    std::printf("orientation %s: %dx%d, %d window%s told\n", args[0].c_str(), screen.width, screen.height,
+        told, told == 1 ? "" : "s");
+    return 0;
+}
+
+} // namespace
+
+std::vector<Command> screen_commands()
+{
+    return {
+        {{"tap"}, "X Y", screen_command("tap")},
+        {{"stroke"}, "X1 Y1 X2 Y2 [STEPS]", screen_command("stroke")},
+        {{"key"}, "NAME (SOFT_LEFT, CALL_MAKE, VOLUME_UP, *, #, POWER, Esc, Enter, Left, A, 7, F1...)",
+            screen_command("key")},
+        {{"screenshot"}, "FILE.png", screen_command("screenshot")},
+        {{"dialogs"}, "", screen_command("dialogs")},
+        {{"dismiss"}, "[WINDOW]", screen_command("dismiss")},
+        {{"rotate"}, "0|1|2|3", rotate},
+    };
+}
+
+} // namespace device_tool
