@@ -7,6 +7,7 @@
 #include "gui/shell/instance_handover.h"
 #include "gui/shell/key_mapping.h"
 #include "platform/display/screen.h"
+#include "platform/gdi/gdi.h"
 #include "platform/gdi/surface.h"
 #include "platform/host_settings.h"
 #include "platform/shell/full_screen.h"
@@ -368,30 +369,12 @@ void GameBase::on_paint()
         if (back_surface != nullptr) {
             RenderTarget target(*back_surface);
             app.paint_frame(target);
-            present_windowed(*back_surface, area);
+            // The paint context stands where the window stands on the screen.
+            platform::BitBlt(
+                paint.hdc, 0, 0, area.width, area.height, back_surface->dc(), 0, 0, platform::SRCCOPY);
         }
     }
     platform::EndPaint(main_window, &paint);
-}
-
-// The window's pixels reach the screen where the window stands on it.
-void GameBase::present_windowed(const platform::Surface& surface, const ClientRect& area)
-{
-    auto& screen = platform::Screen::instance();
-    if (area.left == 0 && area.top == 0 && area.width == display_metrics.width
-        && area.height == display_metrics.height) {
-        screen.present(surface.pixels(), surface.pitch(), surface.width(), surface.height());
-        return;
-    }
-    auto whole = platform::create_memory_surface(display_metrics.width, display_metrics.height);
-    if (whole == nullptr)
-        return;
-    const int rows = std::min(surface.height(), whole->height() - area.top);
-    const int columns = std::min(surface.width(), whole->width() - area.left);
-    for (int y = 0; y < rows && columns > 0; ++y)
-        std::memcpy(
-            whole->row(area.top + y) + area.left, surface.row(y), static_cast<std::size_t>(columns) * 2);
-    screen.present(whole->pixels(), whole->pitch(), whole->width(), whole->height());
 }
 
 void GameBase::on_close()
@@ -588,7 +571,10 @@ void GameBase::capture_screen()
     auto capture = platform::create_gdi_surface(display_parameters.width, display_parameters.height);
     if (capture == nullptr)
         return;
-    platform::copy_screen_into(*capture);
+    platform::HDC screen = platform::GetDC(nullptr);
+    platform::BitBlt(
+        capture->dc(), 0, 0, capture->width(), capture->height(), screen, 0, 0, platform::SRCCOPY);
+    platform::ReleaseDC(nullptr, screen);
     RenderSurface& snapshot = app.snapshot();
     snapshot.recreate({capture->width(), capture->height()});
     if (snapshot.view() == nullptr)

@@ -123,7 +123,6 @@ private:
     void on_copy_data(platform::LPARAM lParam);
     void on_command_word();
     void paint_full_screen();
-    void present_windowed(const platform::Surface& surface, const ClientRect& area);
     PointerEvent pointer_event(platform::LPARAM lParam, bool down) const;
     static double clamped_step(platform::DWORD elapsed_ms);
 
