@@ -25,6 +25,7 @@ AlphabetRuler::AlphabetRuler(RulerCallback& callback, std::u16string name)
 void AlphabetRuler::load(Element& root, PropertiesImpl const& skin)
 {
     m_letter_elements.clear();
+    m_last_report.reset();
     m_skin = &skin;
     m_ruler_button = nullptr;
     m_ruler_button2 = nullptr;
@@ -91,8 +92,24 @@ AlphabetRuler::Found AlphabetRuler::letter_at(int y) const
 void AlphabetRuler::report(int y, bool pressed, bool cancelled)
 {
     Found const found = letter_at(y);
-    if (found.found)
-        m_callback->on_letter(*this, RulerLetter {found.index, found.letter, pressed, cancelled});
+    if (!found.found)
+        return;
+    RulerLetter const letter {found.index, found.letter, pressed, cancelled};
+    m_last_report = letter;
+    if (!pressed)
+        m_last_report.reset();
+    m_callback->on_letter(*this, letter);
+}
+
+void AlphabetRuler::report_cancel()
+{
+    if (!m_last_report)
+        return;
+    RulerLetter letter = *m_last_report;
+    m_last_report.reset();
+    letter.pressed = false;
+    letter.cancelled = true;
+    m_callback->on_letter(*this, letter);
 }
 
 void AlphabetRuler::on_click(ButtonElement&, ButtonEvent const&)
@@ -102,10 +119,13 @@ void AlphabetRuler::on_click(ButtonElement&, ButtonEvent const&)
 void AlphabetRuler::on_press(ButtonElement& button, ButtonEvent const& event)
 {
     bool const pressed = button.is_pressed();
-    // A cancelled release happens at a made-up position (a lost capture, a hidden ancestor):
-    // no letter lies under it.
-    if (!pressed && event.flag != 0)
+    // A cancelled release may come at a made-up position (a lost capture, a hidden ancestor),
+    // so it names the letter the pen was last seen on; the owner still learns that the pen is
+    // gone.
+    if (!pressed && event.flag != 0) {
+        report_cancel();
         return;
+    }
     report(event.y, pressed, event.flag != 0);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,7 @@ public:
 
 private:
     void report(int y, bool pressed, bool cancelled);
+    void report_cancel();
 
     std::u16string m_name;
     int m_letter_height = 0;
@@ -62,6 +64,8 @@ private:
     TableElement* m_ruler_table = nullptr;
     std::vector<TextElement*> m_letter_elements;
     std::vector<std::u16string> m_letters;
+    // The letter last reported while the pen was down; a cancelled release reports it again.
+    std::optional<RulerLetter> m_last_report;
 };
 
 // Appends the text unless it repeats the last entry; builds a letter list from sorted names.

@@ -94,13 +94,29 @@ TEST_F(RulerTest, press_drag_and_release_report_letters)
     EXPECT_FALSE(letters.seen[3].cancelled);
 }
 
-// Mended fault: a cancelled release used to report the letter at its made-up position.
-TEST_F(RulerTest, cancelled_release_reports_no_letter)
+// Mended faults: a cancelled release used to report the letter at its made-up position, and
+// then to report nothing, which left the owner thinking the pen was still down.
+TEST_F(RulerTest, cancelled_release_reports_the_last_letter_as_cancelled)
 {
-    form->mouse_button(PointerEvent {5, 300, 0, 0, 1, 0});
-    letters.seen.clear();
-    form->mouse_button(PointerEvent {-1000000, -1000000, 10, 0, 0, 1});
-    EXPECT_TRUE(letters.seen.empty());
+    struct Case {
+        char const* what;
+        bool disable_while_held;
+        PointerEvent release;
+    };
+    for (Case const& c : {Case {"lost capture", false, PointerEvent {-1000000, -1000000, 10, 0, 0, 1}},
+             Case {"disabled while held", true, PointerEvent {5, 150, 10, 0, 0, 0}}}) {
+        form->find(u"ruler_button")->set_enabled(true);
+        form->mouse_button(PointerEvent {5, 300, 0, 0, 1, 0});
+        letters.seen.clear();
+        if (c.disable_while_held)
+            form->find(u"ruler_button")->set_enabled(false);
+        form->mouse_button(c.release);
+        ASSERT_EQ(letters.seen.size(), 1u) << c.what;
+        EXPECT_EQ(letters.seen[0].index, 20) << c.what;
+        EXPECT_EQ(letters.seen[0].letter, u"U") << c.what;
+        EXPECT_FALSE(letters.seen[0].pressed) << c.what;
+        EXPECT_TRUE(letters.seen[0].cancelled) << c.what;
+    }
 }
 
 TEST_F(RulerTest, an_empty_list_or_a_short_strip_shows_and_reports_nothing)
