@@ -174,8 +174,9 @@ void PictureRep::make_disabled()
 }
 
 Picture::Picture()
-    : Picture(empty_rep())
+    : m_rep(empty_rep())
 {
+    // All parts (0,0): the default picture names no pixels of its bitmap and draws nothing.
 }
 
 Picture::Picture(std::shared_ptr<PictureRep> rep)

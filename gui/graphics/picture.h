@@ -46,7 +46,7 @@ private:
 
 class Picture {
 public:
-    // A share of the 1 x 1 empty bitmap, all pairs (0,0).
+    // A share of the 1 x 1 empty bitmap, all pairs (0,0); it draws nothing.
     Picture();
 
     // Takes the surface; the picture covers the whole bitmap. A null surface gives the default.

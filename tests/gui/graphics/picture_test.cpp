@@ -138,6 +138,20 @@ TEST(Picture, equality_ignores_the_flag_but_not_the_bitmap)
     EXPECT_EQ(Picture().bitmap_size(), (Pair {1, 1}));
 }
 
+// The default picture used to cover its 1 x 1 bitmap, so an image without a picture was
+// filled with that pixel instead of leaving what lay below.
+TEST(Picture, the_default_picture_names_no_pixels_and_draws_nothing)
+{
+    const Picture none;
+    EXPECT_EQ(none.size(), (Pair {0, 0}));
+    EXPECT_EQ(none.border_max(), (Pair {0, 0}));
+    RenderSurface target({4, 2});
+    target.fill({0, 0}, {4, 2}, SolidFillOp(0x1234));
+    none.draw(target, {0, 0}, {4, 2}, CopyOp());
+    for (int y = 0; y < 2; ++y)
+        EXPECT_EQ(Row(target.view()->row(y), target.view()->row(y) + 4), Row(4, 0x1234)) << y;
+}
+
 // Parts from a skin used to be trusted, so a picture could read outside its bitmap.
 TEST(Picture, parts_are_kept_inside_the_bitmap_and_in_order)
 {
