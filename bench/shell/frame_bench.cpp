@@ -88,8 +88,12 @@ public:
     {
         if (name.empty())
             return;
-        for (int i = 0; i < 60; ++i)
-            items.emplace_back(u"Entry" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)), u"Entry");
+        for (int i = 0; i < 60; ++i) {
+            gui::MenuItem& item = items.emplace_back();
+            item.name = u"Entry";
+            item.name.push_back(static_cast<char16_t>(u'A' + i % 26));
+            item.text = u"Entry";
+        }
     }
 };
 
