@@ -319,7 +319,17 @@ platform::LRESULT GameBase::window_proc(
     default:
         break;
     }
+    // The calendar store hears of appointment changes through the main window.
+    if (calendar_sink != nullptr)
+        calendar_sink->on_window_message(message, wParam, lParam);
     return DefWindowProc(window, message, wParam, lParam);
+}
+
+void GameBase::set_calendar_sink(WindowMessageSink* sink)
+{
+    calendar_sink = sink;
+    if (calendar_sink != nullptr)
+        calendar_sink->set_window(main_window);
 }
 
 void GameBase::on_create()

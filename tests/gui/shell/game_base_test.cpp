@@ -196,6 +196,44 @@ TEST_F(GameBaseTest, a_changed_screen_is_reported_once)
     EXPECT_EQ(app->game().metrics().width, 320);
 }
 
+// Hears the main window's messages as the calendar store does.
+class RecordingSink final : public gui::WindowMessageSink {
+public:
+    void set_window(platform::HWND handed) override { window = handed; }
+    void on_window_message(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) override
+    {
+        if (message == platform::WM_CLOSE || message >= platform::WM_APP)
+            heard.push_back({message, wParam, lParam});
+    }
+
+    struct Heard {
+        platform::UINT message;
+        platform::WPARAM wParam;
+        platform::LPARAM lParam;
+    };
+    platform::HWND window = nullptr;
+    std::vector<Heard> heard;
+};
+
+TEST_F(GameBaseTest, the_calendar_sink_gets_the_window_and_hears_its_messages_but_not_close)
+{
+    RecordingSink sink;
+    app->game().set_calendar_sink(&sink);
+    EXPECT_EQ(sink.window, app->game().window());
+    platform::PostMessage(app->game().window(), 0x8101, 7, 9);
+    listener.allow_close = false;
+    platform::SendMessage(app->game().window(), platform::WM_CLOSE, 0, 0);
+    pump();
+    ASSERT_EQ(sink.heard.size(), 1u);
+    EXPECT_EQ(sink.heard[0].message, 0x8101u);
+    EXPECT_EQ(sink.heard[0].wParam, 7u);
+    EXPECT_EQ(sink.heard[0].lParam, 9);
+    app->game().set_calendar_sink(nullptr);
+    platform::PostMessage(app->game().window(), 0x8105, 0, 0);
+    pump();
+    EXPECT_EQ(sink.heard.size(), 1u);
+}
+
 class RecordingTest : public test::ShellTest {
 protected:
     void SetUp() override
