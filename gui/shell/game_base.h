@@ -103,6 +103,8 @@ public:
     bool idle_now() const { return idle; }
     bool game_keys() const { return game_keys_on; }
     int menu_bar_height() const { return menu_height; }
+    // The menu resource the menu bar was made from.
+    platform::UINT menu_bar_resource() const { return menu_bar.nToolBarId; }
     Element* focused_edit() const { return edit_focus; }
     ScreenRecorder* recorder() const { return screen_recorder.get(); }
     const platform::ScreenGeometry& metrics() const { return display_metrics; }
@@ -123,6 +125,7 @@ private:
     void on_copy_data(platform::LPARAM lParam);
     void on_command_word();
     void paint_full_screen();
+    static platform::UINT menu_resource();
     PointerEvent pointer_event(platform::LPARAM lParam, bool down) const;
     static double clamped_step(platform::DWORD elapsed_ms);
 
@@ -150,8 +153,9 @@ private:
     WindowMessageSink* calendar_sink = nullptr;
 };
 
-// Whether the device is a smartphone (no touch screen); the first answer holds for the life of
-// the process.
+// Whether the device is a smartphone (no touch screen), asked of the system each time; the
+// cached form keeps the first answer for the life of the process.
+bool detect_smartphone();
 bool is_smartphone();
 
 } // namespace gui

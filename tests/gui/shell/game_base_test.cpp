@@ -234,6 +234,22 @@ TEST_F(GameBaseTest, the_calendar_sink_gets_the_window_and_hears_its_messages_bu
     EXPECT_EQ(sink.heard.size(), 1u);
 }
 
+class MenuBarTest : public test::ShellTest { };
+
+TEST_F(MenuBarTest, the_menu_resource_follows_the_system_version_on_a_touch_device)
+{
+    struct Case {
+        const char* major;
+        platform::UINT resource;
+    } cases[] = {{"4", 117}, {"5", 1117}, {"6", 1117}};
+    for (const auto& c : cases) {
+        platform::set_host_setting("os_major", c.major);
+        app = std::make_unique<gui::Application>(u"Corvane");
+        EXPECT_EQ(app->game().menu_bar_resource(), c.resource) << c.major;
+        app.reset();
+    }
+}
+
 class RecordingTest : public test::ShellTest {
 protected:
     void SetUp() override
