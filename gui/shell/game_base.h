@@ -7,6 +7,7 @@
 #include "foundation/active.h"
 #include "gui/elements/events.h"
 #include "gui/shell/screen_recorder.h"
+#include "gui/shell/singleton.h"
 #include "platform/display/display_kit.h"
 #include "platform/display/screen_geometry.h"
 #include "platform/shell/menu_bar.h"
@@ -23,12 +24,10 @@ class Element;
 
 // One per process: the module, the application's name, its window class name and the
 // active-object scheduler.
-class ApplicationBase {
+class ApplicationBase : private Singleton<ApplicationBase> {
 public:
     ApplicationBase(platform::HINSTANCE module, const std::u16string& name);
     virtual ~ApplicationBase();
-    ApplicationBase(const ApplicationBase&) = delete;
-    ApplicationBase& operator=(const ApplicationBase&) = delete;
 
     static ApplicationBase* instance();
 

@@ -1,5 +1,6 @@
 #include "shell_fixture.h"
 
+#include "foundation/registry.h"
 #include "gui/graphics/colour.h"
 #include "gui/shell/bmp_writer.h"
 #include "gui/shell/key_mapping.h"
@@ -11,6 +12,7 @@
 #include <unzip.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -247,6 +249,39 @@ TEST_F(MenuBarTest, the_menu_resource_follows_the_system_version_on_a_touch_devi
         app = std::make_unique<gui::Application>(u"Corvane");
         EXPECT_EQ(app->game().menu_bar_resource(), c.resource) << c.major;
         app.reset();
+    }
+}
+
+class SecondInstanceTest : public test::ShellTest {
+protected:
+    // The last line of the program's log, from its UTF-16 file.
+    std::string last_log_line()
+    {
+        std::ifstream in(device_root.host("Temp/Corvane.exe.txt"), std::ios::binary);
+        std::string bytes(std::istreambuf_iterator<char>(in), {});
+        std::string text;
+        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
+            text += bytes[i];
+        std::size_t start = text.rfind('\n', text.size() >= 2 ? text.size() - 2 : 0);
+        return text.substr(start == std::string::npos ? 0 : start + 1);
+    }
+};
+
+TEST_F(SecondInstanceTest, a_second_application_or_shell_is_fatal_with_the_singleton_text)
+{
+    foundation::reg_write_dword(u"HKEY_CURRENT_USER\\Software\\Hemlo", u"Log", 1);
+    const std::function<void(gui::Application&)> seconds[] = {
+        [](gui::Application&) { gui::Application second(u"Corvane"); },
+        [](gui::Application& first) { gui::GameBase second(first, u"Corvane"); },
+    };
+    for (const auto& second : seconds) {
+        EXPECT_EXIT(
+            {
+                gui::Application first(u"Corvane");
+                second(first);
+            },
+            testing::ExitedWithCode(static_cast<int>(foundation::gluck_exit_code)), "");
+        EXPECT_EQ(last_log_line(), "Gluck: Singleton is already instantiated @ Singleton::Singleton()\n");
     }
 }
 
