@@ -107,11 +107,11 @@ GameBase::GameBase(Application& application, const std::u16string& name)
     screen_recorder = ScreenRecorder::start();
     game_instance = this;
     menu_bar = {};
-    if (!create_main_window())
-        return;
+    const bool window_made = create_main_window();
     log_step(" GameBase 5\n");
     InstanceHandover::show_running_instance_close_bracket();
-    platform::SetTimer(main_window, frame_timer, frame_timer_ms, nullptr);
+    if (window_made)
+        platform::SetTimer(main_window, frame_timer, frame_timer_ms, nullptr);
 }
 
 bool GameBase::create_main_window()
