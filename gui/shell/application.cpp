@@ -61,8 +61,6 @@ NodeKindRegistration::~NodeKindRegistration()
 Application::Application(const std::u16string& name)
     : application_name(name)
 {
-    if (application_instance != nullptr)
-        foundation::gluck("Singleton::Singleton()", "Singleton is already instantiated");
     application_instance = this;
     register_kinds();
     shell = std::make_unique<GameBase>(*this, name);

@@ -12,6 +12,7 @@
 #include "gui/graphics/transition.h"
 #include "gui/shell/application_listener.h"
 #include "gui/shell/game_base.h"
+#include "gui/shell/singleton.h"
 
 #include <deque>
 #include <memory>
@@ -39,7 +40,7 @@ private:
     std::u16string registered;
 };
 
-class Application {
+class Application : private Singleton<Application> {
 public:
     static constexpr int full_brightness = 256;
     static constexpr int overlay_brightness = 128;
@@ -47,8 +48,6 @@ public:
 
     explicit Application(const std::u16string& name);
     ~Application();
-    Application(const Application&) = delete;
-    Application& operator=(const Application&) = delete;
 
     // Null when there is none.
     static Application* instance();

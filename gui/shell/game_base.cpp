@@ -9,14 +9,15 @@
 #include "platform/display/screen.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/surface.h"
-#include "platform/host_settings.h"
 #include "platform/shell/full_screen.h"
 #include "platform/shell/game_keys.h"
 #include "platform/shell/input_panel.h"
 #include "platform/state/clock.h"
+#include "platform/state/system_info.h"
 #include "platform/sync/wait.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace gui {
@@ -79,15 +80,19 @@ ApplicationBase* ApplicationBase::instance()
     return base_instance;
 }
 
+bool detect_smartphone()
+{
+    std::array<char16_t, 200> buffer {};
+    if (!platform::SystemParametersInfo(platform::SPI_GETPLATFORMTYPE, 200, buffer.data(), 0))
+        buffer[0] = 0;
+    std::u16string platform_type = buffer.data();
+    foundation::get_log() << "static_capability_is_smartphone=" << platform_type << "\n";
+    return foundation::to_lower_copy(platform_type) == u"smartphone";
+}
+
 bool is_smartphone()
 {
-    static const bool smartphone = [] {
-        std::string platform_type = platform::host_setting_or("platform_type", "PocketPC");
-        foundation::get_log() << "static_capability_is_smartphone=" << platform_type << "\n";
-        std::u16string wide;
-        foundation::narrow_to_wide(platform_type, wide);
-        return foundation::to_lower_copy(wide) == u"smartphone";
-    }();
+    static const bool smartphone = detect_smartphone();
     return smartphone;
 }
 
@@ -102,11 +107,11 @@ GameBase::GameBase(Application& application, const std::u16string& name)
     screen_recorder = ScreenRecorder::start();
     game_instance = this;
     menu_bar = {};
-    if (!create_main_window())
-        return;
+    const bool window_made = create_main_window();
     log_step(" GameBase 5\n");
     InstanceHandover::show_running_instance_close_bracket();
-    platform::SetTimer(main_window, frame_timer, frame_timer_ms, nullptr);
+    if (window_made)
+        platform::SetTimer(main_window, frame_timer, frame_timer_ms, nullptr);
 }
 
 bool GameBase::create_main_window()
@@ -319,7 +324,17 @@ platform::LRESULT GameBase::window_proc(
     default:
         break;
     }
+    // The calendar store hears of appointment changes through the main window.
+    if (calendar_sink != nullptr)
+        calendar_sink->on_window_message(message, wParam, lParam);
     return DefWindowProc(window, message, wParam, lParam);
+}
+
+void GameBase::set_calendar_sink(WindowMessageSink* sink)
+{
+    calendar_sink = sink;
+    if (calendar_sink != nullptr)
+        calendar_sink->set_window(main_window);
 }
 
 void GameBase::on_create()
@@ -328,7 +343,7 @@ void GameBase::on_create()
     menu_bar.cbSize = 36;
     menu_bar.hwndParent = main_window;
     menu_bar.dwFlags = platform::SHCMBF_EMPTYBAR;
-    menu_bar.nToolBarId = is_smartphone() ? 1117 : 117;
+    menu_bar.nToolBarId = menu_resource();
     menu_bar.hInstRes = module();
     if (platform::SHCreateMenuBar(&menu_bar)) {
         const auto both = static_cast<platform::WORD>(platform::SHMBOF_NODEFAULT | platform::SHMBOF_NOTIFY);
@@ -340,6 +355,13 @@ void GameBase::on_create()
         menu_height = bar.bottom - bar.top;
     }
     layout_window();
+}
+
+platform::UINT GameBase::menu_resource()
+{
+    platform::OSVERSIONINFO version;
+    const bool version_5 = platform::GetVersionEx(&version) && version.dwMajorVersion >= 5;
+    return is_smartphone() || version_5 ? 1117 : 117;
 }
 
 void GameBase::on_activate(platform::WPARAM wParam)

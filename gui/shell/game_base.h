@@ -7,6 +7,7 @@
 #include "foundation/active.h"
 #include "gui/elements/events.h"
 #include "gui/shell/screen_recorder.h"
+#include "gui/shell/singleton.h"
 #include "platform/display/display_kit.h"
 #include "platform/display/screen_geometry.h"
 #include "platform/shell/menu_bar.h"
@@ -23,12 +24,10 @@ class Element;
 
 // One per process: the module, the application's name, its window class name and the
 // active-object scheduler.
-class ApplicationBase {
+class ApplicationBase : private Singleton<ApplicationBase> {
 public:
     ApplicationBase(platform::HINSTANCE module, const std::u16string& name);
     virtual ~ApplicationBase();
-    ApplicationBase(const ApplicationBase&) = delete;
-    ApplicationBase& operator=(const ApplicationBase&) = delete;
 
     static ApplicationBase* instance();
 
@@ -103,6 +102,8 @@ public:
     bool idle_now() const { return idle; }
     bool game_keys() const { return game_keys_on; }
     int menu_bar_height() const { return menu_height; }
+    // The menu resource the menu bar was made from.
+    platform::UINT menu_bar_resource() const { return menu_bar.nToolBarId; }
     Element* focused_edit() const { return edit_focus; }
     ScreenRecorder* recorder() const { return screen_recorder.get(); }
     const platform::ScreenGeometry& metrics() const { return display_metrics; }
@@ -123,6 +124,7 @@ private:
     void on_copy_data(platform::LPARAM lParam);
     void on_command_word();
     void paint_full_screen();
+    static platform::UINT menu_resource();
     PointerEvent pointer_event(platform::LPARAM lParam, bool down) const;
     static double clamped_step(platform::DWORD elapsed_ms);
 
@@ -150,8 +152,9 @@ private:
     WindowMessageSink* calendar_sink = nullptr;
 };
 
-// Whether the device is a smartphone (no touch screen); the first answer holds for the life of
-// the process.
+// Whether the device is a smartphone (no touch screen), asked of the system each time; the
+// cached form keeps the first answer for the life of the process.
+bool detect_smartphone();
 bool is_smartphone();
 
 } // namespace gui

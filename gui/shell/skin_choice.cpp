@@ -4,8 +4,8 @@
 #include "foundation/paths.h"
 #include "foundation/registry.h"
 #include "foundation/strings.h"
+#include "foundation/system_info.h"
 #include "gui/skin/pelkor.h"
-#include "platform/state/locale.h"
 
 #include <algorithm>
 
@@ -31,31 +31,13 @@ std::u16string stored_title(const std::u16string& program_key, const char16_t* n
     return title;
 }
 
-// The upper-case English name of the user's language, as language files are named.
+// The upper-case English name of the user's language, as language files are named; empty for
+// a language without a name, whose file then cannot be found.
 std::u16string system_language_name()
 {
-    switch (platform::GetUserDefaultLangID() & 0x3FF) {
-    case 0x07:
-        return u"GERMAN";
-    case 0x0C:
-        return u"FRENCH";
-    case 0x10:
-        return u"ITALIAN";
-    case 0x0A:
-        return u"SPANISH";
-    case 0x13:
-        return u"DUTCH";
-    case 0x16:
-        return u"PORTUGUESE";
-    case 0x19:
-        return u"RUSSIAN";
-    case 0x15:
-        return u"POLISH";
-    case 0x05:
-        return u"CZECH";
-    default:
-        return u"ENGLISH";
-    }
+    std::u16string name;
+    foundation::get_system_language_name(name, nullptr);
+    return name;
 }
 
 std::vector<std::u16string> language_files()

@@ -1,5 +1,6 @@
 #include "shell_fixture.h"
 
+#include "foundation/registry.h"
 #include "gui/graphics/colour.h"
 #include "gui/shell/bmp_writer.h"
 #include "gui/shell/key_mapping.h"
@@ -11,6 +12,7 @@
 #include <unzip.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -194,6 +196,93 @@ TEST_F(GameBaseTest, a_changed_screen_is_reported_once)
     platform::SendMessage(app->game().window(), platform::WM_SETTINGCHANGE, 0x3002, 0);
     EXPECT_EQ(listener.resolution_changes, 1);
     EXPECT_EQ(app->game().metrics().width, 320);
+}
+
+// Hears the main window's messages as the calendar store does.
+class RecordingSink final : public gui::WindowMessageSink {
+public:
+    void set_window(platform::HWND handed) override { window = handed; }
+    void on_window_message(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) override
+    {
+        if (message == platform::WM_CLOSE || message >= platform::WM_APP)
+            heard.push_back({message, wParam, lParam});
+    }
+
+    struct Heard {
+        platform::UINT message;
+        platform::WPARAM wParam;
+        platform::LPARAM lParam;
+    };
+    platform::HWND window = nullptr;
+    std::vector<Heard> heard;
+};
+
+TEST_F(GameBaseTest, the_calendar_sink_gets_the_window_and_hears_its_messages_but_not_close)
+{
+    RecordingSink sink;
+    app->game().set_calendar_sink(&sink);
+    EXPECT_EQ(sink.window, app->game().window());
+    platform::PostMessage(app->game().window(), 0x8101, 7, 9);
+    listener.allow_close = false;
+    platform::SendMessage(app->game().window(), platform::WM_CLOSE, 0, 0);
+    pump();
+    ASSERT_EQ(sink.heard.size(), 1u);
+    EXPECT_EQ(sink.heard[0].message, 0x8101u);
+    EXPECT_EQ(sink.heard[0].wParam, 7u);
+    EXPECT_EQ(sink.heard[0].lParam, 9);
+    app->game().set_calendar_sink(nullptr);
+    platform::PostMessage(app->game().window(), 0x8105, 0, 0);
+    pump();
+    EXPECT_EQ(sink.heard.size(), 1u);
+}
+
+class MenuBarTest : public test::ShellTest { };
+
+TEST_F(MenuBarTest, the_menu_resource_follows_the_system_version_on_a_touch_device)
+{
+    struct Case {
+        const char* major;
+        platform::UINT resource;
+    } cases[] = {{"4", 117}, {"5", 1117}, {"6", 1117}};
+    for (const auto& c : cases) {
+        platform::set_host_setting("os_major", c.major);
+        app = std::make_unique<gui::Application>(u"Corvane");
+        EXPECT_EQ(app->game().menu_bar_resource(), c.resource) << c.major;
+        app.reset();
+    }
+}
+
+class SecondInstanceTest : public test::ShellTest {
+protected:
+    // The last line of the program's log, from its UTF-16 file.
+    std::string last_log_line()
+    {
+        std::ifstream in(device_root.host("Temp/Corvane.exe.txt"), std::ios::binary);
+        std::string bytes(std::istreambuf_iterator<char>(in), {});
+        std::string text;
+        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
+            text += bytes[i];
+        std::size_t start = text.rfind('\n', text.size() >= 2 ? text.size() - 2 : 0);
+        return text.substr(start == std::string::npos ? 0 : start + 1);
+    }
+};
+
+TEST_F(SecondInstanceTest, a_second_application_or_shell_is_fatal_with_the_singleton_text)
+{
+    foundation::reg_write_dword(u"HKEY_CURRENT_USER\\Software\\Hemlo", u"Log", 1);
+    const std::function<void(gui::Application&)> seconds[] = {
+        [](gui::Application&) { gui::Application second(u"Corvane"); },
+        [](gui::Application& first) { gui::GameBase second(first, u"Corvane"); },
+    };
+    for (const auto& second : seconds) {
+        EXPECT_EXIT(
+            {
+                gui::Application first(u"Corvane");
+                second(first);
+            },
+            testing::ExitedWithCode(static_cast<int>(foundation::gluck_exit_code)), "");
+        EXPECT_EQ(last_log_line(), "Gluck: Singleton is already instantiated @ Singleton::Singleton()\n");
+    }
 }
 
 class RecordingTest : public test::ShellTest {

@@ -3,6 +3,7 @@
 #include "foundation/paths.h"
 #include "foundation/registry.h"
 #include "foundation/strings.h"
+#include "platform/host_settings.h"
 
 namespace {
 
@@ -23,16 +24,23 @@ protected:
 
 TEST_F(SkinChoiceTest, language_at_start_falls_back_from_the_stored_one_to_the_system_then_english)
 {
+    write_language("swedish", "Main=Huvudmeny\n");
     struct Case {
         const char16_t* stored;
         const char16_t* loaded;
+        const char* language_id = "0x0409";
     } cases[] = {
         {u"german", u"german"},
         // The host's system language is "ENGLISH"; file names ignore case.
-        {u"gone", u"ENGLISH"}, {u"../german", u"ENGLISH"}, // a separator: not a title
+        {u"gone", u"ENGLISH"},
+        {u"../german", u"ENGLISH"}, // a separator: not a title
         {u"%app_path%\\german", u"ENGLISH"}, // a macro: not a title
+        {u"gone", u"SWEDISH", "0x041D"},
+        // A language without a name has no file of its own.
+        {u"gone", u"english", "0x0070"},
     };
     for (const auto& c : cases) {
+        platform::set_host_setting("language_id", c.language_id);
         foundation::reg_write_string(key, u"Language", c.stored);
         gui::Properties fresh;
         ASSERT_TRUE(gui::load_language_choice(fresh, u"Corvane")) << foundation::to_narrow(c.stored);
