@@ -31,7 +31,7 @@ namespace {
 std::atomic<std::int32_t> next_identifier {1};
 std::atomic<CActiveScheduler*> current_scheduler {nullptr};
 
-// Nearest is this large while no timer waits.
+// The window timer's longest wait; a timer due later is looked at again after it.
 constexpr int kNoTimer = 10000000;
 constexpr UINT_PTR kTimerId = 1;
 
@@ -177,6 +177,7 @@ void CActiveScheduler::run_timers()
     KillTimer(impl->window, kTimerId);
     DWORD now = GetTickCount();
     int nearest = kNoTimer;
+    bool waiting = false;
     for (auto it = impl->timers.begin(); it != impl->timers.end();) {
         auto remaining = static_cast<std::int32_t>((*it)->due - now);
         if (remaining < 1) {
@@ -185,10 +186,12 @@ void CActiveScheduler::run_timers()
             notify(*due);
         } else {
             nearest = std::min(nearest, static_cast<int>(remaining));
+            waiting = true;
             ++it;
         }
     }
-    if (nearest != kNoTimer)
+    // A timer due beyond the longest wait still needs the window timer, or it would never run.
+    if (waiting)
         SetTimer(impl->window, kTimerId, static_cast<UINT>(nearest), nullptr);
 }
 

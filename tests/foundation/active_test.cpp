@@ -120,6 +120,18 @@ TEST_F(ActiveTest, rearming_withdraws_the_first_request_and_destroying_cancels)
     EXPECT_EQ(log, std::vector<std::string> {"once"});
 }
 
+// Fault mended: a timer due more than 10000 s ahead set no window timer and never ran.
+TEST_F(ActiveTest, a_timer_due_after_hours_still_sets_the_window_timer)
+{
+    std::vector<std::string> log;
+    Recorder later(&log, "later");
+    Timer timer(later);
+    timer.start(20000.0);
+    EXPECT_TRUE(KillTimer(scheduler.window(), 1));
+    timer.start(5.0);
+    EXPECT_TRUE(KillTimer(scheduler.window(), 1));
+}
+
 TEST_F(ActiveTest, periodic_callback_rearms_inside_on_timer)
 {
     struct Periodic : TimerCallback {

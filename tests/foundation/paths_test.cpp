@@ -2,6 +2,8 @@
 #include "foundation/find_files.h"
 #include "foundation/library.h"
 #include "foundation/paths.h"
+#include "foundation/registry.h"
+#include "log_text.h"
 #include "platform/host_settings.h"
 #include "support/temp_device_root.h"
 
@@ -110,11 +112,18 @@ TEST_F(PathsTest, a_recursive_walk_visits_each_folder_after_reporting_it_and_sto
 
 TEST_F(PathsTest, drives_are_cards_above_a_million_bytes_without_my_documents)
 {
-    ASSERT_TRUE(
-        platform::set_host_setting("storage_cards", "Big:2000000,Exact:1000000,Storage Card:8000000"));
+    ASSERT_TRUE(platform::set_host_setting(
+        "storage_cards", "Big:2000000,Exact:1000000,My Documents:5000000,Storage Card:8000000"));
+    reg_write_dword(u"HKEY_CURRENT_USER\\Software\\Hemlo", u"Log", 1);
     DriveCollector drives;
     EXPECT_TRUE(find_drives(drives));
     EXPECT_EQ(drives.drives, (std::vector<std::u16string> {u"\\Big", u"\\Storage Card"}));
+    EXPECT_EQ(log_text(device_root.path()),
+        "find_drives: mydoc={\\My Documents}\n"
+        "returning result={\\Big}\n"
+        "skipping result={\\Exact}\n"
+        "skipping result={\\My Documents}\n"
+        "returning result={\\Storage Card}\n");
     EXPECT_EQ(get_volume_size(u"/Big/"), 2000000u);
     EXPECT_EQ(get_volume_size(u"/None"), 0u);
 }
