@@ -197,11 +197,17 @@ void Application::push_plain(Element& form, bool animate)
         form.set_visible(true);
     }
     if (running_transition != nullptr) {
-        RenderSurface from(snapshot_surface.size());
-        if (snapshot_surface.view() != nullptr)
-            snapshot_surface.draw(from, {0, 0}, CopyOp());
+        RenderSurface from = snapshot_copy();
         start_transition(from, 1, form);
     }
+}
+
+RenderSurface Application::snapshot_copy() const
+{
+    RenderSurface copy(snapshot_surface.size());
+    if (snapshot_surface.view() != nullptr)
+        snapshot_surface.draw(copy, {0, 0}, CopyOp());
+    return copy;
 }
 
 void Application::start_transition(RenderSurface& from, int direction, Element& to)
@@ -257,8 +263,16 @@ void Application::remove_top(Element& form, bool animate)
             if (running_transition != nullptr)
                 snapshot_form(*top.form);
         }
-        if (running_transition != nullptr)
-            start_transition(snapshot_surface, -1, form);
+        if (running_transition != nullptr) {
+            // The transition takes the pixels it is given; an overlay on top still needs the
+            // snapshot as its dimmed background once the transition is over.
+            if (top.overlay) {
+                RenderSurface from = snapshot_copy();
+                start_transition(from, -1, form);
+            } else {
+                start_transition(snapshot_surface, -1, form);
+            }
+        }
         form.set_visible(false);
     }
     place_form(*top.form);

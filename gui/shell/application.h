@@ -105,6 +105,7 @@ private:
     void push_plain(Element& form, bool animate);
     void remove_top(Element& form, bool animate);
     void start_transition(RenderSurface& from, int direction, Element& to);
+    RenderSurface snapshot_copy() const;
     void paint_stack(RenderTarget& target);
     void draw_frame_time(RenderTarget& target);
     Pair client_size() const;

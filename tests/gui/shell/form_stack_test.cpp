@@ -125,6 +125,23 @@ TEST_F(FormStackTest, removing_a_plain_form_under_an_overlay_snapshots_the_plain
     EXPECT_EQ(app->snapshot().view()->row(5)[5], red);
 }
 
+// Mended fault: the transition took the snapshot's pixels, so once it ended the overlay stood
+// on the plain background instead of the dimmed form below.
+TEST_F(FormStackTest, animated_removal_down_to_an_overlay_keeps_the_snapshot_for_after_the_transition)
+{
+    app->push_form(*form_a, Overlay::no, Animate::no);
+    app->push_form(*overlay, Overlay::yes, Animate::no);
+    app->push_form(*form_b, Overlay::no, Animate::no);
+    ASSERT_TRUE(app->remove_form(*form_b, Animate::yes));
+    ASSERT_NE(app->transition(), nullptr);
+    app->animate(0.1);
+    app->animate(0.1);
+    ASSERT_EQ(app->transition(), nullptr);
+    ASSERT_NE(app->snapshot().view(), nullptr);
+    EXPECT_EQ(app->snapshot().view()->row(5)[5], red);
+    EXPECT_EQ(paint(), faded(red, app->fade_level()));
+}
+
 TEST_F(FormStackTest, removing_below_the_top_hides_only_that_form_and_unknown_forms_change_nothing)
 {
     app->push_form(*form_a, Overlay::no, Animate::no);
