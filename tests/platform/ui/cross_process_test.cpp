@@ -1,3 +1,5 @@
+#include "platform/display/display_server.h"
+#include "platform/display/screen.h"
 #include "platform/ipc/msg_queue.h"
 #include "platform/ipc/power.h"
 #include "platform/sync/wait.h"
@@ -8,6 +10,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "platform/child_process.h"
 #include "platform/ipc/queue_options.h"
@@ -16,8 +19,6 @@
 using namespace platform;
 
 namespace {
-
-using CrossProcessTest = UiTest;
 
 constexpr const char16_t* receiver_class = u"FacettoClass_Corvane";
 
@@ -28,6 +29,16 @@ struct Received {
     int count = 0;
 };
 Received received;
+
+class CrossProcessTest : public UiTest {
+protected:
+    // Cases may share one process: what one received must not count for the next.
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        received = {};
+    }
+};
 
 LRESULT receiver_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -303,3 +314,48 @@ TEST_F(CrossProcessTest, power_changes_reach_registered_queues_as_broadcast_reco
 }
 
 } // namespace
+
+CHILD_ROLE(close_moved_window)
+{
+    HWND target = nullptr;
+    test_child::eventually([&] { return (target = FindWindow(u"MovedRoot", nullptr)) != nullptr; });
+    return target && PostMessage(target, WM_CLOSE, 0, 0) ? 0 : 1;
+}
+
+// A test binary run whole is one process whose cases each point it at a root of their own:
+// what it serves and locks must move with it.
+TEST_F(CrossProcessTest, window_table_screen_and_named_mutexes_follow_the_process_to_another_root)
+{
+    make_window(u"on the first root", WS_VISIBLE);
+    HANDLE first_mutex = CreateMutex(nullptr, TRUE, u"Moving");
+    Screen screen {BackendKind::headless};
+    std::vector<std::uint16_t> pixels(2 * 2, 0x1234);
+    screen.present(pixels.data(), 4, 2, 2);
+    ASSERT_TRUE(fetch_presented_frame());
+    {
+        test_support::TempDeviceRoot second;
+
+        HANDLE second_mutex = CreateMutex(nullptr, FALSE, u"Moving");
+        EXPECT_NE(GetLastError(), ERROR_ALREADY_EXISTS);
+        std::thread([&] { EXPECT_EQ(WaitForSingleObject(second_mutex, 0), WAIT_OBJECT_0); }).join();
+
+        screen.present(pixels.data(), 4, 1, 2);
+        auto frame = fetch_presented_frame();
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->width, 1);
+
+        WNDCLASS wc;
+        wc.lpfnWndProc = DefWindowProc;
+        wc.lpszClassName = u"MovedRoot";
+        RegisterClass(&wc);
+        HWND moved = CreateWindowEx(
+            0, u"MovedRoot", u"", WS_VISIBLE, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        test_child::Child child("close_moved_window", second.path());
+        EXPECT_TRUE(pump_until([&] { return !IsWindow(moved); }));
+        EXPECT_EQ(child.wait(), 0);
+        CloseHandle(second_mutex);
+    }
+    set_device_root(root);
+    ReleaseMutex(first_mutex);
+    CloseHandle(first_mutex);
+}
