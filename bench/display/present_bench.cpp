@@ -3,6 +3,7 @@
 // with the copy to the window, against memcpy of the same bytes in the same run. Without a
 // display only the reference runs. Ratios are printed after the table.
 #include "platform/display/display_backend.h"
+#include "platform/display/sdl_view.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -52,54 +53,36 @@ void BM_Memcpy(benchmark::State& state)
 BENCHMARK(BM_Memcpy)->Arg(0)->Arg(1);
 
 // The window, renderer and texture the sdl backend makes, at the frame's size and scale 1.
-class Window {
-public:
-    explicit Window(Size size)
-    {
-        window = SDL_CreateWindow("bench", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, size.width,
-            size.height, SDL_WINDOW_HIDDEN);
-        renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
-        texture = renderer ? SDL_CreateTexture(
-                      renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, size.width, size.height)
-                           : nullptr;
-    }
-    ~Window()
-    {
-        if (texture)
-            SDL_DestroyTexture(texture);
-        if (renderer)
-            SDL_DestroyRenderer(renderer);
-        if (window)
-            SDL_DestroyWindow(window);
-    }
-    Window(const Window&) = delete;
-    Window& operator=(const Window&) = delete;
-
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-};
+platform::SdlView open_view(Size size)
+{
+    platform::SdlView view;
+    if (view.open("bench", size.width, size.height, SDL_WINDOW_HIDDEN))
+        view.make_texture(size.width, size.height);
+    return view;
+}
 
 template<bool to_window> void BM_SdlPresent(benchmark::State& state)
 {
     const Size size = sizes[state.range(0)];
-    Window shown(size);
+    platform::SdlView shown = open_view(size);
     if (!shown.texture) {
         state.SkipWithError(SDL_GetError());
         return;
     }
+    SDL_Renderer* renderer = shown.renderer.get();
+    SDL_Texture* texture = shown.texture.get();
     auto pixels = noise(size);
     for (auto _ : state) {
-        SDL_UpdateTexture(shown.texture, nullptr, pixels.data(), size.width * 2);
+        SDL_UpdateTexture(texture, nullptr, pixels.data(), size.width * 2);
         if (to_window) {
-            SDL_RenderClear(shown.renderer);
-            SDL_RenderCopy(shown.renderer, shown.texture, nullptr, nullptr);
-            SDL_RenderPresent(shown.renderer);
+            SDL_RenderClear(renderer);
+            SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+            SDL_RenderPresent(renderer);
         }
     }
     finish(state, size);
     SDL_RendererInfo info {};
-    if (SDL_GetRendererInfo(shown.renderer, &info) == 0)
+    if (SDL_GetRendererInfo(renderer, &info) == 0)
         state.SetLabel(std::to_string(size.width) + "x" + std::to_string(size.height) + " "
             + SDL_GetCurrentVideoDriver() + "/" + info.name);
 }

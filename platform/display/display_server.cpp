@@ -3,12 +3,6 @@
 #include "platform/device_root.h"
 #include "platform/display/screen.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace platform {
 
 namespace {
@@ -75,49 +69,24 @@ std::unique_ptr<DisplayServer> DisplayServer::start(Screen& screen)
     UniqueFd listener = listen_unix(SocketKind::stream, path, 8);
     if (!listener.valid())
         return nullptr;
-    int wake[2];
-    if (pipe2(wake, O_CLOEXEC) != 0)
-        return nullptr;
-    return std::unique_ptr<DisplayServer>(new DisplayServer(
-        screen, std::move(path), std::move(listener), UniqueFd(wake[0]), UniqueFd(wake[1])));
-}
-
-DisplayServer::DisplayServer(
-    Screen& screen, std::filesystem::path path, UniqueFd listener, UniqueFd wake_read, UniqueFd wake_write)
-    : screen(screen)
-    , path(std::move(path))
-    , listener(std::move(listener))
-    , wake_read(std::move(wake_read))
-    , wake_write(std::move(wake_write))
-    , thread([this] { run(); })
-{
-}
-
-DisplayServer::~DisplayServer()
-{
-    char stop = 0;
-    [[maybe_unused]] auto written = write(wake_write.get(), &stop, 1);
-    thread.join();
-    unlink(path.c_str());
-}
-
-void DisplayServer::run()
-{
-    for (;;) {
-        pollfd fds[2] = {{listener.get(), POLLIN, 0}, {wake_read.get(), POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0 && errno != EINTR)
-            return;
-        if (fds[1].revents)
-            return;
-        if (!(fds[0].revents & POLLIN))
-            continue;
-        UniqueFd connection(accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
-        if (connection.valid() && peer_is_same_user(connection.get())) {
+    std::unique_ptr<DisplayServer> server(new DisplayServer(screen));
+    // Connections are served one at a time on the accepting thread, each bounded in time.
+    server->socket = SocketServer::start(
+        std::move(path), std::move(listener), [target = server.get()](UniqueFd connection) {
             set_io_timeouts(connection.get(), io_timeout_ms);
-            serve(connection.get());
-        }
-    }
+            target->serve(connection.get());
+        });
+    if (!server->socket)
+        return nullptr;
+    return server;
 }
+
+DisplayServer::DisplayServer(Screen& screen)
+    : screen(screen)
+{
+}
+
+DisplayServer::~DisplayServer() = default;
 
 void DisplayServer::serve(int connection)
 {

@@ -6,13 +6,10 @@
 
 #include "platform/display/frame.h"
 #include "platform/display/input_event.h"
-#include "platform/unix_socket.h"
+#include "platform/ui/socket_server.h"
 
-#include <atomic>
-#include <filesystem>
 #include <memory>
 #include <optional>
-#include <thread>
 
 namespace platform {
 
@@ -28,18 +25,11 @@ public:
     DisplayServer& operator=(const DisplayServer&) = delete;
 
 private:
-    DisplayServer(Screen& screen, std::filesystem::path path, UniqueFd listener, UniqueFd wake_read,
-        UniqueFd wake_write);
-    void run();
+    explicit DisplayServer(Screen& screen);
     void serve(int connection);
 
     Screen& screen;
-    // Kept from the start: the process may point at another root before the server ends.
-    std::filesystem::path path;
-    UniqueFd listener;
-    UniqueFd wake_read;
-    UniqueFd wake_write;
-    std::thread thread;
+    std::unique_ptr<SocketServer> socket;
 };
 
 // Client side. False (last error ERROR_PIPE_NOT_CONNECTED) when no program shows the screen.

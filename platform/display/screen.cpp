@@ -1,10 +1,12 @@
 #include "platform/display/screen.h"
 
+#include "platform/device_root.h"
 #include "platform/display/display_server.h"
 #include "platform/display/input_messages.h"
 #include "platform/ipc/power.h"
 
 #include <algorithm>
+#include <unistd.h>
 
 namespace platform {
 
@@ -32,7 +34,20 @@ UINT stylus_message(InputKind kind)
 Screen& Screen::instance()
 {
     static Screen screen(chosen_backend_kind());
-    return screen;
+    static const pid_t made_in = getpid();
+    if (getpid() == made_in)
+        return screen;
+    // A child made by fork gets a screen of its own: the threads of the parent's backend and
+    // server did not come with it, so the parent's screen is left as it is, never used.
+    static std::mutex child_lock;
+    static Screen* child = nullptr;
+    static pid_t child_pid = 0;
+    std::lock_guard guard(child_lock);
+    if (!child || child_pid != getpid()) {
+        child = new Screen(chosen_backend_kind());
+        child_pid = getpid();
+    }
+    return *child;
 }
 
 Screen::Screen(BackendKind kind)
@@ -165,14 +180,22 @@ int Screen::show_message_box(
     return backend().show_message_box(caption, text, buttons);
 }
 
-// The process that shows the screen answers the device tool's taps, keys and screenshots.
+// The process that shows the screen answers the device tool's taps, keys and screenshots, in
+// the runtime directory of the root it is pointed at now.
 void Screen::start_serving()
 {
-    std::lock_guard guard(lock);
-    if (serve_tried)
-        return;
-    serve_tried = true;
-    server = DisplayServer::start(*this);
+    std::filesystem::path root = device_root();
+    std::unique_ptr<DisplayServer> previous;
+    {
+        std::lock_guard guard(lock);
+        if (served_root && *served_root == root)
+            return;
+        served_root = root;
+        previous = std::move(server);
+        server = DisplayServer::start(*this);
+    }
+    // Ended outside the lock: the server's thread may be waiting for it to inject input.
+    previous.reset();
 }
 
 } // namespace platform

@@ -10,9 +10,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,7 +84,8 @@ private:
     std::atomic<HWND> window = nullptr;
     std::vector<StylusObserver*> observers;
     std::unique_ptr<class DisplayServer> server;
-    bool serve_tried = false;
+    // The root the server was started for (or failed to start for): another root gets its own.
+    std::optional<std::filesystem::path> served_root;
 };
 
 // The message a stylus event stands for (WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP).

@@ -1,8 +1,7 @@
 #include "platform/display/display_backend.h"
 #include "platform/display/host_key_map.h"
+#include "platform/display/sdl_view.h"
 #include "platform/host_settings.h"
-
-#include <SDL.h>
 
 #include <algorithm>
 #include <atomic>
@@ -151,12 +150,7 @@ private:
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             return false;
         scale = window_scale(width, height);
-        window = SDL_CreateWindow(
-            "Corvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scale, height * scale, 0);
-        if (!window)
-            return false;
-        renderer = SDL_CreateRenderer(window, -1, 0);
-        if (!renderer)
+        if (!view.open("Corvane", width * scale, height * scale, 0))
             return false;
         Uint32 type = SDL_RegisterEvents(1);
         if (type == static_cast<Uint32>(-1))
@@ -168,28 +162,16 @@ private:
 
     bool make_texture(int w, int h)
     {
-        if (texture)
-            SDL_DestroyTexture(texture);
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, w, h);
         width = w;
         height = h;
-        if (window)
-            SDL_SetWindowSize(window, w * scale, h * scale);
-        return texture != nullptr;
+        SDL_SetWindowSize(view.window.get(), w * scale, h * scale);
+        return view.make_texture(w, h);
     }
 
     void close_window()
     {
         wake_type = 0;
-        if (texture)
-            SDL_DestroyTexture(texture);
-        if (renderer)
-            SDL_DestroyRenderer(renderer);
-        if (window)
-            SDL_DestroyWindow(window);
-        texture = nullptr;
-        renderer = nullptr;
-        window = nullptr;
+        view.close();
         SDL_Quit();
     }
 
@@ -207,17 +189,18 @@ private:
             return;
         if ((frame.width != width || frame.height != height) && !make_texture(frame.width, frame.height))
             return;
-        SDL_UpdateTexture(texture, nullptr, frame.pixels.data(), frame.width * 2);
+        SDL_UpdateTexture(view.texture.get(), nullptr, frame.pixels.data(), frame.width * 2);
         redraw();
     }
 
     // While the phone's display is off the window stays black, whatever is presented.
     void redraw()
     {
+        SDL_Renderer* renderer = view.renderer.get();
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
-        if (texture && !dark)
-            SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+        if (view.texture && !dark)
+            SDL_RenderCopy(renderer, view.texture.get(), nullptr, nullptr);
         SDL_RenderPresent(renderer);
     }
 
@@ -305,9 +288,7 @@ private:
     std::mutex lock;
     Frame pending;
     bool has_pending = false;
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
+    SdlView view;
     bool pen_down = false;
     bool dark = false;
 };

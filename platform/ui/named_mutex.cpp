@@ -17,10 +17,12 @@ namespace platform {
 
 namespace {
 
-// One object per name in this process, so that its threads share the owner and count.
+// One object per name and root in this process, so that its threads share the owner and
+// count. Keyed by the lock file: a name opened after the process moved to another root is
+// another root's mutex.
 struct OpenNames {
     std::mutex lock;
-    std::map<std::u16string, std::weak_ptr<NamedMutex>> names;
+    std::map<std::filesystem::path, std::weak_ptr<NamedMutex>> names;
 };
 
 OpenNames& open_names()
@@ -31,12 +33,9 @@ OpenNames& open_names()
 
 } // namespace
 
-bool NamedMutex::open(std::u16string_view name)
+bool NamedMutex::open(const std::filesystem::path& lock_path)
 {
-    if (name.empty())
-        return true; // private to the process: no file
-    auto path = runtime_dir() / safe_file_name("mutex-", name, ".lock");
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     return fd >= 0;
 }
 
@@ -114,24 +113,26 @@ HANDLE CreateMutex(SECURITY_ATTRIBUTES*, BOOL initial_owner, LPCWSTR name)
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
     }
-    std::u16string key = name ? std::u16string(name) : std::u16string();
     std::shared_ptr<NamedMutex> mutex;
     bool existed = false;
-    if (!key.empty()) {
+    if (name && *name) {
+        auto path = runtime_dir() / safe_file_name("mutex-", name, ".lock");
         auto& names = open_names();
         std::lock_guard guard(names.lock);
-        mutex = names.names[key].lock();
+        mutex = names.names[path].lock();
         existed = mutex != nullptr;
         if (!mutex) {
+            // Names of closed mutexes and of roots left behind go.
+            std::erase_if(names.names, [](const auto& entry) { return entry.second.expired(); });
             mutex = std::make_shared<NamedMutex>();
-            if (!mutex->open(key)) {
+            if (!mutex->open(path)) {
                 SetLastError(ERROR_ACCESS_DENIED);
                 return nullptr;
             }
-            names.names[key] = mutex;
+            names.names[path] = mutex;
         }
     } else {
-        mutex = std::make_shared<NamedMutex>();
+        mutex = std::make_shared<NamedMutex>(); // private to the process: no file
     }
     if (initial_owner)
         mutex->wait(INFINITE);

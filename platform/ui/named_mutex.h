@@ -7,6 +7,7 @@
 #include "platform/handles.h"
 
 #include <condition_variable>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,8 +16,8 @@ namespace platform {
 
 class NamedMutex final : public KernelObject {
 public:
-    // Opens (creating it if needed) the lock file of the name; false when that failed.
-    bool open(std::u16string_view name);
+    // Opens (creating it if needed) the lock file; false when that failed.
+    bool open(const std::filesystem::path& lock_path);
     ~NamedMutex() override;
 
     DWORD wait(DWORD timeout_ms);

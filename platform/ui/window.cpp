@@ -82,6 +82,12 @@ void destroy_children(HWND parent)
         DestroyWindow(child);
 }
 
+RECT client_rect(const Window& window)
+{
+    RECT rect = window.read([](const WindowState& state) { return state.rect; });
+    return RECT {0, 0, rect.right - rect.left, rect.bottom - rect.top};
+}
+
 // The front window first; ties cannot happen, stamps are unique.
 void sort_front_to_back(std::vector<TableEntry>& entries)
 {
@@ -155,8 +161,10 @@ std::uint64_t activation_stamp()
 
 TableEntry entry_of(const Window& window)
 {
-    return TableEntry {window.hwnd, static_cast<DWORD>(getpid()), window.queue->thread_id(), window.parent,
-        window.visible, window.stamp, window.window_class->name, window.title};
+    return window.read([&](const WindowState& state) {
+        return TableEntry {window.hwnd, static_cast<DWORD>(getpid()), window.queue->thread_id(),
+            window.parent, state.visible, state.stamp, window.window_class->name, state.title};
+    });
 }
 
 } // namespace ui
@@ -214,17 +222,19 @@ HWND CreateWindowEx(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD sty
         }
         window->hwnd = make_hwnd(r.next_serial++);
         window->window_class = found->second;
-        window->title = text_or_empty(title);
         window->parent = parent;
         window->style = style;
-        window->visible = (style & WS_VISIBLE) != 0;
-        int left = x == CW_USEDEFAULT ? 0 : x;
-        int top = y == CW_USEDEFAULT ? 0 : y;
-        window->rect = RECT {left, top, left + (width == CW_USEDEFAULT ? 0 : width),
-            top + (height == CW_USEDEFAULT ? 0 : height)};
         window->queue = current_queue();
-        if (window->visible && !window->is_child())
-            window->stamp = activation_stamp();
+        window->change([&](WindowState& state) {
+            state.title = text_or_empty(title);
+            state.visible = (style & WS_VISIBLE) != 0;
+            int left = x == CW_USEDEFAULT ? 0 : x;
+            int top = y == CW_USEDEFAULT ? 0 : y;
+            state.rect = RECT {left, top, left + (width == CW_USEDEFAULT ? 0 : width),
+                top + (height == CW_USEDEFAULT ? 0 : height)};
+            if (state.visible && !window->is_child())
+                state.stamp = activation_stamp();
+        });
         r.windows.emplace(reinterpret_cast<std::uintptr_t>(window->hwnd), window);
     }
     CREATESTRUCT create;
@@ -253,9 +263,9 @@ HWND CreateWindowEx(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD sty
 BOOL DestroyWindow(HWND hwnd)
 {
     auto window = find_local(hwnd);
-    if (!window || window->destroying)
+    // Two threads may destroy one window at once: only the first goes on.
+    if (!window || window->destroying.exchange(true))
         return set_invalid_handle();
-    window->destroying = true;
     if (GetCapture() == hwnd)
         ReleaseCapture();
     call_window_proc(hwnd, WM_DESTROY, 0, 0);
@@ -296,7 +306,7 @@ BOOL IsWindow(HWND hwnd)
 BOOL IsWindowVisible(HWND hwnd)
 {
     if (auto window = find_local(hwnd))
-        return window->visible;
+        return window->read([](const WindowState& state) { return state.visible; });
     auto entry = is_local(hwnd) ? std::nullopt : foreign_window(hwnd);
     return entry && entry->visible;
 }
@@ -306,21 +316,24 @@ BOOL ShowWindow(HWND hwnd, int command)
     auto window = find_local(hwnd);
     if (!window)
         return set_invalid_handle();
-    bool was_visible = window->visible;
-    switch (command) {
-    case SW_HIDE:
-        window->visible = false;
-        break;
-    case SW_MINIMIZE:
-        // A minimised window goes behind every other window.
-        window->minimized = true;
-        window->stamp = 0;
-        break;
-    default:
-        window->visible = true;
-        window->minimized = false;
-        break;
-    }
+    bool was_visible = window->change([command](WindowState& state) {
+        bool was = state.visible;
+        switch (command) {
+        case SW_HIDE:
+            state.visible = false;
+            break;
+        case SW_MINIMIZE:
+            // A minimised window goes behind every other window.
+            state.minimized = true;
+            state.stamp = 0;
+            break;
+        default:
+            state.visible = true;
+            state.minimized = false;
+            break;
+        }
+        return was;
+    });
     if (!window->is_child())
         publish_windows();
     return was_visible;
@@ -329,7 +342,7 @@ BOOL ShowWindow(HWND hwnd, int command)
 BOOL IsIconic(HWND hwnd)
 {
     auto window = find_local(hwnd);
-    return window && window->minimized;
+    return window && window->read([](const WindowState& state) { return state.minimized; });
 }
 
 BOOL EnableWindow(HWND hwnd, BOOL enable)
@@ -337,15 +350,17 @@ BOOL EnableWindow(HWND hwnd, BOOL enable)
     auto window = find_local(hwnd);
     if (!window)
         return FALSE;
-    bool was_disabled = !window->enabled;
-    window->enabled = enable != FALSE;
-    return was_disabled;
+    return window->change([enable](WindowState& state) {
+        bool was_disabled = !state.enabled;
+        state.enabled = enable != FALSE;
+        return was_disabled;
+    });
 }
 
 BOOL IsWindowEnabled(HWND hwnd)
 {
     auto window = find_local(hwnd);
-    return window && window->enabled;
+    return window && window->read([](const WindowState& state) { return state.enabled; });
 }
 
 HWND GetParent(HWND hwnd)
@@ -375,7 +390,8 @@ int GetClassName(HWND hwnd, LPWSTR buffer, int capacity)
 int GetWindowText(HWND hwnd, LPWSTR buffer, int capacity)
 {
     if (auto window = find_local(hwnd))
-        return copy_text(window->title, buffer, capacity);
+        return window->read(
+            [&](const WindowState& state) { return copy_text(state.title, buffer, capacity); });
     auto entry = (hwnd && !is_local(hwnd)) ? foreign_window(hwnd) : std::nullopt;
     if (!entry) {
         set_invalid_handle();
@@ -390,7 +406,7 @@ BOOL SetWindowText(HWND hwnd, LPCWSTR text)
     auto window = find_local(hwnd);
     if (!window)
         return set_invalid_handle();
-    window->title = text_or_empty(text);
+    window->change([text](WindowState& state) { state.title = text_or_empty(text); });
     if (!window->is_child())
         publish_windows();
     return TRUE;
@@ -418,9 +434,12 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint)
     auto window = find_local(hwnd);
     if (!window)
         return set_invalid_handle();
-    bool resized = (window->rect.right - window->rect.left) != width
-        || (window->rect.bottom - window->rect.top) != height;
-    window->rect = RECT {x, y, x + width, y + height};
+    bool resized = window->change([&](WindowState& state) {
+        bool changed
+            = (state.rect.right - state.rect.left) != width || (state.rect.bottom - state.rect.top) != height;
+        state.rect = RECT {x, y, x + width, y + height};
+        return changed;
+    });
     if (resized)
         SendMessage(hwnd, WM_SIZE, 0, MAKELPARAM(static_cast<WORD>(width), static_cast<WORD>(height)));
     if (repaint)
@@ -433,7 +452,7 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect)
     auto window = find_local(hwnd);
     if (!window || !rect)
         return set_invalid_handle();
-    *rect = window->rect;
+    *rect = window->read([](const WindowState& state) { return state.rect; });
     return TRUE;
 }
 
@@ -442,7 +461,7 @@ BOOL GetClientRect(HWND hwnd, RECT* rect)
     auto window = find_local(hwnd);
     if (!window || !rect)
         return set_invalid_handle();
-    *rect = RECT {0, 0, window->rect.right - window->rect.left, window->rect.bottom - window->rect.top};
+    *rect = client_rect(*window);
     return TRUE;
 }
 
@@ -490,7 +509,7 @@ BOOL SetForegroundWindow(HWND hwnd)
     if (!window)
         return set_invalid_handle();
     HWND previous = GetForegroundWindow();
-    window->stamp = activation_stamp();
+    window->change([](WindowState& state) { state.stamp = activation_stamp(); });
     publish_windows();
     if (previous == hwnd)
         return TRUE;
@@ -560,9 +579,7 @@ BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL)
         return FALSE;
     bool invalid = window->queue->is_invalid(hwnd);
     if (rect)
-        *rect = invalid
-            ? RECT {0, 0, window->rect.right - window->rect.left, window->rect.bottom - window->rect.top}
-            : RECT {};
+        *rect = invalid ? client_rect(*window) : RECT {};
     return invalid;
 }
 

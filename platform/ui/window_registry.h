@@ -5,7 +5,9 @@
 #include "platform/ui/thread_queue.h"
 #include "platform/ui/window.h"
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,21 +20,45 @@ struct WindowClass {
     HINSTANCE instance = nullptr;
 };
 
-struct Window {
-    HWND hwnd = nullptr;
-    std::shared_ptr<WindowClass> window_class;
+// What a window's calls change while other threads read it (the window table, EnumWindows,
+// GetWindowText or IsWindowVisible from a thread that does not own the window).
+struct WindowState {
     std::u16string title;
-    HWND parent = nullptr; // the parent of a child, the owner of a top-level window
-    DWORD style = 0;
     bool visible = false;
     bool enabled = true;
     bool minimized = false;
     RECT rect;
-    std::shared_ptr<ThreadQueue> queue;
     std::uint64_t stamp = 0; // last activation; the larger, the nearer the front
-    bool destroying = false;
+};
+
+class Window {
+public:
+    // Fixed before the window is listed, so any thread reads them without a lock.
+    HWND hwnd = nullptr;
+    std::shared_ptr<WindowClass> window_class;
+    HWND parent = nullptr; // the parent of a child, the owner of a top-level window
+    DWORD style = 0;
+    std::shared_ptr<ThreadQueue> queue;
+    std::atomic<bool> destroying = false;
 
     bool is_child() const { return (style & WS_CHILD) != 0; }
+
+    // The changing state, only ever touched under the window's own lock: an uncontended lock
+    // for the owner, and no registry-wide lock that PostMessage would wait on.
+    template<typename Reader> auto read(Reader reader) const
+    {
+        std::lock_guard guard(lock);
+        return reader(static_cast<const WindowState&>(state));
+    }
+    template<typename Changer> auto change(Changer changer)
+    {
+        std::lock_guard guard(lock);
+        return changer(state);
+    }
+
+private:
+    mutable std::mutex lock;
+    WindowState state;
 };
 
 // Window handles carry the owning process id in their upper half, so that any process of

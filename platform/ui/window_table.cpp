@@ -1,6 +1,7 @@
 #include "platform/ui/window_table.h"
 
 #include "platform/device_root.h"
+#include "platform/ui/socket_server.h"
 #include "platform/unix_socket.h"
 
 #include <cerrno>
@@ -134,12 +135,27 @@ bool process_is_zombie(DWORD pid)
         || text[close + 2] == 'X';
 }
 
-struct Server {
-    std::mutex lock;
-    bool started = false;
-    fs::path socket_path;
+// What this process serves in the runtime directory of one root: the socket, and the table
+// file that lists its windows there.
+struct RootServer {
+    std::unique_ptr<SocketServer> socket;
     fs::path table_path;
-    std::mutex publish_lock;
+    pid_t owner = getpid(); // a child made by fork lists its windows in a table of its own
+
+    ~RootServer()
+    {
+        std::error_code error;
+        if (getpid() == owner)
+            fs::remove(table_path, error);
+    }
+};
+
+// The server follows the process to another root as the registry does: the first publish
+// after the change serves the new root and leaves the old one.
+struct Server {
+    std::mutex lock; // also keeps publishes from interleaving
+    std::optional<fs::path> root; // the root served now
+    std::unique_ptr<RootServer> current;
 };
 
 Server& server()
@@ -151,13 +167,9 @@ Server& server()
 void remove_own_files()
 {
     auto& s = server();
-    std::error_code error;
-    if (!s.table_path.empty())
-        fs::remove(s.table_path, error);
-    if (!s.socket_path.empty())
-        fs::remove(s.socket_path, error);
+    std::lock_guard guard(s.lock);
+    s.current.reset();
 }
-
 // A message that carries its own copy of the payload, so the receiver may run it even after
 // the server stopped waiting.
 struct CopyDataMessage : SentMessage {
@@ -184,8 +196,6 @@ void run_on_owner(int fd, const std::shared_ptr<SentMessage>& message)
 
 void serve_connection(UniqueFd connection)
 {
-    if (!peer_is_same_user(connection.get()))
-        return;
     std::vector<char> packet(sizeof(RequestHeader) + kMaxCopyDataBytes + 1);
     ssize_t got = recv(connection.get(), packet.data(), packet.size(), MSG_TRUNC);
     if (got < static_cast<ssize_t>(sizeof(RequestHeader)) || got > static_cast<ssize_t>(packet.size() - 1)) {
@@ -236,41 +246,47 @@ void serve_connection(UniqueFd connection)
     answer(connection.get(), Reply {0, 0, ERROR_INVALID_PARAMETER});
 }
 
-void serve(UniqueFd listener)
+void serve_in_thread(UniqueFd connection)
 {
-    for (;;) {
-        int fd = accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
-            if (errno == EINTR || errno == ECONNABORTED)
-                continue;
-            return;
-        }
-        // Each request waits for its window's thread; one slow window must not hold up others.
-        std::thread(serve_connection, UniqueFd(fd)).detach();
-    }
+    // Each request waits for its window's thread; one slow window must not hold up others.
+    std::thread(serve_connection, std::move(connection)).detach();
 }
 
-void start_server()
+std::unique_ptr<RootServer> start_root_server()
 {
-    auto& s = server();
-    std::lock_guard guard(s.lock);
-    if (s.started)
-        return;
     DWORD pid = static_cast<DWORD>(getpid());
-    s.socket_path = socket_file(pid);
-    s.table_path = table_file(pid);
-    UniqueFd listener = listen_seqpacket(s.socket_path, 64);
+    fs::path socket_path = socket_file(pid);
+    UniqueFd listener = listen_seqpacket(socket_path, 64);
     if (!listener.valid()) {
         // A socket left by an earlier process with our id: that process is gone.
         std::error_code error;
-        fs::remove(s.socket_path, error);
-        listener = listen_seqpacket(s.socket_path, 64);
+        fs::remove(socket_path, error);
+        listener = listen_seqpacket(socket_path, 64);
     }
-    if (!listener.valid())
-        return;
-    s.started = true;
-    std::atexit(remove_own_files);
-    std::thread(serve, std::move(listener)).detach();
+    auto served = std::make_unique<RootServer>();
+    served->socket = SocketServer::start(socket_path, std::move(listener), serve_in_thread);
+    if (!served->socket)
+        return nullptr;
+    served->table_path = table_file(pid);
+    return served;
+}
+
+// The server of the root the process is pointed at now; null when it cannot be made.
+RootServer* current_server(Server& s)
+{
+    fs::path root = device_root();
+    if (s.root && *s.root == root && s.current->owner == getpid())
+        return s.current.get();
+    static bool cleanup_registered = false;
+    if (!cleanup_registered) {
+        std::atexit(remove_own_files);
+        cleanup_registered = true;
+    }
+    s.current.reset();
+    s.current = start_root_server();
+    // A server that could not be made is tried again on the next publish.
+    s.root = s.current ? std::optional<fs::path>(root) : std::nullopt;
+    return s.current.get();
 }
 
 std::optional<std::vector<TableEntry>> read_table(const fs::path& path, DWORD pid)
@@ -370,11 +386,11 @@ bool may_cross_processes(UINT message, LPARAM lParam)
 
 void publish_windows()
 {
-    start_server();
     auto& s = server();
-    if (!s.started)
+    std::lock_guard guard(s.lock);
+    RootServer* served = current_server(s);
+    if (!served)
         return;
-    std::lock_guard guard(s.publish_lock);
     auto windows = local_top_level_windows();
     Bytes bytes;
     bytes.put(kTableMagic);
@@ -390,7 +406,7 @@ void publish_windows()
         bytes.put_text(entry.class_name);
         bytes.put_text(entry.title);
     }
-    fs::path temp = s.table_path;
+    fs::path temp = served->table_path;
     temp += ".new";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
@@ -399,7 +415,7 @@ void publish_windows()
             return;
     }
     std::error_code error;
-    fs::rename(temp, s.table_path, error);
+    fs::rename(temp, served->table_path, error);
 }
 
 std::vector<TableEntry> foreign_windows()

@@ -4,6 +4,8 @@
 // ChildRole case of that name, on the same device root. Child cases skip themselves when
 // they are run as ordinary tests.
 
+#include "support/child_process.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <spawn.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -39,21 +40,12 @@ class Child {
 public:
     Child(const std::string& name, const std::filesystem::path& root, std::vector<std::string> extra_env = {})
     {
-        std::vector<std::string> args = {"/proc/self/exe", "--gtest_filter=ChildRole." + name};
         std::vector<std::string> env = {"CORVANE_TEST_ROLE=" + name, "CORVANE_ROOT=" + root.string()};
         for (char** e = environ; *e; ++e)
             if (std::string(*e).rfind("CORVANE_", 0) != 0)
                 env.emplace_back(*e);
         env.insert(env.end(), extra_env.begin(), extra_env.end());
-        std::vector<char*> argv, envp;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (auto& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), envp.data()) != 0)
-            pid = -1;
+        pid = test_support::start_process("/proc/self/exe", {"--gtest_filter=ChildRole." + name}, env);
     }
     ~Child()
     {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace test_support {
@@ -14,6 +15,11 @@ struct ChildResult {
     int exit_code = -1;
     std::string output;
 };
+
+// Starts the program with the arguments and exactly the environment given (NAME=VALUE
+// entries); its stdout and stderr go to output_fd unless that is -1. -1 when it cannot start.
+pid_t start_process(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+    const std::vector<std::string>& environment, int output_fd = -1);
 
 // Runs the program with the arguments; the environment is this process's with the extra
 // NAME=VALUE entries added. The child's stdout and stderr are collected together.

@@ -167,12 +167,16 @@ TEST_F(ScreenInput, focus_lost_mid_press_takes_the_capture_away)
     SetCapture(window);
     screen.inject(InputEvent::stylus(InputKind::stylus_down, 1, 1));
     screen.inject(InputEvent::plain(InputKind::focus_lost));
-    // The capture is lost from a thread of its own; its message is sent to this thread.
-    for (int i = 0; i < 200 && GetCapture(); ++i)
+    // The capture is lost from a thread of its own; its message is sent to this thread, and
+    // the capture is already gone before that message has run here.
+    auto told = [this] {
+        auto messages = seen_messages();
+        return std::find(messages.begin(), messages.end(), WM_CAPTURECHANGED) != messages.end();
+    };
+    for (int i = 0; i < 200 && !told(); ++i)
         wait_for_message(10), pump();
-    auto messages = seen_messages();
+    EXPECT_TRUE(told());
     EXPECT_EQ(GetCapture(), nullptr);
-    EXPECT_NE(std::find(messages.begin(), messages.end(), WM_CAPTURECHANGED), messages.end());
 }
 
 TEST_F(ScreenInput, soft_keys_the_menu_bar_overrides_arrive_as_hot_keys_at_its_owner)

@@ -1,57 +1,26 @@
 #include "platform/display/screen.h"
 #include "platform/display/virtual_keys.h"
 #include "platform/host_settings.h"
-#include "platform/ui/ui_test_support.h"
+#include "support/child_process.h"
+#include "support/private_x_server.h"
+#include "support/temp_device_root.h"
 
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <string>
 #include <thread>
-#include <unistd.h>
+#include <vector>
 
 using namespace platform;
 
 namespace {
 
-// A private X server for the one test that opens a real window; none when Xvfb is missing.
-class PrivateXServer {
-public:
-    PrivateXServer()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        std::string fd = std::to_string(fds[1]);
-        const char* argv[]
-            = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp", nullptr};
-        if (posix_spawnp(&pid, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
-            pid = -1;
-        close(fds[1]);
-        char buffer[16] = {};
-        ssize_t n = pid > 0 ? read(fds[0], buffer, sizeof buffer - 1) : 0;
-        close(fds[0]);
-        if (n > 0)
-            display = ":" + std::string(buffer, static_cast<std::size_t>(n - (buffer[n - 1] == '\n')));
-    }
-    ~PrivateXServer()
-    {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    std::string display;
-
-private:
-    pid_t pid = -1;
-};
-
-// Runs in a child process that ends with _exit: the X and D-Bus client libraries that SDL
+// Runs in a child process that ends with _Exit: the X and D-Bus client libraries that SDL
 // loads keep allocations until the process ends, which the leak checker would report.
 std::string run_sdl_window()
 {
@@ -114,29 +83,22 @@ std::string run_sdl_window()
 
 } // namespace
 
-TEST_F(UiTest, sdl_window_shows_frames_and_turns_host_input_into_phone_input)
+TEST(SdlWindow, shows_frames_and_turns_host_input_into_phone_input)
 {
-    PrivateXServer x;
-    if (x.display.empty())
-        GTEST_SKIP() << "no X server can be started";
-    setenv("DISPLAY", x.display.c_str(), 1);
-    set_host_setting("display_scale", "2");
-    setenv("SDL_RENDER_DRIVER", "software", 1);
-
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    if (test_support::is_child_run()) {
         std::string failure = run_sdl_window();
-        [[maybe_unused]] auto n = write(fds[1], failure.data(), failure.size());
-        _exit(failure.empty() ? 0 : 1);
+        std::fprintf(stderr, "%s\n", failure.c_str());
+        std::fflush(stderr);
+        std::_Exit(failure.empty() ? 0 : 1);
     }
-    close(fds[1]);
-    char buffer[256] = {};
-    ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << std::string(buffer, n > 0 ? n : 0);
+    test_support::PrivateXServer x;
+    if (x.display().empty())
+        GTEST_SKIP() << "no X server can be started";
+    test_support::TempDeviceRoot root;
+    set_host_setting("display_scale", "2");
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    auto child = test_support::run_test_in_child(std::string(test->test_suite_name()) + "." + test->name(),
+        root.path(), {"DISPLAY=" + x.display(), "SDL_RENDER_DRIVER=software"});
+    EXPECT_EQ(child.exit_code, 0) << child.output;
+    EXPECT_NE(child.output.find("[ RUN"), std::string::npos) << child.output; // it ran the case
 }

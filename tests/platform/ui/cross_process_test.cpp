@@ -1,3 +1,5 @@
+#include "platform/display/display_server.h"
+#include "platform/display/screen.h"
 #include "platform/ipc/msg_queue.h"
 #include "platform/ipc/power.h"
 #include "platform/sync/wait.h"
@@ -8,6 +10,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "platform/child_process.h"
 #include "platform/ipc/queue_options.h"
@@ -16,8 +19,6 @@
 using namespace platform;
 
 namespace {
-
-using CrossProcessTest = UiTest;
 
 constexpr const char16_t* receiver_class = u"FacettoClass_Corvane";
 
@@ -28,6 +29,16 @@ struct Received {
     int count = 0;
 };
 Received received;
+
+class CrossProcessTest : public UiTest {
+protected:
+    // Cases may share one process: what one received must not count for the next.
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        received = {};
+    }
+};
 
 LRESULT receiver_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -44,14 +55,16 @@ LRESULT receiver_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
-HWND make_receiver(const char16_t* title)
+// A visible top-level window of a class of its own; the class stays registered for the
+// process's later cases.
+HWND make_top_level(const char16_t* class_name, const char16_t* title, WNDPROC proc)
 {
     WNDCLASS wc;
-    wc.lpfnWndProc = receiver_proc;
-    wc.lpszClassName = receiver_class;
+    wc.lpfnWndProc = proc;
+    wc.lpszClassName = class_name;
     RegisterClass(&wc);
     return CreateWindowEx(
-        0, receiver_class, title, WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr, nullptr, nullptr);
+        0, class_name, title, WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr, nullptr, nullptr);
 }
 
 // Runs the loop until the condition holds or a few seconds pass.
@@ -89,7 +102,7 @@ CHILD_ROLE(send_copy_data)
 
 TEST_F(CrossProcessTest, copy_data_from_another_process_runs_the_window_procedure_on_the_ui_thread)
 {
-    HWND window = make_receiver(u"Corvane");
+    HWND window = make_top_level(receiver_class, u"Corvane", receiver_proc);
     ASSERT_NE(window, nullptr);
     test_child::Child child("send_copy_data", root);
     ASSERT_TRUE(pump_until([&] { return !IsWindow(window); })); // the child's WM_CLOSE destroys it
@@ -110,11 +123,7 @@ LRESULT answering_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 // Sends to the test's window, which sends back to ours before it answers.
 CHILD_ROLE(send_while_answering)
 {
-    WNDCLASS wc;
-    wc.lpfnWndProc = answering_proc;
-    wc.lpszClassName = u"Answering";
-    RegisterClass(&wc);
-    CreateWindowEx(0, u"Answering", u"", WS_VISIBLE, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    make_top_level(u"Answering", u"", answering_proc);
     HWND target = FindWindow(u"Asking", nullptr);
     COPYDATASTRUCT record {1, 0, nullptr};
     auto start = std::chrono::steady_clock::now();
@@ -137,12 +146,7 @@ LRESULT asking_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 TEST_F(CrossProcessTest, process_waiting_for_its_send_still_answers_a_send_to_itself)
 {
-    WNDCLASS wc;
-    wc.lpfnWndProc = asking_proc;
-    wc.lpszClassName = u"Asking";
-    RegisterClass(&wc);
-    HWND window
-        = CreateWindowEx(0, u"Asking", u"", WS_VISIBLE, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    HWND window = make_top_level(u"Asking", u"", asking_proc);
     ASSERT_NE(window, nullptr);
     test_child::Child child("send_while_answering", root);
     ASSERT_TRUE(pump_until([&] { return received.count == 1; }));
@@ -152,11 +156,7 @@ TEST_F(CrossProcessTest, process_waiting_for_its_send_still_answers_a_send_to_it
 
 CHILD_ROLE(show_window_and_wait)
 {
-    WNDCLASS wc;
-    wc.lpfnWndProc = DefWindowProc;
-    wc.lpszClassName = u"Dialog";
-    RegisterClass(&wc);
-    CreateWindowEx(0, u"Dialog", u"Corvane", WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    make_top_level(u"Dialog", u"Corvane", DefWindowProc);
     MSG msg;
     while (GetMessage(&msg, nullptr, 0, 0)) // until killed
         DispatchMessage(&msg);
@@ -303,3 +303,43 @@ TEST_F(CrossProcessTest, power_changes_reach_registered_queues_as_broadcast_reco
 }
 
 } // namespace
+
+CHILD_ROLE(close_moved_window)
+{
+    HWND target = nullptr;
+    test_child::eventually([&] { return (target = FindWindow(u"MovedRoot", nullptr)) != nullptr; });
+    return target && PostMessage(target, WM_CLOSE, 0, 0) ? 0 : 1;
+}
+
+// A test binary run whole is one process whose cases each point it at a root of their own:
+// what it serves and locks must move with it.
+TEST_F(CrossProcessTest, window_table_screen_and_named_mutexes_follow_the_process_to_another_root)
+{
+    make_window(u"on the first root", WS_VISIBLE);
+    HANDLE first_mutex = CreateMutex(nullptr, TRUE, u"Moving");
+    Screen screen {BackendKind::headless};
+    std::vector<std::uint16_t> pixels(2 * 2, 0x1234);
+    screen.present(pixels.data(), 4, 2, 2);
+    ASSERT_TRUE(fetch_presented_frame());
+    {
+        test_support::TempDeviceRoot second;
+
+        HANDLE second_mutex = CreateMutex(nullptr, FALSE, u"Moving");
+        EXPECT_NE(GetLastError(), ERROR_ALREADY_EXISTS);
+        std::thread([&] { EXPECT_EQ(WaitForSingleObject(second_mutex, 0), WAIT_OBJECT_0); }).join();
+
+        screen.present(pixels.data(), 4, 1, 2);
+        auto frame = fetch_presented_frame();
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->width, 1);
+
+        HWND moved = make_top_level(u"MovedRoot", u"", DefWindowProc);
+        test_child::Child child("close_moved_window", second.path());
+        EXPECT_TRUE(pump_until([&] { return !IsWindow(moved); }));
+        EXPECT_EQ(child.wait(), 0);
+        CloseHandle(second_mutex);
+    }
+    set_device_root(root);
+    ReleaseMutex(first_mutex);
+    CloseHandle(first_mutex);
+}

@@ -202,3 +202,39 @@ TEST_F(UiTest, set_foreground_window_activates_the_new_window_and_deactivates_th
 }
 
 } // namespace
+
+// Guards a data race: other threads read a window's title, visibility and place while its
+// owner changes them (the ThreadSanitizer build reports any unguarded access).
+TEST_F(UiTest, other_threads_read_a_window_while_its_owner_changes_it)
+{
+    HWND window = make_window(u"first", WS_VISIBLE);
+    HWND other_window = make_window(u"other", WS_VISIBLE);
+    std::atomic<bool> stop {false};
+    std::atomic<int> torn {0};
+    auto reader = [&] {
+        while (!stop) {
+            char16_t text[32];
+            int length = GetWindowText(window, text, 32);
+            std::u16string title(text, static_cast<std::size_t>(length));
+            if (title != u"first" && title != u"second title")
+                ++torn;
+            IsWindowVisible(window);
+            IsIconic(window);
+            RECT rect;
+            GetClientRect(window, &rect);
+            EnumWindows([](HWND, LPARAM) { return TRUE; }, 0);
+            GetForegroundWindow();
+        }
+    };
+    std::thread readers[] = {std::thread(reader), std::thread(reader)};
+    for (int i = 0; i < 200; ++i) {
+        SetWindowText(window, i % 2 ? u"first" : u"second title");
+        ShowWindow(window, i % 3 ? SW_SHOW : SW_HIDE);
+        MoveWindow(window, 0, 0, 10 + i % 7, 10, FALSE);
+        SetForegroundWindow(i % 2 ? window : other_window);
+    }
+    stop = true;
+    for (auto& thread : readers)
+        thread.join();
+    EXPECT_EQ(torn.load(), 0);
+}
