@@ -139,7 +139,8 @@ TEST_F(FormStackTest, animated_removal_down_to_an_overlay_keeps_the_snapshot_for
     ASSERT_EQ(app->transition(), nullptr);
     ASSERT_NE(app->snapshot().view(), nullptr);
     EXPECT_EQ(app->snapshot().view()->row(5)[5], red);
-    EXPECT_EQ(paint(), faded(red, app->fade_level()));
+    int level = app->fade_level(); // the level the next frame dims with
+    EXPECT_EQ(paint(), faded(red, level));
 }
 
 TEST_F(FormStackTest, removing_below_the_top_hides_only_that_form_and_unknown_forms_change_nothing)
