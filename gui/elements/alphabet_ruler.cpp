@@ -25,15 +25,15 @@ AlphabetRuler::AlphabetRuler(RulerCallback& callback, std::u16string name)
 void AlphabetRuler::load(Element& root, PropertiesImpl const& skin)
 {
     m_letter_elements.clear();
-    m_last_report.reset();
+    last_report.reset();
     m_skin = &skin;
-    m_ruler_button = nullptr;
-    m_ruler_button2 = nullptr;
-    m_ruler_table = nullptr;
-    if (!try_bind_child(m_ruler_button, root, u"ruler_button", static_cast<ButtonListener*>(this)))
+    ruler_button = nullptr;
+    ruler_button2 = nullptr;
+    ruler_table = nullptr;
+    if (!try_bind_child(ruler_button, root, u"ruler_button", static_cast<ButtonListener*>(this)))
         pelkor::throw_node_not_found(root.id(), u"ruler_button");
-    try_bind_child(m_ruler_button2, root, u"ruler_button2", static_cast<ButtonListener*>(this));
-    bind_child(m_ruler_table, root, u"ruler_table");
+    try_bind_child(ruler_button2, root, u"ruler_button2", static_cast<ButtonListener*>(this));
+    bind_child(ruler_table, root, u"ruler_table");
 
     // Without its letter node the strip cannot be built at all; say so as for any missing node.
     SkinNode const* node = skin.find_node(m_name);
@@ -53,15 +53,15 @@ void AlphabetRuler::set_letters(std::vector<std::u16string> letters)
 
 void AlphabetRuler::rebuild()
 {
-    if (!m_ruler_button || !m_ruler_table || !m_skin)
+    if (!ruler_button || !ruler_table || !m_skin)
         return;
     int const usable = std::max(
-        0, m_ruler_button->size().y - m_ruler_table->border_min().y - m_ruler_table->border_max().y);
+        0, ruler_button->size().y - ruler_table->border_min().y - ruler_table->border_max().y);
     std::size_t const count = m_letter_height < 1
         ? 0
         : std::min(m_letters.size(), static_cast<std::size_t>(usable / m_letter_height));
     while (m_letter_elements.size() > count) {
-        m_ruler_table->take_child(m_letter_elements.back());
+        ruler_table->take_child(m_letter_elements.back());
         m_letter_elements.pop_back();
     }
     m_letter_elements.resize(count, nullptr);
@@ -72,20 +72,20 @@ void AlphabetRuler::rebuild()
             if (node)
                 letter->load(*m_skin, node);
             m_letter_elements[i] = letter.get();
-            m_ruler_table->append_child(std::move(letter), 1);
+            ruler_table->append_child(std::move(letter), 1);
         }
         m_letter_elements[i]->set_text(m_letters[i * m_letters.size() / count]);
     }
-    m_ruler_table->layout_x();
+    ruler_table->layout_x();
 }
 
 AlphabetRuler::Found AlphabetRuler::letter_at(int y) const
 {
-    if (m_letter_elements.empty() || !m_ruler_table || m_ruler_table->size().y < 1 || m_letters.empty())
+    if (m_letter_elements.empty() || !ruler_table || ruler_table->size().y < 1 || m_letters.empty())
         return {};
     auto const n = static_cast<std::int64_t>(m_letters.size());
     std::int64_t const index = std::clamp<std::int64_t>(
-        (std::int64_t {y} - m_ruler_table->position().y) * n / m_ruler_table->size().y, 0, n - 1);
+        (std::int64_t {y} - ruler_table->position().y) * n / ruler_table->size().y, 0, n - 1);
     return {true, static_cast<std::int32_t>(index), m_letters[static_cast<std::size_t>(index)]};
 }
 
@@ -95,18 +95,18 @@ void AlphabetRuler::report(int y, bool pressed, bool cancelled)
     if (!found.found)
         return;
     RulerLetter const letter {found.index, found.letter, pressed, cancelled};
-    m_last_report = letter;
+    last_report = letter;
     if (!pressed)
-        m_last_report.reset();
+        last_report.reset();
     m_callback->on_letter(*this, letter);
 }
 
 void AlphabetRuler::report_cancel()
 {
-    if (!m_last_report)
+    if (!last_report)
         return;
-    RulerLetter letter = *m_last_report;
-    m_last_report.reset();
+    RulerLetter letter = *last_report;
+    last_report.reset();
     letter.pressed = false;
     letter.cancelled = true;
     m_callback->on_letter(*this, letter);
@@ -136,7 +136,7 @@ void AlphabetRuler::on_drag(ButtonElement&, DragEvent& event)
 
 void AlphabetRuler::on_place_y(Element& element, int)
 {
-    if (&element == m_ruler_button)
+    if (&element == ruler_button)
         rebuild();
 }
 

@@ -59,13 +59,13 @@ private:
     int m_letter_height = 0;
     PropertiesImpl const* m_skin = nullptr;
     RulerCallback* m_callback = nullptr;
-    ButtonElement* m_ruler_button = nullptr;
-    ButtonElement* m_ruler_button2 = nullptr;
-    TableElement* m_ruler_table = nullptr;
+    ButtonElement* ruler_button = nullptr;
+    ButtonElement* ruler_button2 = nullptr;
+    TableElement* ruler_table = nullptr;
     std::vector<TextElement*> m_letter_elements;
     std::vector<std::u16string> m_letters;
     // The letter last reported while the pen was down; a cancelled release reports it again.
-    std::optional<RulerLetter> m_last_report;
+    std::optional<RulerLetter> last_report;
 };
 
 // Appends the text unless it repeats the last entry; builds a letter list from sorted names.

@@ -13,7 +13,7 @@ std::unique_ptr<Element> create_button_element()
 void ButtonElement::load(PropertiesImpl const& skin, SkinNode const* node)
 {
     Element::load(skin, node);
-    m_normal = m_pressed = m_disabled = nullptr;
+    normal = m_pressed = disabled = nullptr;
     m_bind_key = key::none;
     std::u16string const key_name = skin.get_string(node, u"bind_key", {});
     if (!key_name.empty())
@@ -30,10 +30,10 @@ void ButtonElement::set_button_listener(ButtonListener* listener)
 
 void ButtonElement::bind_state_children()
 {
-    m_normal = find(u"#normal");
+    normal = find(u"#normal");
     m_pressed = find(u"#pressed");
-    m_disabled = find(u"#disabled");
-    for (Element* state : {m_normal, m_pressed, m_disabled})
+    disabled = find(u"#disabled");
+    for (Element* state : {normal, m_pressed, disabled})
         if (state)
             state->set_listener(nullptr);
     refresh_state();
@@ -49,14 +49,14 @@ void ButtonElement::set_text(std::u16string const& text)
 
 void ButtonElement::refresh_state()
 {
-    Element* chosen = m_normal;
+    Element* chosen = normal;
     if (!is_enabled())
-        chosen = m_disabled;
+        chosen = disabled;
     else if (is_pressed())
         chosen = m_pressed;
     if (!chosen)
-        chosen = m_normal;
-    for (Element* state : {m_normal, m_pressed, m_disabled})
+        chosen = normal;
+    for (Element* state : {normal, m_pressed, disabled})
         if (state)
             state->set_visible(state == chosen);
 }
@@ -71,10 +71,10 @@ bool ButtonElement::mouse_button(PointerEvent const& event)
 {
     bool const was = is_pressed();
     if (event.flag == 0) {
-        m_pointer_pressed = event.down != 0;
-        m_last_pointer = {event.x, event.y};
+        pointer_pressed = event.down != 0;
+        last_pointer = {event.x, event.y};
     }
-    if (m_pointer_pressed && m_button_listener) {
+    if (pointer_pressed && m_button_listener) {
         DragEvent drag {event.x, event.y, 0, 0, 0, 0};
         m_button_listener->on_drag(*this, drag);
     }
@@ -84,13 +84,13 @@ bool ButtonElement::mouse_button(PointerEvent const& event)
 
 bool ButtonElement::mouse_move(PointerEvent const& event)
 {
-    if (!m_pointer_pressed)
+    if (!pointer_pressed)
         return true;
-    DragEvent drag {event.x, event.y, event.x - m_last_pointer.x, event.y - m_last_pointer.y, 0, 0};
+    DragEvent drag {event.x, event.y, event.x - last_pointer.x, event.y - last_pointer.y, 0, 0};
     if (m_button_listener)
         m_button_listener->on_drag(*this, drag);
     // What the listener left unused is reported again with the next movement.
-    m_last_pointer = {event.x - drag.keep_x, event.y - drag.keep_y};
+    last_pointer = {event.x - drag.keep_x, event.y - drag.keep_y};
     return true;
 }
 
@@ -99,7 +99,7 @@ bool ButtonElement::on_key(KeyEvent const& event)
     if (m_bind_key == key::none || m_bind_key != event.key_code)
         return false;
     bool const was = is_pressed();
-    m_key_pressed = event.down != 0;
+    key_pressed = event.down != 0;
     set_state(was, false, position() + divide_size(size(), 2.0), By::key);
     return true;
 }

@@ -29,7 +29,7 @@ public:
     std::u16string const& label() const { return m_label; }
     std::int32_t bind_key() const { return m_bind_key; }
     void set_bind_key(std::int32_t code) { m_bind_key = code; }
-    bool is_pressed() const { return m_pointer_pressed || m_key_pressed; }
+    bool is_pressed() const { return pointer_pressed || key_pressed; }
 
     // Looks up the state children again and shows the one that fits.
     void bind_state_children();
@@ -40,14 +40,14 @@ private:
     void set_state(bool was_pressed, bool cancelled, Pair position, By by);
 
     ButtonListener* m_button_listener = nullptr;
-    Element* m_normal = nullptr;
+    Element* normal = nullptr;
     Element* m_pressed = nullptr;
-    Element* m_disabled = nullptr;
+    Element* disabled = nullptr;
     std::int32_t m_bind_key = 0;
     std::u16string m_label;
-    bool m_pointer_pressed = false;
-    bool m_key_pressed = false;
-    Pair m_last_pointer;
+    bool pointer_pressed = false;
+    bool key_pressed = false;
+    Pair last_pointer;
 };
 
 std::unique_ptr<Element> create_button_element();

@@ -273,8 +273,8 @@ void Element::make_dirty()
 void Element::mark_layout_up()
 {
     for (Element* e = this; e != nullptr; e = e->m_parent) {
-        e->m_width_range.preferred = -1;
-        e->m_height_range.preferred = -1;
+        e->width_range.preferred = -1;
+        e->height_range.preferred = -1;
         e->m_layout_pending = true;
     }
 }

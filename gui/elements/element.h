@@ -156,8 +156,8 @@ private:
     Anchor m_anchor_y = Anchor::both_side;
     Pair m_border_min;
     Pair m_design_size;
-    SizeRange m_width_range;
-    SizeRange m_height_range;
+    SizeRange width_range;
+    SizeRange height_range;
     Pair m_border_max;
     bool m_visible = true;
     bool m_inherited_visible = true;

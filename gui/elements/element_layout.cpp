@@ -32,20 +32,20 @@ void Element::measure_y(SizeRange& range)
 
 SizeRange Element::get_width_range()
 {
-    if (m_width_range.stale()) {
-        m_width_range = {0, 0};
-        measure_x(m_width_range);
+    if (width_range.stale()) {
+        width_range = {0, 0};
+        measure_x(width_range);
     }
-    return m_width_range;
+    return width_range;
 }
 
 SizeRange Element::get_height_range()
 {
-    if (m_height_range.stale()) {
-        m_height_range = {0, 0};
-        measure_y(m_height_range);
+    if (height_range.stale()) {
+        height_range = {0, 0};
+        measure_y(height_range);
     }
-    return m_height_range;
+    return height_range;
 }
 
 void Element::place_x(int x, int width)
@@ -55,7 +55,7 @@ void Element::place_x(int x, int width)
     m_position.x = x;
     m_size.x = width;
     m_layout_pending = true;
-    m_height_range.preferred = -1;
+    height_range.preferred = -1;
     m_dirty = true;
     if (m_listener != nullptr)
         m_listener->on_place_x(*this, width);

@@ -15,9 +15,9 @@ std::unique_ptr<Element> create_image_element()
 void ImageElement::load(const PropertiesImpl& skin, const SkinNode* node)
 {
     Element::load(skin, node);
-    m_src = skin.get_picture(node, u"src", Picture());
+    src = skin.get_picture(node, u"src", Picture());
     m_mask = skin.get_picture(node, u"mask", Picture());
-    if (!m_mask.is_empty() && m_mask.bitmap_size() == m_src.bitmap_size()) {
+    if (!m_mask.is_empty() && m_mask.bitmap_size() == src.bitmap_size()) {
         auto op = std::make_unique<MaskOp>(m_mask);
         op->set_surface(m_mask.rep().surface());
         m_op = std::move(op);
@@ -33,16 +33,16 @@ void ImageElement::load(const PropertiesImpl& skin, const SkinNode* node)
 void ImageElement::paint(RenderTarget& target, Pair offset)
 {
     if (m_op != nullptr)
-        m_src.draw(target, offset, size(), *m_op);
+        src.draw(target, offset, size(), *m_op);
     else
-        m_src.draw(target, offset, size(), CopyOp());
+        src.draw(target, offset, size(), CopyOp());
 }
 
 void ImageElement::grow_to_picture(SizeRange& range, int Pair::*axis) const
 {
     if (!m_grow)
         return;
-    int extent = m_src.border_max().*axis - m_src.origin().*axis;
+    int extent = src.border_max().*axis - src.origin().*axis;
     range.preferred = std::max(range.preferred, extent);
     range.minimum = std::max(range.minimum, extent);
 }
@@ -61,9 +61,9 @@ void ImageElement::measure_y(SizeRange& range)
 
 void ImageElement::set_image(const Picture& picture)
 {
-    if (picture.equals(m_src))
+    if (picture.equals(src))
         return;
-    m_src = picture;
+    src = picture;
     if (m_grow)
         request_layout();
     else

@@ -15,7 +15,7 @@ public:
 
     // Nothing when the picture equals the current one.
     void set_image(const Picture& picture);
-    const Picture& image() const { return m_src; }
+    const Picture& image() const { return src; }
     const Picture& mask() const { return m_mask; }
     const PixelOp* op() const { return m_op.get(); }
     bool grow() const { return m_grow; }
@@ -23,7 +23,7 @@ public:
 private:
     void grow_to_picture(SizeRange& range, int Pair::*axis) const;
 
-    Picture m_src;
+    Picture src;
     Picture m_mask;
     std::unique_ptr<PixelOp> m_op;
     bool m_grow = false;

@@ -80,7 +80,7 @@ void MultiNodeElement::adopt(std::unique_ptr<Element> child, std::size_t index, 
         // The kind name is the skin's word; the cast keeps a mismatched element from being misused.
         entry.button = dynamic_cast<ButtonElement*>(child.get());
         if (entry.button)
-            entry.button->set_button_listener(&m_click_hook);
+            entry.button->set_button_listener(&click_hook);
     }
     m_entries.insert(m_entries.begin() + index, entry);
     insert_child(std::move(child), index);
@@ -140,12 +140,12 @@ void MultiNodeElement::life_cycle(double dt)
     Element::life_cycle(dt);
     if (!m_movie || !is_visible() || m_entries.empty())
         return;
-    m_elapsed += dt;
+    elapsed += dt;
     double delay = m_entries[m_current].delay;
     if (delay == -1.0)
         delay = m_delay;
-    if (m_elapsed >= delay) {
-        m_elapsed -= delay;
+    if (elapsed >= delay) {
+        elapsed -= delay;
         select_next(0);
     }
 }

@@ -64,13 +64,13 @@ private:
     bool is_current_button(ButtonElement const& button) const;
 
     MultiNodeListener* m_multinode_listener = nullptr;
-    MultiNodeClickHook m_click_hook {*this};
+    MultiNodeClickHook click_hook {*this};
     std::vector<Entry> m_entries;
     std::uint32_t m_current = 0;
     double m_delay = 1.0;
     bool m_movie = false;
     std::u16string m_label;
-    double m_elapsed = 0.0;
+    double elapsed = 0.0;
 };
 
 std::unique_ptr<Element> create_multinode_element();

@@ -41,7 +41,7 @@ void TextElement::load(const PropertiesImpl& skin, const SkinNode* node)
     m_text = skin.translate(skin.get_string(node, u"text", {}));
     m_font = skin.get_font(node, u"font", Font());
     m_grow = skin.get_int(node, u"grow", 0) != 0;
-    m_grow_min = skin.get_int(node, u"grow_min", 0) != 0;
+    grow_min = skin.get_int(node, u"grow_min", 0) != 0;
     m_wrap = skin.get_int(node, u"wrap", 0) != 0;
     m_ellipsis = skin.get_int(node, u"ellipsis", 0) != 0;
     m_color = skin.get_color(node, u"color", Colour {0, 0, 0, 255});
@@ -94,8 +94,8 @@ void TextElement::invalidate_lines()
 
 void TextElement::measure_extent()
 {
-    m_widths.clear();
-    m_text_extent = m_font.measure(m_text, -1, &m_widths);
+    widths.clear();
+    m_text_extent = m_font.measure(m_text, -1, &widths);
 }
 
 void TextElement::layout_lines()
@@ -104,7 +104,7 @@ void TextElement::layout_lines()
         return;
     measure_extent();
     if (m_wrap)
-        m_lines = word_wrap(m_text, size().x, m_widths, 0);
+        m_lines = word_wrap(m_text, size().x, widths, 0);
     else
         m_lines = {TextLine {0, static_cast<std::int32_t>(m_text.size())}};
 }
@@ -117,7 +117,7 @@ void TextElement::measure_x(SizeRange& range)
     if (m_text_extent == Pair {-1, -1})
         measure_extent();
     range.preferred = std::max(range.preferred, m_text_extent.x);
-    if (m_grow_min)
+    if (grow_min)
         range.minimum = std::max(range.minimum, m_text_extent.x);
 }
 
@@ -129,7 +129,7 @@ void TextElement::measure_y(SizeRange& range)
     layout_lines();
     int height = static_cast<int>(m_lines.size()) * m_text_extent.y;
     range.preferred = std::max(range.preferred, height);
-    if (m_grow_min)
+    if (grow_min)
         range.minimum = std::max(range.minimum, height);
 }
 

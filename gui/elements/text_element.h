@@ -62,13 +62,13 @@ private:
     std::u16string m_text;
     std::vector<TextLine> m_lines;
     Pair m_text_extent {-1, -1};
-    std::vector<int> m_widths;
+    std::vector<int> widths;
     Font m_font;
     Colour m_color {0, 0, 0, 255};
     HAlign m_halign = HAlign::center;
     VAlign m_valign = VAlign::vcenter;
     bool m_grow = false;
-    bool m_grow_min = false;
+    bool grow_min = false;
     bool m_wrap = false;
     bool m_ellipsis = false;
 };

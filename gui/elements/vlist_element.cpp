@@ -17,7 +17,7 @@ std::unique_ptr<Element> create_vlist_element()
 }
 
 VListElement::VListElement()
-    : m_highlight_op(std::make_unique<CopyOp>())
+    : highlight_op(std::make_unique<CopyOp>())
 {
 }
 
@@ -44,8 +44,8 @@ void VListElement::set_selected(int index)
 
 void VListElement::set_highlight(Picture const& picture, std::unique_ptr<PixelOp> op)
 {
-    m_highlight = picture;
-    m_highlight_op = op ? std::move(op) : std::make_unique<CopyOp>();
+    highlight = picture;
+    highlight_op = op ? std::move(op) : std::make_unique<CopyOp>();
 }
 
 void VListElement::set_adapter(VListAdapter* adapter)
@@ -68,7 +68,7 @@ void VListElement::reset(int count)
     m_animating = 0;
     m_offset = m_scroll_border_min;
     m_velocity = 0.0;
-    m_relayout = true;
+    relayout = true;
     if (m_grow)
         request_layout();
     else
@@ -202,9 +202,9 @@ void VListElement::release_pressed()
     if (!m_pressed)
         return;
     ItemElement* row = m_pressed;
-    m_forwarded.down = 0;
-    m_forwarded.cancelled = 1;
-    row->mouse_button(m_forwarded);
+    forwarded.down = 0;
+    forwarded.cancelled = 1;
+    row->mouse_button(forwarded);
     m_pressed = nullptr;
     update_item_state(*row);
 }
@@ -320,7 +320,7 @@ void VListElement::refit(int viewport)
         if (height && *height > free_space)
             m_offset += free_space - *height;
     }
-    m_relayout = false;
+    relayout = false;
 }
 
 void VListElement::fill_viewport()
@@ -334,7 +334,7 @@ void VListElement::fill_viewport()
     if (m_key_velocity > 0 && m_above != -1 && m_below == m_count)
         m_offset = std::max(m_offset, static_cast<double>(viewport - m_loaded_height - m_scroll_border_max));
     unload_below(viewport);
-    if (m_relayout)
+    if (relayout)
         refit(viewport);
 }
 
@@ -377,13 +377,13 @@ void VListElement::paint(RenderTarget& target, Pair offset)
             y += height;
         }
     }
-    if (m_highlight.is_empty() || m_key_target < 0.0)
+    if (highlight.is_empty() || m_key_target < 0.0)
         return;
     Band const spot = position_of(m_key_target);
     // Row positions are on the screen; the highlight is drawn where the list itself is painted,
     // which inside a render cache or an animation is not the list's screen position.
     int const y = static_cast<int>(spot.y) - position().y + offset.y;
-    m_highlight.draw(target, {offset.x, y}, {list_size.x, static_cast<int>(spot.height)}, *m_highlight_op);
+    highlight.draw(target, {offset.x, y}, {list_size.x, static_cast<int>(spot.height)}, *highlight_op);
 }
 
 void VListElement::layout_x()
@@ -398,11 +398,11 @@ void VListElement::layout_x()
 void VListElement::layout_y()
 {
     Element::layout_y();
-    m_relayout = true;
+    relayout = true;
     int const height = size().y;
-    if (height < m_last_height && m_below == m_count)
-        m_offset -= m_last_height - height;
-    m_last_height = height;
+    if (height < last_height && m_below == m_count)
+        m_offset -= last_height - height;
+    last_height = height;
 }
 
 void VListElement::measure_y(SizeRange& range)
@@ -441,7 +441,7 @@ bool VListElement::mouse_move(PointerEvent const& event)
     clamp_grow();
     if (m_pressed && m_tracker.hold_time() < 0.0)
         release_pressed();
-    m_forwarded.time = event.time;
+    forwarded.time = event.time;
     m_key_target = -1.0;
     make_dirty();
     return true;
@@ -468,8 +468,8 @@ void VListElement::press(PointerEvent const& event)
     if (!hit.row)
         return;
     m_pressed = hit.row;
-    m_forwarded = PointerEvent {hit.point.x, hit.point.y, event.time, event.flag, 1, 0};
-    hit.row->mouse_button(m_forwarded);
+    forwarded = PointerEvent {hit.point.x, hit.point.y, event.time, event.flag, 1, 0};
+    hit.row->mouse_button(forwarded);
     if (m_pressed)
         update_item_state(*m_pressed);
 }
@@ -569,12 +569,12 @@ void VListElement::load(PropertiesImpl const& skin, SkinNode const* node)
     m_scroll_border_max = skin.get_point(node, u"scroll_border_max", {}).y;
     m_locked = skin.get_int(node, u"locked", 0) != 0;
     m_grow = skin.get_int(node, u"grow", 0) != 0;
-    m_highlight = skin.get_picture(node, u"highlight", Picture());
+    highlight = skin.get_picture(node, u"highlight", Picture());
     int const alpha = skin.get_int(node, u"highlight_alpha", -1);
     if (alpha == -1)
-        m_highlight_op = std::make_unique<CopyOp>();
+        highlight_op = std::make_unique<CopyOp>();
     else
-        m_highlight_op = std::make_unique<AlphaOp>(alpha);
+        highlight_op = std::make_unique<AlphaOp>(alpha);
 }
 
 } // namespace gui

@@ -140,10 +140,10 @@ private:
     Rows m_items;
     int m_above = -1;
     int m_below = 0;
-    bool m_relayout = true;
+    bool relayout = true;
     ItemElement* m_pressed = nullptr;
-    Picture m_highlight;
-    std::unique_ptr<PixelOp> m_highlight_op;
+    Picture highlight;
+    std::unique_ptr<PixelOp> highlight_op;
     double m_key_target = -1.0;
     double m_key_velocity = 0.0;
     int m_selected = -1;
@@ -151,11 +151,11 @@ private:
     int m_content_height = 0;
     int m_count = 0;
     int m_animating = 0;
-    int m_last_height = 0;
+    int last_height = 0;
     double m_offset = 0.0;
     double m_velocity = 0.0;
     DragTracker m_tracker;
-    PointerEvent m_forwarded;
+    PointerEvent forwarded;
     // Cleared when the list is deleted, so that a callback that closes the list's form is noticed.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

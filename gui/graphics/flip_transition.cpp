@@ -77,8 +77,8 @@ void FlipTransition::start(RenderSurface* from, int direction, RenderSurface* to
         right = {static_cast<double>(s.x - half_w) / half_h, y, 2.0};
         half = (s.y * 0.5) / half_h;
     };
-    edges(m_from.size(), m_left_from, m_right_from, m_half_from);
-    edges(m_to.size(), m_left_to, m_right_to, m_half_to);
+    edges(m_from.size(), left_from, right_from, half_from);
+    edges(m_to.size(), left_to, right_to, half_to);
 }
 
 void FlipTransition::apply(RenderTarget& target, Pair offset)
@@ -89,9 +89,9 @@ void FlipTransition::apply(RenderTarget& target, Pair offset)
     if (!view || h < 2 || w < 1)
         return;
     const double p = m_progress;
-    const Vec3 a = mix(m_left_from, m_left_to, p);
-    const Vec3 b = mix(m_right_from, m_right_to, p);
-    const double half = (1 - p) * m_half_from + p * m_half_to;
+    const Vec3 a = mix(left_from, left_to, p);
+    const Vec3 b = mix(right_from, right_to, p);
+    const double half = (1 - p) * half_from + p * half_to;
     const double angle = std::numbers::pi * p;
     const Vec3 v {0.0, half * std::cos(angle), half * std::sin(angle)};
     const Vec3 c1 = a + v, c2 = a - v, c3 = b + v, c4 = b - v;

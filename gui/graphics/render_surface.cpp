@@ -43,20 +43,20 @@ void RenderSurface::drop_surface()
 {
     total_pixels -= pixels_of(m_view);
     require_no_clip(m_clip_depth);
-    m_owned.reset();
+    owned.reset();
     m_view = nullptr;
     m_clip_max = {};
 }
 
 bool RenderSurface::recreate(Pair size)
 {
-    if (!m_owned && size == Pair {})
+    if (!owned && size == Pair {})
         return false;
-    if (m_owned && size == this->size())
+    if (owned && size == this->size())
         return false;
     drop_surface();
-    m_owned = platform::create_memory_surface(size.x, size.y);
-    m_view = m_owned.get();
+    owned = platform::create_memory_surface(size.x, size.y);
+    m_view = owned.get();
     m_clip_max = this->size();
     total_pixels += pixels_of(m_view);
     return true;
@@ -68,7 +68,7 @@ std::unique_ptr<platform::Surface> RenderSurface::release()
     require_no_clip(m_clip_depth);
     m_view = nullptr;
     m_clip_max = {};
-    return std::move(m_owned);
+    return std::move(owned);
 }
 
 void RenderSurface::swap(RenderSurface& other) noexcept
@@ -77,7 +77,7 @@ void RenderSurface::swap(RenderSurface& other) noexcept
     std::swap(m_clip_max, other.m_clip_max);
     std::swap(m_clip_depth, other.m_clip_depth);
     std::swap(m_view, other.m_view);
-    std::swap(m_owned, other.m_owned);
+    std::swap(owned, other.owned);
 }
 
 void RenderSurface::draw(RenderTarget& target, Pair position, const PixelOp& op) const

@@ -41,7 +41,7 @@ public:
 private:
     void drop_surface();
 
-    std::unique_ptr<platform::Surface> m_owned;
+    std::unique_ptr<platform::Surface> owned;
 };
 
 } // namespace gui

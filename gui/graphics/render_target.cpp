@@ -74,18 +74,18 @@ void RenderTarget::fill(Pair position, Pair size, const FillOp& op)
 }
 
 ClipScope::ClipScope(RenderTarget& target, Pair position, Pair size)
-    : m_saved_min(target.m_clip_min)
-    , m_saved_max(target.m_clip_max)
+    : saved_min(target.m_clip_min)
+    , saved_max(target.m_clip_max)
     , m_target(&target)
 {
     ++target.m_clip_depth;
-    target.set_clip(point_max(m_saved_min, position), point_min(m_saved_max, position + size));
+    target.set_clip(point_max(saved_min, position), point_min(saved_max, position + size));
 }
 
 ClipScope::~ClipScope()
 {
-    m_target->m_clip_min = m_saved_min;
-    m_target->m_clip_max = m_saved_max;
+    m_target->m_clip_min = saved_min;
+    m_target->m_clip_max = saved_max;
     --m_target->m_clip_depth;
 }
 

@@ -50,8 +50,8 @@ public:
     ClipScope& operator=(const ClipScope&) = delete;
 
 private:
-    Pair m_saved_min;
-    Pair m_saved_max;
+    Pair saved_min;
+    Pair saved_max;
     RenderTarget* m_target = nullptr;
 };
 

@@ -114,12 +114,12 @@ public:
 
 private:
     Pair m_size;
-    Vec3 m_left_from;
-    Vec3 m_left_to;
-    Vec3 m_right_from;
-    Vec3 m_right_to;
-    double m_half_from = 0.0;
-    double m_half_to = 0.0;
+    Vec3 left_from;
+    Vec3 left_to;
+    Vec3 right_from;
+    Vec3 right_to;
+    double half_from = 0.0;
+    double half_to = 0.0;
     bool m_back_side = false;
 };
 

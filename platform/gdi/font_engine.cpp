@@ -138,8 +138,8 @@ struct FaceInstance::Impl {
 
 FaceInstance::FaceInstance(std::unique_ptr<Impl> impl)
     : m_impl(std::move(impl))
-    , m_low(256)
-    , m_low_ready(256, false)
+    , low(256)
+    , low_ready(256, false)
 {
 }
 
@@ -237,16 +237,16 @@ Glyph FaceInstance::render(char32_t code_point)
 
 const Glyph& FaceInstance::glyph(char32_t code_point)
 {
-    if (code_point < m_low.size()) {
-        if (!m_low_ready[code_point]) {
-            m_low[code_point] = render(code_point);
-            m_low_ready[code_point] = true;
+    if (code_point < low.size()) {
+        if (!low_ready[code_point]) {
+            low[code_point] = render(code_point);
+            low_ready[code_point] = true;
         }
-        return m_low[code_point];
+        return low[code_point];
     }
-    auto it = m_high.find(code_point);
-    if (it == m_high.end())
-        it = m_high.emplace(code_point, render(code_point)).first;
+    auto it = high.find(code_point);
+    if (it == high.end())
+        it = high.emplace(code_point, render(code_point)).first;
     return it->second;
 }
 

@@ -53,9 +53,9 @@ private:
     Glyph render(char32_t code_point);
 
     std::unique_ptr<Impl> m_impl;
-    std::vector<Glyph> m_low;
-    std::vector<bool> m_low_ready;
-    std::unordered_map<char32_t, Glyph> m_high;
+    std::vector<Glyph> low;
+    std::vector<bool> low_ready;
+    std::unordered_map<char32_t, Glyph> high;
     int m_ascent = 0;
     int m_descent = 0;
     int m_internal_leading = 0;

@@ -22,8 +22,8 @@ Surface::Surface(int width, int height)
     , m_pitch(surface_pitch(width))
 {
     const std::size_t units = static_cast<std::size_t>(m_pitch / 2) * static_cast<std::size_t>(height);
-    m_owned.reset(new (std::nothrow) std::uint16_t[units]());
-    m_pixels = m_owned.get();
+    owned.reset(new (std::nothrow) std::uint16_t[units]());
+    m_pixels = owned.get();
 }
 
 Surface::Surface(int width, int height, int pitch, std::uint16_t* pixels)

@@ -22,7 +22,7 @@ public:
     // Bytes from one row to the next.
     int pitch() const { return m_pitch; }
     std::uint16_t* pixels() const { return m_pixels; }
-    bool owns_pixels() const { return m_owned != nullptr; }
+    bool owns_pixels() const { return owned != nullptr; }
 
     // The first pixel of row y; callers keep y inside the surface.
     std::uint16_t* row(int y) const
@@ -42,7 +42,7 @@ private:
     int m_height = 0;
     int m_pitch = 0;
     std::uint16_t* m_pixels = nullptr;
-    std::unique_ptr<std::uint16_t[]> m_owned;
+    std::unique_ptr<std::uint16_t[]> owned;
 };
 
 // Row pitch of a memory surface: two bytes a pixel, rounded up to 4.
