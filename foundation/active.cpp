@@ -32,8 +32,8 @@ std::atomic<std::int32_t> next_identifier {1};
 std::atomic<CActiveScheduler*> current_scheduler {nullptr};
 
 // The window timer's longest wait; a timer due later is looked at again after it.
-constexpr int kNoTimer = 10000000;
-constexpr UINT_PTR kTimerId = 1;
+constexpr int no_timer = 10000000;
+constexpr UINT_PTR timer_id = 1;
 
 std::string text_of(std::int32_t value)
 {
@@ -174,9 +174,9 @@ void CActiveScheduler::cancel(CActive& object)
 
 void CActiveScheduler::run_timers()
 {
-    KillTimer(impl->window, kTimerId);
+    KillTimer(impl->window, timer_id);
     DWORD now = GetTickCount();
-    int nearest = kNoTimer;
+    int nearest = no_timer;
     bool waiting = false;
     for (auto it = impl->timers.begin(); it != impl->timers.end();) {
         auto remaining = static_cast<std::int32_t>((*it)->due - now);
@@ -192,7 +192,7 @@ void CActiveScheduler::run_timers()
     }
     // A timer due beyond the longest wait still needs the window timer, or it would never run.
     if (waiting)
-        SetTimer(impl->window, kTimerId, static_cast<UINT>(nearest), nullptr);
+        SetTimer(impl->window, timer_id, static_cast<UINT>(nearest), nullptr);
 }
 
 void CActiveScheduler::arm_timer(TimerActive& timer, double seconds)

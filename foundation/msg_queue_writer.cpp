@@ -9,7 +9,7 @@ using namespace platform;
 
 namespace {
 
-constexpr DWORD kWriteTimeoutMs = 1000;
+constexpr DWORD write_timeout_ms = 1000;
 
 } // namespace
 
@@ -49,7 +49,7 @@ bool MsgQueueWriter::write_message(int code)
 {
     get_log() << "write_message begin " << code << "\n";
     BYTE byte = static_cast<BYTE>(code);
-    if (handle && *handle && WriteMsgQueue(*handle, &byte, 1, kWriteTimeoutMs, 0)) {
+    if (handle && *handle && WriteMsgQueue(*handle, &byte, 1, write_timeout_ms, 0)) {
         get_log() << "write_message end true\n";
         return true;
     }

@@ -8,7 +8,7 @@
 
 namespace foundation {
 
-inline constexpr const char16_t* kQueueName = u"Hemlo/Corvane";
+inline constexpr const char16_t* corvane_queue = u"Hemlo/Corvane";
 
 inline constexpr int MESSAGE_EXIT = 13;
 inline constexpr int MESSAGE_RUN = 14;

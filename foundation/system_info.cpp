@@ -136,8 +136,8 @@ std::u16string device_info_query()
 
 const LanguageRow* build_language_table()
 {
-    static const std::array<LanguageRow, kLanguageRows> table = [] {
-        std::array<LanguageRow, kLanguageRows> rows {};
+    static const std::array<LanguageRow, language_rows> table = [] {
+        std::array<LanguageRow, language_rows> rows {};
         struct Named {
             int id;
             const char* code;
@@ -229,7 +229,7 @@ void get_system_language_name(std::u16string& name, std::u16string* code)
     name.clear();
     if (code)
         code->clear();
-    if (id >= kLanguageRows || !table[id].name)
+    if (id >= language_rows || !table[id].name)
         return;
     bytes_to_wide(table[id].name, std::char_traits<char>::length(table[id].name), name);
     if (code)

@@ -37,7 +37,7 @@ struct LanguageRow {
     const char* name;
 };
 // The table by primary language id, 0 to 0x61.
-inline constexpr int kLanguageRows = 0x62;
+inline constexpr int language_rows = 0x62;
 const LanguageRow* build_language_table();
 
 // Opens the file (a path with forward slashes and perhaps a macro) with the parameters.

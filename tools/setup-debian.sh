@@ -3,10 +3,10 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config clang libclang-rt-14-dev
+  build-essential cmake pkg-config clang clang-format libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libfreetype-dev libfontconfig-dev fonts-wine fonts-dejavu-core
-  libsdl2-dev zlib1g-dev libminizip-dev libpixman-1-dev
+  libsdl2-dev zlib1g-dev libminizip-dev libpng-dev libjpeg62-turbo-dev libpixman-1-dev
   xvfb xauth
 )
 

@@ -33,7 +33,7 @@ using namespace platform;
 
 namespace {
 
-constexpr const char16_t* kReceiverClass = u"BenchReceiver";
+constexpr const char16_t* receiver_class = u"BenchReceiver";
 
 std::filesystem::path echo_socket()
 {
@@ -61,9 +61,9 @@ int serve()
     }).detach();
     WNDCLASS wc;
     wc.lpfnWndProc = receiver_proc;
-    wc.lpszClassName = kReceiverClass;
+    wc.lpszClassName = receiver_class;
     RegisterClass(&wc);
-    CreateWindowEx(0, kReceiverClass, u"bench", WS_VISIBLE, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    CreateWindowEx(0, receiver_class, u"bench", WS_VISIBLE, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
     MSG msg;
     while (GetMessage(&msg, nullptr, 0, 0))
         DispatchMessage(&msg);
@@ -82,7 +82,7 @@ HWND receiver()
         char* argv[] = {self.data(), role.data(), nullptr};
         posix_spawn(&server_pid, "/proc/self/exe", nullptr, nullptr, argv, environ);
     }
-    for (int i = 0; i < 2000 && !(found = FindWindow(kReceiverClass, nullptr)); ++i)
+    for (int i = 0; i < 2000 && !(found = FindWindow(receiver_class, nullptr)); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return found;
 }

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The largest message any queue carries, whatever its options say.
-constexpr DWORD kLargestMessage = 64 * 1024;
+constexpr DWORD largest_message = 64 * 1024;
 
 fs::path queue_socket(std::u16string_view name)
 {
@@ -40,7 +40,7 @@ public:
     bool is_reader() const { return options.bReadAccess != FALSE; }
     DWORD max_message() const
     {
-        return options.cbMaxMessage ? std::min(options.cbMaxMessage, kLargestMessage) : kLargestMessage;
+        return options.cbMaxMessage ? std::min(options.cbMaxMessage, largest_message) : largest_message;
     }
 };
 
@@ -187,7 +187,7 @@ bool msg_queue_is_reader(HANDLE handle)
 
 bool write_named_msg_queue(std::u16string_view name, const void* data, DWORD size, DWORD timeout_ms)
 {
-    if (size == 0 || size > kLargestMessage)
+    if (size == 0 || size > largest_message)
         return fail(ERROR_INSUFFICIENT_BUFFER);
     return write_to(queue_socket(name), data, size, timeout_ms);
 }

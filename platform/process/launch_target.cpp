@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // A shortcut to a shortcut is followed, but not forever.
-constexpr int kDeepestShortcut = 4;
+constexpr int deepest_shortcut = 4;
 
 std::u16string last_component(std::u16string_view path)
 {
@@ -77,7 +77,7 @@ std::optional<LaunchTarget> resolve(std::u16string_view ce_path, std::u16string_
 
 std::optional<LaunchTarget> shortcut(const fs::path& host, std::u16string_view parameters, int depth)
 {
-    if (depth >= kDeepestShortcut)
+    if (depth >= deepest_shortcut)
         return fail(ERROR_FILE_NOT_FOUND);
     std::ifstream in(host, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -108,7 +108,7 @@ std::optional<LaunchTarget> document(std::u16string_view ce_path, int depth)
 {
     auto extension = extension_of(ce_path);
     auto program = host_setting("association" + utf16_to_utf8(extension));
-    if (extension.empty() || !program || program->empty() || depth >= kDeepestShortcut)
+    if (extension.empty() || !program || program->empty() || depth >= deepest_shortcut)
         return fail(ERROR_NO_ASSOCIATION);
     return resolve(utf8_to_utf16(*program), ce_path, depth + 1);
 }

@@ -8,8 +8,8 @@ namespace platform {
 
 namespace {
 
-constexpr std::string_view kHeader = "[standin]";
-constexpr std::uintmax_t kLargestDescription = 4096;
+constexpr std::string_view standin_header = "[standin]";
+constexpr std::uintmax_t largest_description = 4096;
 
 std::string trimmed(std::string text)
 {
@@ -24,11 +24,11 @@ std::optional<StandinDescription> read_standin_description(const std::filesystem
 {
     std::error_code error;
     if (!std::filesystem::is_regular_file(host_path, error)
-        || std::filesystem::file_size(host_path, error) > kLargestDescription)
+        || std::filesystem::file_size(host_path, error) > largest_description)
         return std::nullopt;
     std::ifstream in(host_path, std::ios::binary);
     std::string line;
-    if (!std::getline(in, line) || trimmed(line) != kHeader)
+    if (!std::getline(in, line) || trimmed(line) != standin_header)
         return std::nullopt;
     StandinDescription description;
     while (std::getline(in, line)) {
@@ -54,7 +54,7 @@ std::optional<StandinDescription> read_standin_description(const std::filesystem
 
 std::string write_standin_description(const StandinDescription& description)
 {
-    std::string text(kHeader);
+    std::string text(standin_header);
     text += "\ntitle=" + utf16_to_utf8(description.title);
     text += "\nclass=" + utf16_to_utf8(description.window_class);
     if (!description.icon.empty())

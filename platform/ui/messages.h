@@ -65,14 +65,14 @@ inline constexpr UINT PM_NOREMOVE = 0x0000;
 inline constexpr UINT PM_REMOVE = 0x0001;
 
 // A WM_COPYDATA payload. Across processes the bytes are copied to the receiver, which sees
-// them for the duration of its window procedure only. Payloads above kMaxCopyDataBytes are
+// them for the duration of its window procedure only. Payloads above max_copy_data_bytes are
 // refused.
 struct COPYDATASTRUCT {
     ULONG_PTR dwData = 0;
     DWORD cbData = 0;
     void* lpData = nullptr;
 };
-inline constexpr DWORD kMaxCopyDataBytes = 64 * 1024;
+inline constexpr DWORD max_copy_data_bytes = 64 * 1024;
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
@@ -105,10 +105,10 @@ void PostQuitMessage(int exit_code);
 // Same thread: a direct call. Another thread of this process: queued to that thread, which
 // runs it the next time it reads messages; the caller waits. Another process: WM_COPYDATA
 // and the messages PostMessage allows travel through the window table and the caller waits,
-// at most kCrossProcessSendTimeoutMs, for the receiver's window procedure to return
+// at most cross_process_send_timeout_ms, for the receiver's window procedure to return
 // (0 and ERROR_TIMEOUT otherwise).
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-inline constexpr DWORD kCrossProcessSendTimeoutMs = 5000;
+inline constexpr DWORD cross_process_send_timeout_ms = 5000;
 
 // Filters: a null window takes messages of every window of the thread and thread messages;
 // (HWND)-1 only thread messages. min = max = 0 takes every message. WM_QUIT matches every

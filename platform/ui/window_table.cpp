@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::uint32_t kTableMagic = 0x54575643; // "CVWT"
-constexpr UINT kActivateRequest = 0x7FF0; // private: bring a window to the front
+constexpr std::uint32_t table_magic = 0x54575643; // "CVWT"
+constexpr UINT activate_request = 0x7FF0; // private: bring a window to the front
 
 enum class Request : std::uint32_t { post = 1, send = 2, copy_data = 3, activate = 4 };
 
@@ -190,13 +190,13 @@ void run_on_owner(int fd, const std::shared_ptr<SentMessage>& message)
         return;
     }
     window->queue->send(message);
-    bool done = message->wait_done(std::chrono::milliseconds(kCrossProcessSendTimeoutMs + 1000));
+    bool done = message->wait_done(std::chrono::milliseconds(cross_process_send_timeout_ms + 1000));
     answer(fd, Reply {done ? message->result : 0, done ? 1u : 0u, done ? 0u : ERROR_TIMEOUT});
 }
 
 void serve_connection(UniqueFd connection)
 {
-    std::vector<char> packet(sizeof(RequestHeader) + kMaxCopyDataBytes + 1);
+    std::vector<char> packet(sizeof(RequestHeader) + max_copy_data_bytes + 1);
     ssize_t got = recv(connection.get(), packet.data(), packet.size(), MSG_TRUNC);
     if (got < static_cast<ssize_t>(sizeof(RequestHeader)) || got > static_cast<ssize_t>(packet.size() - 1)) {
         answer(connection.get(), Reply {0, 0, ERROR_INVALID_PARAMETER});
@@ -222,7 +222,7 @@ void serve_connection(UniqueFd connection)
             break;
         auto message = std::make_shared<SentMessage>();
         message->hwnd = hwnd;
-        message->message = header.kind == static_cast<std::uint32_t>(Request::activate) ? kActivateRequest
+        message->message = header.kind == static_cast<std::uint32_t>(Request::activate) ? activate_request
                                                                                         : header.message;
         message->wParam = header.wparam;
         message->lParam = header.lparam;
@@ -296,7 +296,7 @@ std::optional<std::vector<TableEntry>> read_table(const fs::path& path, DWORD pi
     Parser parser(data);
     std::uint32_t magic = 0;
     std::uint64_t start_time = 0;
-    if (!parser.get(magic) || magic != kTableMagic || !parser.get(start_time))
+    if (!parser.get(magic) || magic != table_magic || !parser.get(start_time))
         return std::nullopt;
     if (start_time != process_start_time(pid) || process_is_zombie(pid))
         return std::nullopt;
@@ -331,7 +331,7 @@ void forget_process(DWORD pid)
 std::optional<Reply> request(HWND hwnd, const RequestHeader& header, const void* bytes, std::size_t size)
 {
     DWORD pid = process_of(hwnd);
-    UniqueFd fd = connect_seqpacket(socket_file(pid), static_cast<int>(kCrossProcessSendTimeoutMs));
+    UniqueFd fd = connect_seqpacket(socket_file(pid), static_cast<int>(cross_process_send_timeout_ms));
     if (!fd.valid())
         return std::nullopt;
     std::string packet(reinterpret_cast<const char*>(&header), sizeof header);
@@ -341,7 +341,7 @@ std::optional<Reply> request(HWND hwnd, const RequestHeader& header, const void*
     // While waiting, messages sent to this thread still run, so two programs that send to
     // each other at the same moment do not lock up.
     auto own = current_queue();
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCrossProcessSendTimeoutMs);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(cross_process_send_timeout_ms);
     for (;;) {
         pollfd fds[2] = {{fd.get(), POLLIN, 0}, {own->wake_descriptor(), POLLIN, 0}};
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -381,7 +381,7 @@ RequestHeader header_for(Request kind, HWND hwnd, UINT message, WPARAM wParam, L
 bool may_cross_processes(UINT message, LPARAM lParam)
 {
     return message == WM_CLOSE || (message == WM_SETTINGCHANGE && lParam == 0)
-        || (message >= WM_USER && message < kActivateRequest);
+        || (message >= WM_USER && message < activate_request);
 }
 
 void publish_windows()
@@ -393,7 +393,7 @@ void publish_windows()
         return;
     auto windows = local_top_level_windows();
     Bytes bytes;
-    bytes.put(kTableMagic);
+    bytes.put(table_magic);
     bytes.put(process_start_time(static_cast<DWORD>(getpid())));
     bytes.put(static_cast<std::uint32_t>(windows.size()));
     for (const auto& window : windows) {
@@ -468,7 +468,7 @@ LRESULT foreign_send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     std::optional<Reply> reply;
     if (message == WM_COPYDATA) {
         auto* record = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-        if (!record || record->cbData > kMaxCopyDataBytes || (record->cbData && !record->lpData)) {
+        if (!record || record->cbData > max_copy_data_bytes || (record->cbData && !record->lpData)) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return 0;
         }
@@ -493,7 +493,7 @@ bool foreign_activate(HWND hwnd)
 
 bool is_activate_request(UINT message)
 {
-    return message == kActivateRequest;
+    return message == activate_request;
 }
 
 } // namespace platform::ui

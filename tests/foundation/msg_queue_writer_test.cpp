@@ -28,7 +28,7 @@ protected:
 TEST_F(MsgQueueWriterTest, without_a_daemon_the_write_fails_at_once_with_the_log_lines)
 {
     reg_write_dword(u"HKEY_CURRENT_USER\\Software\\Hemlo", u"Log", 1);
-    MsgQueueWriter writer(kQueueName);
+    MsgQueueWriter writer(corvane_queue);
     ASSERT_TRUE(writer.create_write_queue());
     auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(writer.write_message(MESSAGE_RUNLOCKDONE));
@@ -44,7 +44,7 @@ TEST_F(MsgQueueWriterTest, failed_create_is_logged_and_closes_nothing)
     reg_write_dword(u"HKEY_CURRENT_USER\\Software\\Hemlo", u"Log", 1);
     {
         ScopedFailure failing("CreateMsgQueue");
-        MsgQueueWriter writer(kQueueName);
+        MsgQueueWriter writer(corvane_queue);
         EXPECT_FALSE(writer.create_write_queue());
         EXPECT_FALSE(writer.write_message(MESSAGE_RUN));
     }
@@ -56,7 +56,7 @@ TEST_F(MsgQueueWriterTest, failed_create_is_logged_and_closes_nothing)
 CHILD_ROLE(daemon_reads_one_code)
 {
     auto options = queue_options(true);
-    HANDLE queue = CreateMsgQueue(kQueueName, &options);
+    HANDLE queue = CreateMsgQueue(queue_name, &options);
     if (!queue)
         return 200;
     std::ofstream(device_root() / "reading") << "1";
@@ -71,7 +71,7 @@ TEST_F(MsgQueueWriterTest, second_daemon_start_reaches_the_first_with_code_14)
 {
     test_child::Child daemon("daemon_reads_one_code", device_root.path());
     ASSERT_TRUE(test_child::eventually([&] { return std::filesystem::exists(device_root.host("reading")); }));
-    MsgQueueWriter writer(kQueueName);
+    MsgQueueWriter writer(corvane_queue);
     ASSERT_TRUE(writer.create_write_queue());
     EXPECT_TRUE(writer.write_message(MESSAGE_RUN));
     EXPECT_EQ(daemon.wait(), MESSAGE_RUN);

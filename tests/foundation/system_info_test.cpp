@@ -93,7 +93,7 @@ TEST_F(SystemInfoTest, language_names_come_from_the_table)
     }
     int named = 0;
     const LanguageRow* table = build_language_table();
-    for (int i = 0; i < kLanguageRows; ++i)
+    for (int i = 0; i < language_rows; ++i)
         named += table[i].name != nullptr;
     EXPECT_EQ(named, 67);
 }

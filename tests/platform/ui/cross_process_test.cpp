@@ -93,7 +93,7 @@ CHILD_ROLE(send_copy_data)
     COPYDATASTRUCT record {0, static_cast<DWORD>(word.size() * 2), word.data()};
     if (SendMessage(target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record)) != 42)
         return 12;
-    std::vector<char> huge(kMaxCopyDataBytes + 1);
+    std::vector<char> huge(max_copy_data_bytes + 1);
     COPYDATASTRUCT too_big {0, static_cast<DWORD>(huge.size()), huge.data()};
     if (SendMessage(target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&too_big)) != 0)
         return 13;
