@@ -16,17 +16,17 @@ void append_unique_letter(std::vector<std::u16string>& list, std::u16string cons
         list.push_back(text);
 }
 
-AlphabetRuler::AlphabetRuler(RulerCallback& callback, std::u16string name)
-    : m_name(std::move(name))
-    , m_callback(&callback)
+AlphabetRuler::AlphabetRuler(RulerCallback& receiver, std::u16string node_name)
+    : name(std::move(node_name))
+    , callback(&receiver)
 {
 }
 
-void AlphabetRuler::load(Element& root, PropertiesImpl const& skin)
+void AlphabetRuler::load(Element& root, PropertiesImpl const& properties)
 {
-    m_letter_elements.clear();
+    letter_texts.clear();
     last_report.reset();
-    m_skin = &skin;
+    skin = &properties;
     ruler_button = nullptr;
     ruler_button2 = nullptr;
     ruler_table = nullptr;
@@ -36,57 +36,57 @@ void AlphabetRuler::load(Element& root, PropertiesImpl const& skin)
     bind_child(ruler_table, root, u"ruler_table");
 
     // Without its letter node the strip cannot be built at all; say so as for any missing node.
-    SkinNode const* node = skin.find_node(m_name);
+    SkinNode const* node = properties.find_node(name);
     if (!node)
-        pelkor::throw_node_not_found_in_skin(m_name);
+        pelkor::throw_node_not_found_in_skin(name);
     TextElement sample;
-    sample.load(skin, node);
+    sample.load(properties, node);
     sample.get_width_range();
-    m_letter_height = sample.get_height_range().preferred;
+    height_per_letter = sample.get_height_range().preferred;
 }
 
 void AlphabetRuler::set_letters(std::vector<std::u16string> letters)
 {
-    m_letters = std::move(letters);
+    alphabet = std::move(letters);
     rebuild();
 }
 
 void AlphabetRuler::rebuild()
 {
-    if (!ruler_button || !ruler_table || !m_skin)
+    if (!ruler_button || !ruler_table || !skin)
         return;
     int const usable = std::max(
         0, ruler_button->size().y - ruler_table->border_min().y - ruler_table->border_max().y);
-    std::size_t const count = m_letter_height < 1
+    std::size_t const count = height_per_letter < 1
         ? 0
-        : std::min(m_letters.size(), static_cast<std::size_t>(usable / m_letter_height));
-    while (m_letter_elements.size() > count) {
-        ruler_table->take_child(m_letter_elements.back());
-        m_letter_elements.pop_back();
+        : std::min(alphabet.size(), static_cast<std::size_t>(usable / height_per_letter));
+    while (letter_texts.size() > count) {
+        ruler_table->take_child(letter_texts.back());
+        letter_texts.pop_back();
     }
-    m_letter_elements.resize(count, nullptr);
-    SkinNode const* node = m_skin->find_node(m_name);
+    letter_texts.resize(count, nullptr);
+    SkinNode const* node = skin->find_node(name);
     for (std::size_t i = 0; i < count; ++i) {
-        if (!m_letter_elements[i]) {
+        if (!letter_texts[i]) {
             auto letter = std::make_unique<TextElement>();
             if (node)
-                letter->load(*m_skin, node);
-            m_letter_elements[i] = letter.get();
+                letter->load(*skin, node);
+            letter_texts[i] = letter.get();
             ruler_table->append_child(std::move(letter), 1);
         }
-        m_letter_elements[i]->set_text(m_letters[i * m_letters.size() / count]);
+        letter_texts[i]->set_text(alphabet[i * alphabet.size() / count]);
     }
     ruler_table->layout_x();
 }
 
 AlphabetRuler::Found AlphabetRuler::letter_at(int y) const
 {
-    if (m_letter_elements.empty() || !ruler_table || ruler_table->size().y < 1 || m_letters.empty())
+    if (letter_texts.empty() || !ruler_table || ruler_table->size().y < 1 || alphabet.empty())
         return {};
-    auto const n = static_cast<std::int64_t>(m_letters.size());
+    auto const n = static_cast<std::int64_t>(alphabet.size());
     std::int64_t const index = std::clamp<std::int64_t>(
         (std::int64_t {y} - ruler_table->position().y) * n / ruler_table->size().y, 0, n - 1);
-    return {true, static_cast<std::int32_t>(index), m_letters[static_cast<std::size_t>(index)]};
+    return {true, static_cast<std::int32_t>(index), alphabet[static_cast<std::size_t>(index)]};
 }
 
 void AlphabetRuler::report(int y, bool pressed, bool cancelled)
@@ -98,7 +98,7 @@ void AlphabetRuler::report(int y, bool pressed, bool cancelled)
     last_report = letter;
     if (!pressed)
         last_report.reset();
-    m_callback->on_letter(*this, letter);
+    callback->on_letter(*this, letter);
 }
 
 void AlphabetRuler::report_cancel()
@@ -109,7 +109,7 @@ void AlphabetRuler::report_cancel()
     last_report.reset();
     letter.pressed = false;
     letter.cancelled = true;
-    m_callback->on_letter(*this, letter);
+    callback->on_letter(*this, letter);
 }
 
 void AlphabetRuler::on_click(ButtonElement&, ButtonEvent const&)

@@ -27,11 +27,11 @@ struct RulerLetter {
 class AlphabetRuler final : public ButtonListener {
 public:
     // Every letter is a text element made from the skin's top-level node of this name.
-    AlphabetRuler(RulerCallback& callback, std::u16string name);
+    AlphabetRuler(RulerCallback& receiver, std::u16string node_name);
 
     // Binds "ruler_button", the optional "ruler_button2" and "ruler_table" of a freshly loaded
     // tree, and measures one letter.
-    void load(Element& root, PropertiesImpl const& skin);
+    void load(Element& root, PropertiesImpl const& properties);
     void set_letters(std::vector<std::u16string> letters);
     void rebuild();
 
@@ -47,23 +47,23 @@ public:
     void on_drag(ButtonElement& button, DragEvent& event) override;
     void on_place_y(Element& element, int height) override;
 
-    int letter_height() const { return m_letter_height; }
-    std::vector<TextElement*> const& letter_elements() const { return m_letter_elements; }
-    std::vector<std::u16string> const& letters() const { return m_letters; }
+    int letter_height() const { return height_per_letter; }
+    std::vector<TextElement*> const& letter_elements() const { return letter_texts; }
+    std::vector<std::u16string> const& letters() const { return alphabet; }
 
 private:
     void report(int y, bool pressed, bool cancelled);
     void report_cancel();
 
-    std::u16string m_name;
-    int m_letter_height = 0;
-    PropertiesImpl const* m_skin = nullptr;
-    RulerCallback* m_callback = nullptr;
+    std::u16string name;
+    int height_per_letter = 0;
+    PropertiesImpl const* skin = nullptr;
+    RulerCallback* callback = nullptr;
     ButtonElement* ruler_button = nullptr;
     ButtonElement* ruler_button2 = nullptr;
     TableElement* ruler_table = nullptr;
-    std::vector<TextElement*> m_letter_elements;
-    std::vector<std::u16string> m_letters;
+    std::vector<TextElement*> letter_texts;
+    std::vector<std::u16string> alphabet;
     // The letter last reported while the pen was down; a cancelled release reports it again.
     std::optional<RulerLetter> last_report;
 };

@@ -13,27 +13,27 @@ std::unique_ptr<Element> create_button_element()
 void ButtonElement::load(PropertiesImpl const& skin, SkinNode const* node)
 {
     Element::load(skin, node);
-    normal = m_pressed = disabled = nullptr;
-    m_bind_key = key::none;
+    normal = pressed = disabled = nullptr;
+    bound_key = key::none;
     std::u16string const key_name = skin.get_string(node, u"bind_key", {});
     if (!key_name.empty())
-        m_bind_key = find_key_code(key_name);
+        bound_key = find_key_code(key_name);
     set_text(skin.translate(skin.get_string(node, u"text", {})));
     bind_state_children();
 }
 
 void ButtonElement::set_button_listener(ButtonListener* listener)
 {
-    m_button_listener = listener;
+    handler = listener;
     set_listener(listener);
 }
 
 void ButtonElement::bind_state_children()
 {
     normal = find(u"#normal");
-    m_pressed = find(u"#pressed");
+    pressed = find(u"#pressed");
     disabled = find(u"#disabled");
-    for (Element* state : {normal, m_pressed, disabled})
+    for (Element* state : {normal, pressed, disabled})
         if (state)
             state->set_listener(nullptr);
     refresh_state();
@@ -41,9 +41,9 @@ void ButtonElement::bind_state_children()
 
 void ButtonElement::set_text(std::u16string const& text)
 {
-    if (text == m_label)
+    if (text == caption)
         return;
-    m_label = text;
+    caption = text;
     set_attribute(u"#text", text);
 }
 
@@ -53,10 +53,10 @@ void ButtonElement::refresh_state()
     if (!is_enabled())
         chosen = disabled;
     else if (is_pressed())
-        chosen = m_pressed;
+        chosen = pressed;
     if (!chosen)
         chosen = normal;
-    for (Element* state : {normal, m_pressed, disabled})
+    for (Element* state : {normal, pressed, disabled})
         if (state)
             state->set_visible(state == chosen);
 }
@@ -74,9 +74,9 @@ bool ButtonElement::mouse_button(PointerEvent const& event)
         pointer_pressed = event.down != 0;
         last_pointer = {event.x, event.y};
     }
-    if (pointer_pressed && m_button_listener) {
+    if (pointer_pressed && handler) {
         DragEvent drag {event.x, event.y, 0, 0, 0, 0};
-        m_button_listener->on_drag(*this, drag);
+        handler->on_drag(*this, drag);
     }
     set_state(was, event.cancelled != 0, {event.x, event.y}, By::pointer);
     return true;
@@ -87,8 +87,8 @@ bool ButtonElement::mouse_move(PointerEvent const& event)
     if (!pointer_pressed)
         return true;
     DragEvent drag {event.x, event.y, event.x - last_pointer.x, event.y - last_pointer.y, 0, 0};
-    if (m_button_listener)
-        m_button_listener->on_drag(*this, drag);
+    if (handler)
+        handler->on_drag(*this, drag);
     // What the listener left unused is reported again with the next movement.
     last_pointer = {event.x - drag.keep_x, event.y - drag.keep_y};
     return true;
@@ -96,7 +96,7 @@ bool ButtonElement::mouse_move(PointerEvent const& event)
 
 bool ButtonElement::on_key(KeyEvent const& event)
 {
-    if (m_bind_key == key::none || m_bind_key != event.key_code)
+    if (bound_key == key::none || bound_key != event.key_code)
         return false;
     bool const was = is_pressed();
     key_pressed = event.down != 0;
@@ -110,16 +110,16 @@ void ButtonElement::set_state(bool was_pressed, bool cancelled, Pair position, B
         cancelled = true;
     bool const now = is_pressed();
     if (was_pressed != now) {
-        if (m_button_listener)
-            m_button_listener->on_press(*this, ButtonEvent {position.x, position.y, cancelled});
+        if (handler)
+            handler->on_press(*this, ButtonEvent {position.x, position.y, cancelled});
         refresh_state();
     }
     if (!was_pressed || now || cancelled)
         return;
     if (by == By::pointer && !hit_test(position))
         return;
-    if (m_button_listener)
-        m_button_listener->on_click(*this, ButtonEvent {position.x, position.y, 1});
+    if (handler)
+        handler->on_click(*this, ButtonEvent {position.x, position.y, 1});
 }
 
 } // namespace gui

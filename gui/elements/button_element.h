@@ -19,16 +19,16 @@ public:
     bool mouse_move(PointerEvent const& event) override;
     bool on_key(KeyEvent const& event) override;
 
-    ButtonListener* button_listener() const { return m_button_listener; }
+    ButtonListener* button_listener() const { return handler; }
     // The typed listener alone, as binding a named child sets it.
-    void bind_listener(ButtonListener* listener) { m_button_listener = listener; }
+    void bind_listener(ButtonListener* listener) { handler = listener; }
     // The typed listener, whose shared base also becomes the element's listener.
     void set_button_listener(ButtonListener* listener);
 
     void set_text(std::u16string const& text);
-    std::u16string const& label() const { return m_label; }
-    std::int32_t bind_key() const { return m_bind_key; }
-    void set_bind_key(std::int32_t code) { m_bind_key = code; }
+    std::u16string const& label() const { return caption; }
+    std::int32_t bind_key() const { return bound_key; }
+    void set_bind_key(std::int32_t code) { bound_key = code; }
     bool is_pressed() const { return pointer_pressed || key_pressed; }
 
     // Looks up the state children again and shows the one that fits.
@@ -39,12 +39,12 @@ private:
     enum class By { pointer, key };
     void set_state(bool was_pressed, bool cancelled, Pair position, By by);
 
-    ButtonListener* m_button_listener = nullptr;
+    ButtonListener* handler = nullptr;
     Element* normal = nullptr;
-    Element* m_pressed = nullptr;
+    Element* pressed = nullptr;
     Element* disabled = nullptr;
-    std::int32_t m_bind_key = 0;
-    std::u16string m_label;
+    std::int32_t bound_key = 0;
+    std::u16string caption;
     bool pointer_pressed = false;
     bool key_pressed = false;
     Pair last_pointer;

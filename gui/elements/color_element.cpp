@@ -17,19 +17,19 @@ void fill_rect_565(RenderTarget& target, Pair position, Pair size, Colour colour
 void ColorElement::load(const PropertiesImpl& skin, const SkinNode* node)
 {
     Element::load(skin, node);
-    m_color = skin.get_color(node, u"color", Colour {0, 0, 0, 255});
+    fill_colour = skin.get_color(node, u"color", Colour {0, 0, 0, 255});
 }
 
 void ColorElement::paint(RenderTarget& target, Pair offset)
 {
-    fill_rect_565(target, offset, size(), m_color);
+    fill_rect_565(target, offset, size(), fill_colour);
 }
 
 void ColorElement::set_color(Colour color)
 {
-    if (color == m_color)
+    if (color == fill_colour)
         return;
-    m_color = color;
+    fill_colour = color;
     make_dirty();
 }
 

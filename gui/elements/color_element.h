@@ -11,11 +11,11 @@ public:
     void load(const PropertiesImpl& skin, const SkinNode* node) override;
     void paint(RenderTarget& target, Pair offset) override;
 
-    Colour color() const { return m_color; }
+    Colour color() const { return fill_colour; }
     void set_color(Colour color);
 
 private:
-    Colour m_color {255, 0, 255, 255};
+    Colour fill_colour {255, 0, 255, 255};
 };
 
 std::unique_ptr<Element> create_color_element();

@@ -61,10 +61,10 @@ public:
     void insert_child(std::unique_ptr<Element> child, std::size_t index);
     // Detaches a direct child and hands it over; null when it is not one.
     std::unique_ptr<Element> take_child(Element* child);
-    const std::vector<std::unique_ptr<Element>>& children() const { return m_children; }
-    std::size_t child_count() const { return m_children.size(); }
-    Element* child(std::size_t index) const { return m_children.at(index).get(); }
-    Element* parent() const { return m_parent; }
+    const std::vector<std::unique_ptr<Element>>& children() const { return child_list; }
+    std::size_t child_count() const { return child_list.size(); }
+    Element* child(std::size_t index) const { return child_list.at(index).get(); }
+    Element* parent() const { return owner; }
 
     // Flags and invalidation.
     void make_dirty();
@@ -73,40 +73,40 @@ public:
     void set_enabled(bool enabled);
     void update_inherited_visible();
     void update_inherited_enabled();
-    bool visible() const { return m_visible; }
-    bool enabled() const { return m_enabled; }
-    bool is_visible() const { return m_visible && m_inherited_visible; }
-    bool is_enabled() const { return m_enabled && m_inherited_enabled; }
-    bool inherited_visible() const { return m_inherited_visible; }
-    bool inherited_enabled() const { return m_inherited_enabled; }
-    bool dirty() const { return m_dirty; }
-    bool layout_pending() const { return m_layout_pending; }
-    Element* captured() const { return m_captured; }
+    bool visible() const { return own_visible; }
+    bool enabled() const { return own_enabled; }
+    bool is_visible() const { return own_visible && ancestors_visible; }
+    bool is_enabled() const { return own_enabled && ancestors_enabled; }
+    bool inherited_visible() const { return ancestors_visible; }
+    bool inherited_enabled() const { return ancestors_enabled; }
+    bool dirty() const { return needs_paint; }
+    bool layout_pending() const { return needs_layout; }
+    Element* captured() const { return capture_holder; }
 
     // Lookup and loading.
     // A descendant by id: the direct children first, then depth first. Never this element.
     Element* find(std::u16string_view id) const;
     // False when the skin has no top-level node of that name.
     bool load_from_skin(const PropertiesImpl& skin, std::u16string_view node_name);
-    const std::u16string& id() const { return m_id; }
-    void set_id(std::u16string id) { m_id = std::move(id); }
-    ListenerBase* listener() const { return m_listener; }
-    void set_listener(ListenerBase* listener) { m_listener = listener; }
+    const std::u16string& id() const { return identifier; }
+    void set_id(std::u16string id) { identifier = std::move(id); }
+    ListenerBase* listener() const { return observer; }
+    void set_listener(ListenerBase* listener) { observer = listener; }
 
     // Geometry and layout.
-    Anchor anchor_x() const { return m_anchor_x; }
-    Anchor anchor_y() const { return m_anchor_y; }
-    Anchor anchor(int Pair::*axis) const { return axis == &Pair::x ? m_anchor_x : m_anchor_y; }
-    void set_anchor_x(Anchor anchor) { m_anchor_x = anchor; }
-    void set_anchor_y(Anchor anchor) { m_anchor_y = anchor; }
-    Pair border_min() const { return m_border_min; }
-    Pair border_max() const { return m_border_max; }
-    Pair design_size() const { return m_design_size; }
+    Anchor anchor_x() const { return x_anchor; }
+    Anchor anchor_y() const { return y_anchor; }
+    Anchor anchor(int Pair::*axis) const { return axis == &Pair::x ? x_anchor : y_anchor; }
+    void set_anchor_x(Anchor anchor) { x_anchor = anchor; }
+    void set_anchor_y(Anchor anchor) { y_anchor = anchor; }
+    Pair border_min() const { return min_border; }
+    Pair border_max() const { return max_border; }
+    Pair design_size() const { return nominal_size; }
     void set_border_min(Pair border);
     void set_border_max(Pair border);
     void set_design_size(Pair size);
-    Pair position() const { return m_position; }
-    Pair size() const { return m_size; }
+    Pair position() const { return top_left; }
+    Pair size() const { return dimensions; }
     SizeRange get_width_range();
     SizeRange get_height_range();
     void place_x(int x, int width);
@@ -117,27 +117,27 @@ public:
     // Drawing.
     void render(RenderTarget& target, Pair offset);
     RenderSurface& render_cache();
-    bool cache() const { return m_cache; }
-    void set_cache(bool cache) { m_cache = cache; }
-    const PixelOp* cache_op() const { return m_cache_op.get(); }
-    void set_cache_op(std::unique_ptr<PixelOp> op) { m_cache_op = std::move(op); }
-    const RenderSurface& cache_surface() const { return m_cache_surface; }
+    bool cache() const { return caching; }
+    void set_cache(bool cache) { caching = cache; }
+    const PixelOp* cache_op() const { return cache_draw_op.get(); }
+    void set_cache_op(std::unique_ptr<PixelOp> op) { cache_draw_op = std::move(op); }
+    const RenderSurface& cache_surface() const { return cache_pixels; }
 
     // Showing and hiding through the visibility animation, when there is one.
     void show_animated(bool show);
-    Transition* visibility_animation() const { return m_visibility_animation.get(); }
+    Transition* visibility_animation() const { return show_transition.get(); }
     void set_visibility_animation(std::unique_ptr<Transition> animation)
     {
-        m_visibility_animation = std::move(animation);
+        show_transition = std::move(animation);
     }
 
 protected:
     bool animation_running() const
     {
-        return m_visibility_animation != nullptr && m_visibility_animation->direction() != 0;
+        return show_transition != nullptr && show_transition->direction() != 0;
     }
     Element* root();
-    void end_capture() { m_captured = nullptr; }
+    void end_capture() { capture_holder = nullptr; }
 
 private:
     void load_geometry(const PropertiesImpl& skin, const SkinNode* node);
@@ -148,30 +148,30 @@ private:
     void layout_child_axis(Element& child, int Pair::*axis);
     void set_pair(Pair& field, Pair value);
 
-    std::unique_ptr<Transition> m_visibility_animation;
-    std::u16string m_id;
-    Element* m_parent = nullptr;
-    ListenerBase* m_listener = nullptr;
-    Anchor m_anchor_x = Anchor::both_side;
-    Anchor m_anchor_y = Anchor::both_side;
-    Pair m_border_min;
-    Pair m_design_size;
+    std::unique_ptr<Transition> show_transition;
+    std::u16string identifier;
+    Element* owner = nullptr;
+    ListenerBase* observer = nullptr;
+    Anchor x_anchor = Anchor::both_side;
+    Anchor y_anchor = Anchor::both_side;
+    Pair min_border;
+    Pair nominal_size;
     SizeRange width_range;
     SizeRange height_range;
-    Pair m_border_max;
-    bool m_visible = true;
-    bool m_inherited_visible = true;
-    bool m_enabled = true;
-    bool m_inherited_enabled = true;
-    bool m_dirty = true;
-    bool m_layout_pending = true;
-    Element* m_captured = nullptr;
-    Pair m_position;
-    Pair m_size;
-    RenderSurface m_cache_surface;
-    bool m_cache = false;
-    std::unique_ptr<PixelOp> m_cache_op;
-    std::vector<std::unique_ptr<Element>> m_children;
+    Pair max_border;
+    bool own_visible = true;
+    bool ancestors_visible = true;
+    bool own_enabled = true;
+    bool ancestors_enabled = true;
+    bool needs_paint = true;
+    bool needs_layout = true;
+    Element* capture_holder = nullptr;
+    Pair top_left;
+    Pair dimensions;
+    RenderSurface cache_pixels;
+    bool caching = false;
+    std::unique_ptr<PixelOp> cache_draw_op;
+    std::vector<std::unique_ptr<Element>> child_list;
 };
 
 std::unique_ptr<Element> create_node_element();

@@ -8,13 +8,13 @@ namespace gui {
 
 void Element::measure_axis(SizeRange& range, int Pair::*axis)
 {
-    const int design = m_design_size.*axis;
+    const int design = nominal_size.*axis;
     range.preferred = std::max(range.preferred, design);
     range.minimum = std::max(range.minimum, design);
-    for (const auto& child : m_children) {
+    for (const auto& child : child_list) {
         SizeRange c = axis == &Pair::x ? child->get_width_range() : child->get_height_range();
         int m = anchor_min_extent(
-            child->anchor(axis), child->m_border_min.*axis, c.preferred, child->m_border_max.*axis);
+            child->anchor(axis), child->min_border.*axis, c.preferred, child->max_border.*axis);
         range.preferred = std::max(range.preferred, m);
         range.minimum = std::max(range.minimum, c.minimum + m - c.preferred);
     }
@@ -50,28 +50,28 @@ SizeRange Element::get_height_range()
 
 void Element::place_x(int x, int width)
 {
-    if (x == m_position.x && width == m_size.x && !m_layout_pending)
+    if (x == top_left.x && width == dimensions.x && !needs_layout)
         return;
-    m_position.x = x;
-    m_size.x = width;
-    m_layout_pending = true;
+    top_left.x = x;
+    dimensions.x = width;
+    needs_layout = true;
     height_range.preferred = -1;
-    m_dirty = true;
-    if (m_listener != nullptr)
-        m_listener->on_place_x(*this, width);
+    needs_paint = true;
+    if (observer != nullptr)
+        observer->on_place_x(*this, width);
     layout_x();
 }
 
 void Element::place_y(int y, int height)
 {
-    if (y == m_position.y && height == m_size.y && !m_layout_pending)
+    if (y == top_left.y && height == dimensions.y && !needs_layout)
         return;
-    m_position.y = y;
-    m_size.y = height;
-    m_layout_pending = false;
-    m_dirty = true;
-    if (m_listener != nullptr)
-        m_listener->on_place_y(*this, height);
+    top_left.y = y;
+    dimensions.y = height;
+    needs_layout = false;
+    needs_paint = true;
+    if (observer != nullptr)
+        observer->on_place_y(*this, height);
     layout_y();
 }
 
@@ -80,13 +80,13 @@ void Element::layout_child_axis(Element& child, int Pair::*axis)
     const bool along_x = axis == &Pair::x;
     SizeRange c = along_x ? child.get_width_range() : child.get_height_range();
     const Anchor anchor = child.anchor(axis);
-    const int extent = m_size.*axis;
-    int size = anchor_size(anchor, child.m_border_min.*axis, c.preferred, child.m_border_max.*axis, extent);
-    int offset = anchor_position(anchor, child.m_border_min.*axis, size, child.m_border_max.*axis, extent);
+    const int extent = dimensions.*axis;
+    int size = anchor_size(anchor, child.min_border.*axis, c.preferred, child.max_border.*axis, extent);
+    int offset = anchor_position(anchor, child.min_border.*axis, size, child.max_border.*axis, extent);
     if (along_x)
-        child.place_x(m_position.x + offset, size);
+        child.place_x(top_left.x + offset, size);
     else
-        child.place_y(m_position.y + offset, size);
+        child.place_y(top_left.y + offset, size);
 }
 
 void Element::layout_child_x(Element& child)
@@ -101,14 +101,14 @@ void Element::layout_child_y(Element& child)
 
 void Element::layout_x()
 {
-    for (std::size_t i = 0; i < m_children.size(); ++i)
-        layout_child_x(*m_children[i]);
+    for (std::size_t i = 0; i < child_list.size(); ++i)
+        layout_child_x(*child_list[i]);
 }
 
 void Element::layout_y()
 {
-    for (std::size_t i = 0; i < m_children.size(); ++i)
-        layout_child_y(*m_children[i]);
+    for (std::size_t i = 0; i < child_list.size(); ++i)
+        layout_child_y(*child_list[i]);
 }
 
 } // namespace gui

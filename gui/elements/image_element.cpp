@@ -16,31 +16,31 @@ void ImageElement::load(const PropertiesImpl& skin, const SkinNode* node)
 {
     Element::load(skin, node);
     src = skin.get_picture(node, u"src", Picture());
-    m_mask = skin.get_picture(node, u"mask", Picture());
-    if (!m_mask.is_empty() && m_mask.bitmap_size() == src.bitmap_size()) {
-        auto op = std::make_unique<MaskOp>(m_mask);
-        op->set_surface(m_mask.rep().surface());
-        m_op = std::move(op);
+    mask_picture = skin.get_picture(node, u"mask", Picture());
+    if (!mask_picture.is_empty() && mask_picture.bitmap_size() == src.bitmap_size()) {
+        auto op = std::make_unique<MaskOp>(mask_picture);
+        op->set_surface(mask_picture.rep().surface());
+        draw_op = std::move(op);
     } else {
         // A mask of another size than the source is ignored.
         int alpha = skin.get_int(node, u"alpha", -1);
         if (alpha != -1)
-            m_op = std::make_unique<AlphaOp>(alpha);
+            draw_op = std::make_unique<AlphaOp>(alpha);
     }
-    m_grow = skin.get_int(node, u"grow", 0) != 0;
+    grows = skin.get_int(node, u"grow", 0) != 0;
 }
 
 void ImageElement::paint(RenderTarget& target, Pair offset)
 {
-    if (m_op != nullptr)
-        src.draw(target, offset, size(), *m_op);
+    if (draw_op != nullptr)
+        src.draw(target, offset, size(), *draw_op);
     else
         src.draw(target, offset, size(), CopyOp());
 }
 
 void ImageElement::grow_to_picture(SizeRange& range, int Pair::*axis) const
 {
-    if (!m_grow)
+    if (!grows)
         return;
     int extent = src.border_max().*axis - src.origin().*axis;
     range.preferred = std::max(range.preferred, extent);
@@ -64,7 +64,7 @@ void ImageElement::set_image(const Picture& picture)
     if (picture.equals(src))
         return;
     src = picture;
-    if (m_grow)
+    if (grows)
         request_layout();
     else
         make_dirty();

@@ -16,17 +16,17 @@ public:
     // Nothing when the picture equals the current one.
     void set_image(const Picture& picture);
     const Picture& image() const { return src; }
-    const Picture& mask() const { return m_mask; }
-    const PixelOp* op() const { return m_op.get(); }
-    bool grow() const { return m_grow; }
+    const Picture& mask() const { return mask_picture; }
+    const PixelOp* op() const { return draw_op.get(); }
+    bool grow() const { return grows; }
 
 private:
     void grow_to_picture(SizeRange& range, int Pair::*axis) const;
 
     Picture src;
-    Picture m_mask;
-    std::unique_ptr<PixelOp> m_op;
-    bool m_grow = false;
+    Picture mask_picture;
+    std::unique_ptr<PixelOp> draw_op;
+    bool grows = false;
 };
 
 std::unique_ptr<Element> create_image_element();

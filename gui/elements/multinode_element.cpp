@@ -18,18 +18,18 @@ void MultiNodeListener::on_child_clicked(MultiNodeElement& multinode, ButtonEven
 
 void MultiNodeClickHook::on_click(ButtonElement& button, ButtonEvent const& event)
 {
-    if (!m_owner.is_current_button(button))
+    if (!owner.is_current_button(button))
         return;
-    if (m_owner.m_multinode_listener)
-        m_owner.m_multinode_listener->on_child_clicked(m_owner, event);
+    if (owner.handler)
+        owner.handler->on_child_clicked(owner, event);
     else
-        m_owner.select_next(1);
+        owner.select_next(1);
 }
 
 void MultiNodeClickHook::on_press(ButtonElement&, ButtonEvent const& event)
 {
-    if (m_owner.m_multinode_listener)
-        m_owner.m_multinode_listener->on_child_pressed(m_owner, event);
+    if (owner.handler)
+        owner.handler->on_child_pressed(owner, event);
 }
 
 namespace {
@@ -47,90 +47,90 @@ void read_seconds(PropertiesImpl const& skin, SkinNode const* node, double& seco
 
 bool MultiNodeElement::is_current_button(ButtonElement const& button) const
 {
-    return m_current < m_entries.size() && m_entries[m_current].button == &button;
+    return current_index < entry_list.size() && entry_list[current_index].button == &button;
 }
 
 void MultiNodeElement::set_multinode_listener(MultiNodeListener* listener)
 {
-    m_multinode_listener = listener;
+    handler = listener;
     set_listener(listener);
 }
 
 void MultiNodeElement::add_child(std::unique_ptr<Element> child, std::size_t index,
     PropertiesImpl const& skin, SkinNode const* node, std::u16string const& type)
 {
-    double delay = -1.0;
-    read_seconds(skin, node, delay);
-    adopt(std::move(child), index, delay, type == u"button");
+    double entry_delay = -1.0;
+    read_seconds(skin, node, entry_delay);
+    adopt(std::move(child), index, entry_delay, type == u"button");
 }
 
-void MultiNodeElement::append_entry(std::unique_ptr<Element> child, double delay)
+void MultiNodeElement::append_entry(std::unique_ptr<Element> child, double seconds)
 {
     bool const is_button = dynamic_cast<ButtonElement*>(child.get()) != nullptr;
-    adopt(std::move(child), m_entries.size(), delay, is_button);
+    adopt(std::move(child), entry_list.size(), seconds, is_button);
 }
 
-void MultiNodeElement::adopt(std::unique_ptr<Element> child, std::size_t index, double delay, bool is_button)
+void MultiNodeElement::adopt(std::unique_ptr<Element> child, std::size_t index, double entry_delay, bool is_button)
 {
     // A freshly loaded multinode shows its first child only.
-    if (!m_entries.empty())
+    if (!entry_list.empty())
         child->set_visible(false);
-    Entry entry {nullptr, delay};
+    Entry entry {nullptr, entry_delay};
     if (is_button) {
         // The kind name is the skin's word; the cast keeps a mismatched element from being misused.
         entry.button = dynamic_cast<ButtonElement*>(child.get());
         if (entry.button)
             entry.button->set_button_listener(&click_hook);
     }
-    m_entries.insert(m_entries.begin() + index, entry);
+    entry_list.insert(entry_list.begin() + index, entry);
     insert_child(std::move(child), index);
 }
 
 void MultiNodeElement::load(PropertiesImpl const& skin, SkinNode const* node)
 {
     Element::load(skin, node);
-    m_label = skin.translate(skin.get_string(node, u"text", {}));
-    read_seconds(skin, node, m_delay);
-    m_movie = skin.get_int(node, u"movie", 0) != 0;
-    set_label(m_label);
+    label = skin.translate(skin.get_string(node, u"text", {}));
+    read_seconds(skin, node, delay);
+    movie = skin.get_int(node, u"movie", 0) != 0;
+    set_label(label);
 }
 
-void MultiNodeElement::set_label(std::u16string const& label)
+void MultiNodeElement::set_label(std::u16string const& text)
 {
-    m_label = label;
-    for (Entry const& entry : m_entries)
+    label = text;
+    for (Entry const& entry : entry_list)
         if (entry.button)
-            entry.button->set_text(m_label);
+            entry.button->set_text(label);
 }
 
 void MultiNodeElement::set_current(std::uint32_t index, std::uint8_t flag)
 {
-    if (index == m_current)
+    if (index == current_index)
         return;
-    m_current = index;
+    current_index = index;
     refresh_visibility();
-    if (m_multinode_listener)
-        m_multinode_listener->on_current_changed(*this, flag);
+    if (handler)
+        handler->on_current_changed(*this, flag);
 }
 
 void MultiNodeElement::select_next(std::uint8_t flag)
 {
-    if (m_entries.empty())
+    if (entry_list.empty())
         return;
-    set_current(static_cast<std::uint32_t>((m_current + 1) % m_entries.size()), flag);
+    set_current(static_cast<std::uint32_t>((current_index + 1) % entry_list.size()), flag);
 }
 
 void MultiNodeElement::refresh_visibility()
 {
     for (std::size_t i = 0; i < child_count(); ++i)
-        child(i)->set_visible(i == m_current);
+        child(i)->set_visible(i == current_index);
 }
 
 void MultiNodeElement::remove_child(Element* removed, std::size_t index)
 {
-    if (index < m_entries.size())
-        m_entries.erase(m_entries.begin() + index);
-    m_current = m_entries.empty() ? 0 : m_current % static_cast<std::uint32_t>(m_entries.size());
+    if (index < entry_list.size())
+        entry_list.erase(entry_list.begin() + index);
+    current_index = entry_list.empty() ? 0 : current_index % static_cast<std::uint32_t>(entry_list.size());
     Element::remove_child(removed, index);
     refresh_visibility();
 }
@@ -138,14 +138,14 @@ void MultiNodeElement::remove_child(Element* removed, std::size_t index)
 void MultiNodeElement::life_cycle(double dt)
 {
     Element::life_cycle(dt);
-    if (!m_movie || !is_visible() || m_entries.empty())
+    if (!movie || !is_visible() || entry_list.empty())
         return;
     elapsed += dt;
-    double delay = m_entries[m_current].delay;
-    if (delay == -1.0)
-        delay = m_delay;
-    if (elapsed >= delay) {
-        elapsed -= delay;
+    double wait = entry_list[current_index].delay;
+    if (wait == -1.0)
+        wait = delay;
+    if (elapsed >= wait) {
+        elapsed -= wait;
         select_next(0);
     }
 }

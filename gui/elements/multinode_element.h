@@ -15,15 +15,15 @@ class MultiNodeElement;
 // Hears the button children of a multinode on its behalf.
 class MultiNodeClickHook final : public ButtonListener {
 public:
-    explicit MultiNodeClickHook(MultiNodeElement& owner)
-        : m_owner(owner)
+    explicit MultiNodeClickHook(MultiNodeElement& multinode)
+        : owner(multinode)
     {
     }
     void on_click(ButtonElement& button, ButtonEvent const& event) override;
     void on_press(ButtonElement& button, ButtonEvent const& event) override;
 
 private:
-    MultiNodeElement& m_owner;
+    MultiNodeElement& owner;
 };
 
 // The "multinode" kind: shows one child at a time, steps through them on clicks of the shown
@@ -42,34 +42,34 @@ public:
     void life_cycle(double dt) override;
 
     // Adds a child the way loading does, with its own delay (-1.0 for the multinode's).
-    void append_entry(std::unique_ptr<Element> child, double delay);
+    void append_entry(std::unique_ptr<Element> child, double seconds);
 
     void set_current(std::uint32_t index, std::uint8_t flag);
     void select_next(std::uint8_t flag);
     void refresh_visibility();
 
-    std::uint32_t current() const { return m_current; }
-    std::vector<Entry> const& entries() const { return m_entries; }
-    MultiNodeListener* multinode_listener() const { return m_multinode_listener; }
-    void bind_listener(MultiNodeListener* listener) { m_multinode_listener = listener; }
+    std::uint32_t current() const { return current_index; }
+    std::vector<Entry> const& entries() const { return entry_list; }
+    MultiNodeListener* multinode_listener() const { return handler; }
+    void bind_listener(MultiNodeListener* listener) { handler = listener; }
     void set_multinode_listener(MultiNodeListener* listener);
-    void set_delay(double seconds) { m_delay = seconds; }
-    void set_movie(bool movie) { m_movie = movie; }
+    void set_delay(double seconds) { delay = seconds; }
+    void set_movie(bool on) { movie = on; }
     // Gives every button child this label.
-    void set_label(std::u16string const& label);
+    void set_label(std::u16string const& text);
 
 private:
     friend class MultiNodeClickHook;
-    void adopt(std::unique_ptr<Element> child, std::size_t index, double delay, bool is_button);
+    void adopt(std::unique_ptr<Element> child, std::size_t index, double entry_delay, bool is_button);
     bool is_current_button(ButtonElement const& button) const;
 
-    MultiNodeListener* m_multinode_listener = nullptr;
+    MultiNodeListener* handler = nullptr;
     MultiNodeClickHook click_hook {*this};
-    std::vector<Entry> m_entries;
-    std::uint32_t m_current = 0;
-    double m_delay = 1.0;
-    bool m_movie = false;
-    std::u16string m_label;
+    std::vector<Entry> entry_list;
+    std::uint32_t current_index = 0;
+    double delay = 1.0;
+    bool movie = false;
+    std::u16string label;
     double elapsed = 0.0;
 };
 

@@ -32,38 +32,38 @@ double clamp_double(double x, double low, double high)
 void ProgressElement::load(const PropertiesImpl& skin, const SkinNode* node)
 {
     Element::load(skin, node);
-    m_line = find(u"#line");
-    if (m_line != nullptr)
-        m_line->set_listener(nullptr);
+    bar = find(u"#line");
+    if (bar != nullptr)
+        bar->set_listener(nullptr);
 }
 
 void ProgressElement::set_value(double value)
 {
     value = clamp_double(value, 0.0, 1.0);
-    if (value == m_value)
+    if (value == fraction)
         return;
-    m_value = value;
+    fraction = value;
     request_layout();
 }
 
 void ProgressElement::place_line(int Pair::*axis)
 {
-    const Anchor anchor = m_line->anchor(axis);
-    const int border_min = m_line->border_min().*axis;
-    const int border_max = m_line->border_max().*axis;
+    const Anchor anchor = bar->anchor(axis);
+    const int border_min = bar->border_min().*axis;
+    const int border_max = bar->border_max().*axis;
     const int extent = size().*axis;
-    int length = line_size(anchor, border_min, border_max, extent, m_value);
+    int length = line_size(anchor, border_min, border_max, extent, fraction);
     int offset = anchor_position(anchor, border_min, length, border_max, extent);
     if (axis == &Pair::x)
-        m_line->place_x(position().x + offset, length);
+        bar->place_x(position().x + offset, length);
     else
-        m_line->place_y(position().y + offset, length);
+        bar->place_y(position().y + offset, length);
 }
 
 void ProgressElement::layout_x()
 {
     for (const auto& child : children()) {
-        if (child.get() == m_line)
+        if (child.get() == bar)
             place_line(&Pair::x);
         else
             layout_child_x(*child);
@@ -73,7 +73,7 @@ void ProgressElement::layout_x()
 void ProgressElement::layout_y()
 {
     for (const auto& child : children()) {
-        if (child.get() == m_line)
+        if (child.get() == bar)
             place_line(&Pair::y);
         else
             layout_child_y(*child);

@@ -14,14 +14,14 @@ public:
 
     // Clamped to 0..1; an unchanged value requests no layout.
     void set_value(double value);
-    double value() const { return m_value; }
-    Element* line() const { return m_line; }
+    double value() const { return fraction; }
+    Element* line() const { return bar; }
 
 private:
     void place_line(int Pair::*axis);
 
-    double m_value = 0.0;
-    Element* m_line = nullptr;
+    double fraction = 0.0;
+    Element* bar = nullptr;
 };
 
 std::unique_ptr<Element> create_progress_element();

@@ -7,7 +7,7 @@ namespace gui {
 void SkinElement::load(const PropertiesImpl& skin, const SkinNode* node)
 {
     Element::load(skin, node);
-    m_outside_color = skin.get_color(node, u"outside_color", Colour {0, 0, 0, 255});
+    surround_colour = skin.get_color(node, u"outside_color", Colour {0, 0, 0, 255});
 }
 
 void ItemElement::update(VListElement&, int)

@@ -16,10 +16,10 @@ public:
     void load(const PropertiesImpl& skin, const SkinNode* node) override;
 
     // Read from the skin and offered to subclasses; nothing draws with it here.
-    Colour outside_color() const { return m_outside_color; }
+    Colour outside_color() const { return surround_colour; }
 
 private:
-    Colour m_outside_color {0, 0, 0, 255};
+    Colour surround_colour {0, 0, 0, 255};
 };
 
 // A row of a vertical list, with the row state the list keeps for it.

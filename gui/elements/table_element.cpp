@@ -125,7 +125,7 @@ void TableElement::add_child(std::unique_ptr<Element> child, std::size_t index, 
 void TableElement::insert_child_with_ratio(
     std::unique_ptr<Element> child, std::size_t index, std::int32_t ratio)
 {
-    m_ratios.insert(m_ratios.begin() + index, ratio);
+    weights.insert(weights.begin() + index, ratio);
     insert_child(std::move(child), index);
 }
 
@@ -136,8 +136,8 @@ void TableElement::append_child(std::unique_ptr<Element> child, std::int32_t rat
 
 void TableElement::remove_child(Element* child, std::size_t index)
 {
-    if (index < m_ratios.size())
-        m_ratios.erase(m_ratios.begin() + index);
+    if (index < weights.size())
+        weights.erase(weights.begin() + index);
     Element::remove_child(child, index);
 }
 
@@ -149,7 +149,7 @@ void TableElement::on_child_visibility_changed()
 
 void TableElement::measure_x(SizeRange& range)
 {
-    if (m_axis == Axis::x)
+    if (axis == Axis::x)
         measure_along(range);
     else
         Element::measure_x(range);
@@ -157,7 +157,7 @@ void TableElement::measure_x(SizeRange& range)
 
 void TableElement::measure_y(SizeRange& range)
 {
-    if (m_axis == Axis::y)
+    if (axis == Axis::y)
         measure_along(range);
     else
         Element::measure_y(range);
@@ -165,7 +165,7 @@ void TableElement::measure_y(SizeRange& range)
 
 void TableElement::layout_x()
 {
-    if (m_axis == Axis::x)
+    if (axis == Axis::x)
         layout_along();
     else
         Element::layout_x();
@@ -173,7 +173,7 @@ void TableElement::layout_x()
 
 void TableElement::layout_y()
 {
-    if (m_axis == Axis::y)
+    if (axis == Axis::y)
         layout_along();
     else
         Element::layout_y();
@@ -203,15 +203,15 @@ struct AxisView {
 
 void TableElement::measure_along(SizeRange& range)
 {
-    AxisView const axis {m_axis == Axis::x};
-    range.preferred = std::max(range.preferred, axis.design(*this));
+    AxisView const view {axis == Axis::x};
+    range.preferred = std::max(range.preferred, view.design(*this));
     int sum = 0;
     int slack = 0;
     for (auto const& c : children()) {
         if (!c->visible())
             continue;
-        SizeRange const r = axis.range(*c);
-        sum += anchor_min_extent(axis.anchor(*c), axis.bmin(*c), r.preferred, axis.bmax(*c));
+        SizeRange const r = view.range(*c);
+        sum += anchor_min_extent(view.anchor(*c), view.bmin(*c), r.preferred, view.bmax(*c));
         slack += r.preferred - r.minimum;
     }
     range.preferred = std::max(range.preferred, sum);
@@ -220,30 +220,30 @@ void TableElement::measure_along(SizeRange& range)
 
 void TableElement::layout_along()
 {
-    AxisView const axis {m_axis == Axis::x};
+    AxisView const view {axis == Axis::x};
     std::vector<TableSlot> slots(child_count());
     for (std::size_t i = 0; i < child_count(); ++i) {
         Element& c = *child(i);
         if (!c.visible())
             continue;
-        SizeRange const r = axis.range(c);
-        std::int32_t const ratio = i < m_ratios.size() ? m_ratios[i] : 0;
-        slots[i] = {r.preferred, r.minimum, axis.bmin(c) + axis.bmax(c), ratio, true, 0};
+        SizeRange const r = view.range(c);
+        std::int32_t const ratio = i < weights.size() ? weights[i] : 0;
+        slots[i] = {r.preferred, r.minimum, view.bmin(c) + view.bmax(c), ratio, true, 0};
     }
-    bool const has_room = share_table_room(slots, axis.extent(*this));
-    int p = axis.start(*this);
+    bool const has_room = share_table_room(slots, view.extent(*this));
+    int p = view.start(*this);
     for (std::size_t i = 0; i < child_count(); ++i) {
         if (!slots[i].visible)
             continue;
         Element& c = *child(i);
         if (!has_room) {
-            axis.place(c, p, 0);
+            view.place(c, p, 0);
             continue;
         }
         int const slot = slots[i].size + slots[i].borders;
-        int const length = anchor_size(axis.anchor(c), axis.bmin(c), slots[i].size, axis.bmax(c), slot);
-        int const offset = anchor_position(axis.anchor(c), axis.bmin(c), length, axis.bmax(c), slot);
-        axis.place(c, p + offset, length);
+        int const length = anchor_size(view.anchor(c), view.bmin(c), slots[i].size, view.bmax(c), slot);
+        int const offset = anchor_position(view.anchor(c), view.bmin(c), length, view.bmax(c), slot);
+        view.place(c, p + offset, length);
         p += slot;
     }
 }

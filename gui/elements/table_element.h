@@ -26,11 +26,11 @@ public:
 
     void append_child(std::unique_ptr<Element> child, std::int32_t ratio);
     void insert_child_with_ratio(std::unique_ptr<Element> child, std::size_t index, std::int32_t ratio);
-    std::vector<std::int32_t> const& ratios() const { return m_ratios; }
+    std::vector<std::int32_t> const& ratios() const { return weights; }
 
 protected:
-    explicit TableElement(Axis axis)
-        : m_axis(axis)
+    explicit TableElement(Axis along)
+        : axis(along)
     {
     }
 
@@ -38,8 +38,8 @@ private:
     void measure_along(SizeRange& range);
     void layout_along();
 
-    Axis m_axis;
-    std::vector<std::int32_t> m_ratios;
+    Axis axis;
+    std::vector<std::int32_t> weights;
 };
 
 class HTableElement final : public TableElement {

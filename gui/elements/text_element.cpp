@@ -38,17 +38,17 @@ std::unique_ptr<Element> create_text_element()
 void TextElement::load(const PropertiesImpl& skin, const SkinNode* node)
 {
     Element::load(skin, node);
-    m_text = skin.translate(skin.get_string(node, u"text", {}));
-    m_font = skin.get_font(node, u"font", Font());
-    m_grow = skin.get_int(node, u"grow", 0) != 0;
+    content = skin.translate(skin.get_string(node, u"text", {}));
+    typeface = skin.get_font(node, u"font", Font());
+    grows = skin.get_int(node, u"grow", 0) != 0;
     grow_min = skin.get_int(node, u"grow_min", 0) != 0;
-    m_wrap = skin.get_int(node, u"wrap", 0) != 0;
-    m_ellipsis = skin.get_int(node, u"ellipsis", 0) != 0;
-    m_color = skin.get_color(node, u"color", Colour {0, 0, 0, 255});
-    m_halign = parse_halign(skin.get_string(node, u"halign", {}));
-    m_valign = parse_valign(skin.get_string(node, u"valign", {}));
-    m_text_extent = {-1, -1};
-    m_lines.clear();
+    wraps = skin.get_int(node, u"wrap", 0) != 0;
+    elides = skin.get_int(node, u"ellipsis", 0) != 0;
+    text_colour = skin.get_color(node, u"color", Colour {0, 0, 0, 255});
+    horizontal_align = parse_halign(skin.get_string(node, u"halign", {}));
+    vertical_align = parse_valign(skin.get_string(node, u"valign", {}));
+    text_size = {-1, -1};
+    line_spans.clear();
 }
 
 void TextElement::set_attribute(const std::u16string& name, const std::u16string& value)
@@ -60,33 +60,33 @@ void TextElement::set_attribute(const std::u16string& name, const std::u16string
 
 void TextElement::set_text(const std::u16string& text)
 {
-    if (text == m_text)
+    if (text == content)
         return;
-    m_text = text;
+    content = text;
     invalidate_lines();
 }
 
 void TextElement::set_color(Colour color)
 {
-    if (color == m_color)
+    if (color == text_colour)
         return;
-    m_color = color;
+    text_colour = color;
     make_dirty();
 }
 
 void TextElement::set_font(const Font& font)
 {
-    if (font.same_rep(m_font))
+    if (font.same_rep(typeface))
         return;
-    m_font = font;
+    typeface = font;
     invalidate_lines();
 }
 
 void TextElement::invalidate_lines()
 {
-    m_text_extent = {-1, -1};
-    m_lines.clear();
-    if (m_grow)
+    text_size = {-1, -1};
+    line_spans.clear();
+    if (grows)
         request_layout();
     else
         make_dirty();
@@ -95,39 +95,39 @@ void TextElement::invalidate_lines()
 void TextElement::measure_extent()
 {
     widths.clear();
-    m_text_extent = m_font.measure(m_text, -1, &widths);
+    text_size = typeface.measure(content, -1, &widths);
 }
 
 void TextElement::layout_lines()
 {
-    if (!m_lines.empty() && m_text_extent != Pair {-1, -1})
+    if (!line_spans.empty() && text_size != Pair {-1, -1})
         return;
     measure_extent();
-    if (m_wrap)
-        m_lines = word_wrap(m_text, size().x, widths, 0);
+    if (wraps)
+        line_spans = word_wrap(content, size().x, widths, 0);
     else
-        m_lines = {TextLine {0, static_cast<std::int32_t>(m_text.size())}};
+        line_spans = {TextLine {0, static_cast<std::int32_t>(content.size())}};
 }
 
 void TextElement::measure_x(SizeRange& range)
 {
     Element::measure_x(range);
-    if (!m_grow)
+    if (!grows)
         return;
-    if (m_text_extent == Pair {-1, -1})
+    if (text_size == Pair {-1, -1})
         measure_extent();
-    range.preferred = std::max(range.preferred, m_text_extent.x);
+    range.preferred = std::max(range.preferred, text_size.x);
     if (grow_min)
-        range.minimum = std::max(range.minimum, m_text_extent.x);
+        range.minimum = std::max(range.minimum, text_size.x);
 }
 
 void TextElement::measure_y(SizeRange& range)
 {
     Element::measure_y(range);
-    if (!m_grow)
+    if (!grows)
         return;
     layout_lines();
-    int height = static_cast<int>(m_lines.size()) * m_text_extent.y;
+    int height = static_cast<int>(line_spans.size()) * text_size.y;
     range.preferred = std::max(range.preferred, height);
     if (grow_min)
         range.minimum = std::max(range.minimum, height);
@@ -138,23 +138,23 @@ std::vector<TextDraw> TextElement::paint_plan(Pair offset)
     layout_lines();
     std::vector<TextDraw> plan;
     const int h = size().y;
-    const int line_height = m_text_extent.y;
-    const int total = static_cast<int>(m_lines.size()) * line_height;
+    const int line_height = text_size.y;
+    const int total = static_cast<int>(line_spans.size()) * line_height;
     int y = offset.y;
-    if (m_valign == VAlign::vcenter)
+    if (vertical_align == VAlign::vcenter)
         y += (h - total) / 2;
-    else if (m_valign == VAlign::bottom)
+    else if (vertical_align == VAlign::bottom)
         y += h - total;
     const int bottom = offset.y + h;
-    const Ellipsis cut = m_ellipsis ? Ellipsis::on : Ellipsis::off;
-    for (const TextLine& line : m_lines) {
+    const Ellipsis cut = elides ? Ellipsis::on : Ellipsis::off;
+    for (const TextLine& line : line_spans) {
         if (y >= bottom)
             break;
-        if (m_wrap && m_ellipsis && y + line_height > bottom) {
+        if (wraps && elides && y + line_height > bottom) {
             plan.push_back({u"\u2026", offset, size(), VAlign::bottom, Ellipsis::off});
             break;
         }
-        std::u16string_view part = std::u16string_view(m_text).substr(
+        std::u16string_view part = std::u16string_view(content).substr(
             static_cast<std::size_t>(line.start), static_cast<std::size_t>(line.length));
         plan.push_back({part, {offset.x, y}, {size().x, line_height}, VAlign::top, cut});
         y += line_height;
@@ -165,7 +165,7 @@ std::vector<TextDraw> TextElement::paint_plan(Pair offset)
 void TextElement::paint(RenderTarget& target, Pair offset)
 {
     for (const TextDraw& draw : paint_plan(offset))
-        draw_text(m_font, target, m_color, draw.text, draw.position, draw.size, m_halign, draw.valign,
+        draw_text(typeface, target, text_colour, draw.text, draw.position, draw.size, horizontal_align, draw.valign,
             draw.ellipsis);
 }
 

@@ -40,37 +40,37 @@ public:
     // The lines a paint at the offset draws, in order, and the ellipsis when it cuts them.
     std::vector<TextDraw> paint_plan(Pair offset);
 
-    const std::u16string& text() const { return m_text; }
-    const std::vector<TextLine>& lines() const { return m_lines; }
-    Pair text_extent() const { return m_text_extent; }
-    const Font& font() const { return m_font; }
-    Colour color() const { return m_color; }
-    HAlign halign() const { return m_halign; }
-    VAlign valign() const { return m_valign; }
-    bool grow() const { return m_grow; }
-    bool wrap() const { return m_wrap; }
-    bool ellipsis() const { return m_ellipsis; }
-    void set_wrap(bool wrap) { m_wrap = wrap; }
-    void set_ellipsis(bool ellipsis) { m_ellipsis = ellipsis; }
-    void set_grow(bool grow) { m_grow = grow; }
-    void set_valign(VAlign valign) { m_valign = valign; }
-    void set_halign(HAlign halign) { m_halign = halign; }
+    const std::u16string& text() const { return content; }
+    const std::vector<TextLine>& lines() const { return line_spans; }
+    Pair text_extent() const { return text_size; }
+    const Font& font() const { return typeface; }
+    Colour color() const { return text_colour; }
+    HAlign halign() const { return horizontal_align; }
+    VAlign valign() const { return vertical_align; }
+    bool grow() const { return grows; }
+    bool wrap() const { return wraps; }
+    bool ellipsis() const { return elides; }
+    void set_wrap(bool wrap) { wraps = wrap; }
+    void set_ellipsis(bool ellipsis) { elides = ellipsis; }
+    void set_grow(bool grow) { grows = grow; }
+    void set_valign(VAlign valign) { vertical_align = valign; }
+    void set_halign(HAlign halign) { horizontal_align = halign; }
 
 private:
     void measure_extent();
 
-    std::u16string m_text;
-    std::vector<TextLine> m_lines;
-    Pair m_text_extent {-1, -1};
+    std::u16string content;
+    std::vector<TextLine> line_spans;
+    Pair text_size {-1, -1};
     std::vector<int> widths;
-    Font m_font;
-    Colour m_color {0, 0, 0, 255};
-    HAlign m_halign = HAlign::center;
-    VAlign m_valign = VAlign::vcenter;
-    bool m_grow = false;
+    Font typeface;
+    Colour text_colour {0, 0, 0, 255};
+    HAlign horizontal_align = HAlign::center;
+    VAlign vertical_align = VAlign::vcenter;
+    bool grows = false;
     bool grow_min = false;
-    bool m_wrap = false;
-    bool m_ellipsis = false;
+    bool wraps = false;
+    bool elides = false;
 };
 
 std::unique_ptr<Element> create_text_element();

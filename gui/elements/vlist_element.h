@@ -66,29 +66,29 @@ public:
     Extent visible_extent() const;
 
     void set_scroll_borders(int top, int bottom);
-    void set_grow(bool grow) { m_grow = grow; }
+    void set_grow(bool grow) { grows = grow; }
     void set_selected(int index);
     void set_highlight(Picture const& picture, std::unique_ptr<PixelOp> op);
 
-    VListAdapter* adapter() const { return m_adapter; }
-    int count() const { return m_count; }
-    int above() const { return m_above; }
-    int below() const { return m_below; }
-    int selected() const { return m_selected; }
-    double offset() const { return m_offset; }
-    double velocity() const { return m_velocity; }
-    double key_target() const { return m_key_target; }
-    double key_velocity() const { return m_key_velocity; }
-    int loaded_height() const { return m_loaded_height; }
-    int content_height() const { return m_content_height; }
-    int animating() const { return m_animating; }
-    int scroll_border_min() const { return m_scroll_border_min; }
-    int scroll_border_max() const { return m_scroll_border_max; }
-    bool locked() const { return m_locked; }
-    bool grow() const { return m_grow; }
-    ItemElement* pressed() const { return m_pressed; }
-    DragTracker const& tracker() const { return m_tracker; }
-    std::vector<std::unique_ptr<ItemElement>> const& items() const { return m_items; }
+    VListAdapter* adapter() const { return source; }
+    int count() const { return item_count; }
+    int above() const { return index_above; }
+    int below() const { return index_below; }
+    int selected() const { return selected_index; }
+    double offset() const { return scroll_offset; }
+    double velocity() const { return scroll_velocity; }
+    double key_target() const { return key_index; }
+    double key_velocity() const { return key_speed; }
+    int loaded_height() const { return loaded_total; }
+    int content_height() const { return content_total; }
+    int animating() const { return animating_rows; }
+    int scroll_border_min() const { return min_scroll_border; }
+    int scroll_border_max() const { return max_scroll_border; }
+    bool locked() const { return scroll_locked; }
+    bool grow() const { return grows; }
+    ItemElement* pressed() const { return pressed_row; }
+    DragTracker const& tracker() const { return drag; }
+    std::vector<std::unique_ptr<ItemElement>> const& items() const { return rows; }
     // The loaded row of an index, or none.
     ItemElement* item(int index) const;
 
@@ -132,32 +132,32 @@ private:
     void step_highlight(double dt);
     void follow_highlight(double& y, double height);
 
-    int m_scroll_border_min = 0;
-    int m_scroll_border_max = 0;
-    bool m_locked = false;
-    bool m_grow = false;
-    VListAdapter* m_adapter = nullptr;
-    Rows m_items;
-    int m_above = -1;
-    int m_below = 0;
+    int min_scroll_border = 0;
+    int max_scroll_border = 0;
+    bool scroll_locked = false;
+    bool grows = false;
+    VListAdapter* source = nullptr;
+    Rows rows;
+    int index_above = -1;
+    int index_below = 0;
     bool relayout = true;
-    ItemElement* m_pressed = nullptr;
+    ItemElement* pressed_row = nullptr;
     Picture highlight;
     std::unique_ptr<PixelOp> highlight_op;
-    double m_key_target = -1.0;
-    double m_key_velocity = 0.0;
-    int m_selected = -1;
-    int m_loaded_height = 0;
-    int m_content_height = 0;
-    int m_count = 0;
-    int m_animating = 0;
+    double key_index = -1.0;
+    double key_speed = 0.0;
+    int selected_index = -1;
+    int loaded_total = 0;
+    int content_total = 0;
+    int item_count = 0;
+    int animating_rows = 0;
     int last_height = 0;
-    double m_offset = 0.0;
-    double m_velocity = 0.0;
-    DragTracker m_tracker;
+    double scroll_offset = 0.0;
+    double scroll_velocity = 0.0;
+    DragTracker drag;
     PointerEvent forwarded;
     // Cleared when the list is deleted, so that a callback that closes the list's form is noticed.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
 std::unique_ptr<Element> create_vlist_element();

@@ -53,7 +53,7 @@ template<typename AtOrBefore> Neighbours neighbours(std::vector<RowTop> const& t
 
 VListElement::Band VListElement::position_of(double i) const
 {
-    auto const tops = selectable_tops(m_items, position().y + m_offset);
+    auto const tops = selectable_tops(rows, position().y + scroll_offset);
     auto const [d, f] = neighbours(tops, [i](RowTop const& r) { return r.index <= i; });
     if (d && f) {
         double const span = f->index - d->index;
@@ -69,7 +69,7 @@ VListElement::Band VListElement::position_of(double i) const
 
 double VListElement::index_at(double y) const
 {
-    auto const tops = selectable_tops(m_items, position().y + m_offset);
+    auto const tops = selectable_tops(rows, position().y + scroll_offset);
     auto const [d, f] = neighbours(tops, [y](RowTop const& r) { return r.top <= y; });
     if (d && f)
         return ((y - d->top) * f->index + (f->top - y) * d->index) / (f->top - d->top);
@@ -84,7 +84,7 @@ double VListElement::index_at(double y) const
 int VListElement::next_index(double i, bool forward) const
 {
     int found = -1;
-    for (auto const& row : m_items) {
+    for (auto const& row : rows) {
         if (row->index == -1 || !row->selectable)
             continue;
         if (forward && row->index > i) {
@@ -100,10 +100,10 @@ int VListElement::next_index(double i, bool forward) const
 VListElement::Extent VListElement::visible_extent() const
 {
     Extent extent;
-    int const band_top = position().y + m_scroll_border_min;
-    int const band_bottom = position().y + size().y - m_scroll_border_max;
-    int top = position().y + static_cast<int>(std::floor(m_offset));
-    for (auto const& row : m_items) {
+    int const band_top = position().y + min_scroll_border;
+    int const band_bottom = position().y + size().y - max_scroll_border;
+    int top = position().y + static_cast<int>(std::floor(scroll_offset));
+    for (auto const& row : rows) {
         int const height = static_cast<int>(row->displayed_height);
         bool const shows = top < band_bottom && top + height > band_top;
         if (shows && row->index != -1 && row->selectable) {
@@ -122,29 +122,29 @@ VListElement::Extent VListElement::visible_extent() const
 
 int VListElement::anchor_index() const
 {
-    if (m_pressed)
-        return m_pressed->index;
-    if (m_selected != -1)
-        return m_selected;
-    return m_above + 1;
+    if (pressed_row)
+        return pressed_row->index;
+    if (selected_index != -1)
+        return selected_index;
+    return index_above + 1;
 }
 
 bool VListElement::step_rows(double dt, int anchor)
 {
     bool changed = false;
-    int previous = m_above;
-    m_loaded_height = 0;
-    m_content_height = 0;
+    int previous = index_above;
+    loaded_total = 0;
+    content_total = 0;
     double const step = motion::row_height_speed * dt;
-    for (auto it = m_items.begin(); it != m_items.end();) {
+    for (auto it = rows.begin(); it != rows.end();) {
         ItemElement& row = **it;
         row.life_cycle(dt);
         int const before = static_cast<int>(row.displayed_height);
         if (row.index == -1) {
             if (approach(row.displayed_height, 0.0, step)) {
-                if (m_pressed == &row)
+                if (pressed_row == &row)
                     release_pressed();
-                it = m_items.erase(it);
+                it = rows.erase(it);
                 changed = true;
                 continue;
             }
@@ -152,12 +152,12 @@ bool VListElement::step_rows(double dt, int anchor)
             if (previous < anchor) {
                 double shrink = before - shown;
                 // With the first row loaded the rows only move up as far as the top border allows.
-                if (m_above == -1)
-                    shrink = m_offset > 0 ? 0.0 : std::min(shrink, -m_offset);
-                m_offset += shrink;
+                if (index_above == -1)
+                    shrink = scroll_offset > 0 ? 0.0 : std::min(shrink, -scroll_offset);
+                scroll_offset += shrink;
             }
-            m_loaded_height += shown;
-            m_content_height += shown;
+            loaded_total += shown;
+            content_total += shown;
             changed |= shown != before;
             ++it;
             continue;
@@ -167,20 +167,20 @@ bool VListElement::step_rows(double dt, int anchor)
         bool const arrived = approach(row.displayed_height, target, step);
         if (arrived && row.animating) {
             row.animating = 0;
-            --m_animating;
+            --animating_rows;
         } else if (!arrived && !row.animating) {
             row.animating = 1;
-            ++m_animating;
+            ++animating_rows;
         }
         int const shown = static_cast<int>(row.displayed_height);
-        m_loaded_height += shown;
-        m_content_height += target;
+        loaded_total += shown;
+        content_total += target;
         int const change = shown - before;
         // Rows above the anchor grow upward, so that the anchor stays where it is on the screen.
         if (row.index < anchor)
-            m_offset -= change;
+            scroll_offset -= change;
         else if (row.index == anchor)
-            m_offset -= change / 2.0;
+            scroll_offset -= change / 2.0;
         changed |= change != 0;
         previous = row.index;
         ++it;
@@ -195,24 +195,24 @@ void VListElement::fill_missing(int anchor)
         int end; // the loaded index after it
     };
     std::vector<Gap> gaps;
-    int m = m_above;
-    for (auto const& row : m_items) {
+    int m = index_above;
+    for (auto const& row : rows) {
         if (row->index == -1)
             continue;
         int const f = row->index;
         if (f > m + 1) {
-            if (m == m_above && m_offset <= 0)
-                m_above = f - 1;
+            if (m == index_above && scroll_offset <= 0)
+                index_above = f - 1;
             else
                 gaps.push_back({m, f});
         }
         m = f;
     }
-    if (m + 1 < m_below) {
-        if ((size().y - m_loaded_height) - m_offset <= 0)
-            m_below = m + 1;
+    if (m + 1 < index_below) {
+        if ((size().y - loaded_total) - scroll_offset <= 0)
+            index_below = m + 1;
         else
-            gaps.push_back({m, m_below});
+            gaps.push_back({m, index_below});
     }
     auto const first_after
         = std::find_if(gaps.begin(), gaps.end(), [&](Gap g) { return g.end - 1 >= anchor; });
@@ -224,10 +224,10 @@ void VListElement::fill_missing(int anchor)
 
 void VListElement::fill_gap(int start, int end, int anchor)
 {
-    if (m_animating >= motion::growing_rows)
+    if (animating_rows >= motion::growing_rows)
         return;
     int const missing = end - start - 1;
-    int const n = std::min(motion::growing_rows - m_animating, missing);
+    int const n = std::min(motion::growing_rows - animating_rows, missing);
     if (n <= 0)
         return;
     bool const after_anchor = end - 1 >= anchor;
@@ -245,64 +245,64 @@ void VListElement::fill_gap(int start, int end, int anchor)
         place_item(*row, index, 1);
         row->displayed_height = 0.0;
         row->animating = 1;
-        ++m_animating;
-        m_content_height += laid_out_height(*row);
-        auto const place = std::find_if(m_items.begin(), m_items.end(),
+        ++animating_rows;
+        content_total += laid_out_height(*row);
+        auto const place = std::find_if(rows.begin(), rows.end(),
             [&](auto const& r) { return r->index != -1 && r->index > index; });
-        m_items.insert(place, std::move(row));
+        rows.insert(place, std::move(row));
         ++index;
     }
 }
 
 void VListElement::brake_and_settle(double dt)
 {
-    bool const pen_down = m_tracker.tracking();
-    double const free_bottom = (size().y - m_scroll_border_max - m_content_height) - m_offset;
-    double const over_top = m_offset - m_scroll_border_min;
-    m_velocity = brake(m_velocity, dt, pen_down && !m_pressed ? PenHold::held : PenHold::free);
-    if (m_velocity < 0 && m_below == m_count && free_bottom > 0)
-        m_velocity = spring_brake(m_velocity, free_bottom, dt);
-    else if (m_velocity > 0 && m_above == -1 && over_top > 0)
-        m_velocity = spring_brake(m_velocity, over_top, dt);
+    bool const pen_down = drag.tracking();
+    double const free_bottom = (size().y - max_scroll_border - content_total) - scroll_offset;
+    double const over_top = scroll_offset - min_scroll_border;
+    scroll_velocity = brake(scroll_velocity, dt, pen_down && !pressed_row ? PenHold::held : PenHold::free);
+    if (scroll_velocity < 0 && index_below == item_count && free_bottom > 0)
+        scroll_velocity = spring_brake(scroll_velocity, free_bottom, dt);
+    else if (scroll_velocity > 0 && index_above == -1 && over_top > 0)
+        scroll_velocity = spring_brake(scroll_velocity, over_top, dt);
 
-    if (pen_down || m_velocity != 0.0 || m_items.empty())
+    if (pen_down || scroll_velocity != 0.0 || rows.empty())
         return;
     double const step = motion::settle_speed * dt;
-    if (m_above == -1 && over_top >= 0)
-        approach(m_offset, m_scroll_border_min, step);
-    else if (m_below == m_count && free_bottom >= 0)
-        approach(m_offset, size().y - m_scroll_border_max - m_content_height, step);
+    if (index_above == -1 && over_top >= 0)
+        approach(scroll_offset, min_scroll_border, step);
+    else if (index_below == item_count && free_bottom >= 0)
+        approach(scroll_offset, size().y - max_scroll_border - content_total, step);
 }
 
 void VListElement::life_cycle(double dt)
 {
-    double const old_offset = m_offset;
-    int const old_loaded = m_loaded_height;
+    double const old_offset = scroll_offset;
+    int const old_loaded = loaded_total;
     // The list's own children and its own visibility animation step as in any element.
     Element::life_cycle(dt);
-    m_tracker.add_offset(dt);
+    drag.add_offset(dt);
     int const anchor = anchor_index();
     bool changed = step_rows(dt, anchor);
     fill_missing(anchor);
 
-    m_offset += m_velocity * dt;
+    scroll_offset += scroll_velocity * dt;
     clamp_grow();
     fill_viewport();
-    if (m_items.empty()) {
-        m_velocity = 0.0;
-        m_offset = m_scroll_border_min;
+    if (rows.empty()) {
+        scroll_velocity = 0.0;
+        scroll_offset = min_scroll_border;
     }
     clamp_grow();
     brake_and_settle(dt);
 
-    if (m_tracker.tracking() && m_pressed && item_at(m_tracker.press()).row != m_pressed)
+    if (drag.tracking() && pressed_row && item_at(drag.press()).row != pressed_row)
         release_pressed();
-    if (m_grow && m_loaded_height != old_loaded)
+    if (grows && loaded_total != old_loaded)
         request_layout();
     if (is_visible()) {
-        for (auto const& row : m_items)
+        for (auto const& row : rows)
             changed |= row->dirty() || row->layout_pending();
-        if (changed || m_offset != old_offset)
+        if (changed || scroll_offset != old_offset)
             make_dirty();
         step_highlight(dt);
     }
@@ -310,37 +310,37 @@ void VListElement::life_cycle(double dt)
 
 void VListElement::step_highlight(double dt)
 {
-    if (m_key_target < 0.0 || m_key_velocity == 0.0)
+    if (key_index < 0.0 || key_speed == 0.0)
         return;
-    Band const spot = position_of(m_key_target);
-    double y = spot.y + m_key_velocity * dt;
-    double const speed = std::abs(m_key_velocity);
-    if (speed == motion::least_key_speed && m_key_target == std::floor(m_key_target)) {
-        m_key_velocity = 0.0;
+    Band const spot = position_of(key_index);
+    double y = spot.y + key_speed * dt;
+    double const speed = std::abs(key_speed);
+    if (speed == motion::least_key_speed && key_index == std::floor(key_index)) {
+        key_speed = 0.0;
         y = spot.y;
     } else if (speed <= motion::key_step) {
-        bool const forward = m_key_velocity > 0;
-        double const next_top = position_of(next_index(m_key_target, forward)).y;
+        bool const forward = key_speed > 0;
+        double const next_top = position_of(next_index(key_index, forward)).y;
         double const distance = next_top - spot.y;
         if (std::abs(distance) > motion::key_snap) {
-            double const slowed = m_key_velocity - m_key_velocity * m_key_velocity / (2.0 * distance) * dt;
-            m_key_velocity = forward ? std::max(motion::least_key_speed, slowed)
+            double const slowed = key_speed - key_speed * key_speed / (2.0 * distance) * dt;
+            key_speed = forward ? std::max(motion::least_key_speed, slowed)
                                      : std::min(-motion::least_key_speed, slowed);
-            y = spot.y + m_key_velocity * dt;
+            y = spot.y + key_speed * dt;
             y = forward ? std::min(y, next_top) : std::max(y, next_top);
         } else {
             y = next_top;
-            m_key_velocity = 0.0;
+            key_speed = 0.0;
         }
     }
     follow_highlight(y, spot.height);
     double const target = index_at(y);
-    if (target < 0.0 || target >= m_count) {
+    if (target < 0.0 || target >= item_count) {
         Extent const shown = visible_extent();
-        m_key_target = !shown.found ? -1.0 : target < 0.0 ? shown.first_index : shown.last_index;
-        m_key_velocity = 0.0;
+        key_index = !shown.found ? -1.0 : target < 0.0 ? shown.first_index : shown.last_index;
+        key_speed = 0.0;
     } else {
-        m_key_target = target;
+        key_index = target;
     }
     make_dirty();
 }
@@ -350,32 +350,32 @@ void VListElement::step_highlight(double dt)
 void VListElement::follow_highlight(double& y, double height)
 {
     double shift
-        = (height * 0.5 + y) - ((size().y - m_scroll_border_max - m_scroll_border_min) * 0.5 + position().y);
-    bool const down = m_key_velocity > 0;
-    bool const up = m_key_velocity < 0;
-    if (m_key_velocity == 0.0 || (down && shift < 0) || (up && shift > 0))
+        = (height * 0.5 + y) - ((size().y - max_scroll_border - min_scroll_border) * 0.5 + position().y);
+    bool const down = key_speed > 0;
+    bool const up = key_speed < 0;
+    if (key_speed == 0.0 || (down && shift < 0) || (up && shift > 0))
         shift = 0;
     if (shift != 0) {
         Extent const shown = visible_extent();
         int last_loaded = -1;
         int first_loaded = -1;
-        for (auto const& row : m_items) {
+        for (auto const& row : rows) {
             if (row->index == -1)
                 continue;
             if (first_loaded == -1)
                 first_loaded = row->index;
             last_loaded = row->index;
         }
-        if (down && last_loaded >= m_count - 1 && shown.found
-            && shown.bottom <= position().y + size().y - m_scroll_border_max)
+        if (down && last_loaded >= item_count - 1 && shown.found
+            && shown.bottom <= position().y + size().y - max_scroll_border)
             shift = 0;
         if (up && first_loaded != -1 && first_loaded < 1 && shown.found
-            && shown.top >= position().y + m_scroll_border_min)
+            && shown.top >= position().y + min_scroll_border)
             shift = 0;
     }
     if (shift == 0)
         return;
-    m_offset -= shift;
+    scroll_offset -= shift;
     clamp_grow();
     fill_viewport();
     y -= shift;

@@ -13,25 +13,25 @@ using gui::VTableElement;
 // A child whose measured range along x is (preferred, minimum).
 class Sized final : public Element {
 public:
-    Sized(int preferred, int minimum)
-        : m_preferred(preferred)
-        , m_minimum(minimum)
+    Sized(int wanted, int least)
+        : preferred(wanted)
+        , minimum(least)
     {
     }
     void measure_x(SizeRange& r) override
     {
-        r.preferred = m_preferred;
-        r.minimum = m_minimum;
+        r.preferred = preferred;
+        r.minimum = minimum;
     }
     void measure_y(SizeRange& r) override
     {
-        r.preferred = m_preferred;
-        r.minimum = m_minimum;
+        r.preferred = preferred;
+        r.minimum = minimum;
     }
 
 private:
-    int m_preferred;
-    int m_minimum;
+    int preferred;
+    int minimum;
 };
 
 struct Child {
