@@ -59,38 +59,38 @@ bool skip_fully(foundation::Reader& reader, std::uint64_t n)
 
 class SpanReader final : public foundation::Reader {
 public:
-    explicit SpanReader(std::span<const std::uint8_t> bytes)
-        : m_bytes(bytes)
+    explicit SpanReader(std::span<const std::uint8_t> source)
+        : bytes(source)
     {
     }
     std::size_t read(void* destination, std::size_t n) override
     {
-        n = std::min(n, m_bytes.size() - m_position);
+        n = std::min(n, bytes.size() - position);
         if (n > 0)
-            std::memcpy(destination, m_bytes.data() + m_position, n);
-        m_position += n;
+            std::memcpy(destination, bytes.data() + position, n);
+        position += n;
         return n;
     }
     std::size_t skip(std::size_t n) override
     {
-        n = std::min(n, m_bytes.size() - m_position);
-        m_position += n;
+        n = std::min(n, bytes.size() - position);
+        position += n;
         return n;
     }
     bool is_open() const override { return true; }
-    std::size_t size() const override { return m_bytes.size(); }
-    bool seek(std::int64_t position) override
+    std::size_t size() const override { return bytes.size(); }
+    bool seek(std::int64_t offset) override
     {
-        if (position < 0 || static_cast<std::uint64_t>(position) > m_bytes.size())
+        if (offset < 0 || static_cast<std::uint64_t>(offset) > bytes.size())
             return false;
-        m_position = static_cast<std::size_t>(position);
+        position = static_cast<std::size_t>(offset);
         return true;
     }
-    std::size_t tell() const override { return m_position; }
+    std::size_t tell() const override { return position; }
 
 private:
-    std::span<const std::uint8_t> m_bytes;
-    std::size_t m_position = 0;
+    std::span<const std::uint8_t> bytes;
+    std::size_t position = 0;
 };
 
 } // namespace

@@ -62,10 +62,10 @@ void copy_row(std::uint16_t* dst, int count, const std::uint16_t* row, int sourc
 void FlipTransition::start(RenderSurface* from, int direction, RenderSurface* to)
 {
     Transition::start(from, direction, to);
-    m_back_side = false;
-    m_size = m_to.size();
-    const int half_w = m_size.x / 2;
-    const int half_h = m_size.y / 2;
+    showing_back = false;
+    size = incoming.size();
+    const int half_w = size.x / 2;
+    const int half_h = size.y / 2;
     auto edges = [&](Pair s, Vec3& left, Vec3& right, double& half) {
         if (half_h == 0) {
             left = right = {};
@@ -77,18 +77,18 @@ void FlipTransition::start(RenderSurface* from, int direction, RenderSurface* to
         right = {static_cast<double>(s.x - half_w) / half_h, y, 2.0};
         half = (s.y * 0.5) / half_h;
     };
-    edges(m_from.size(), left_from, right_from, half_from);
-    edges(m_to.size(), left_to, right_to, half_to);
+    edges(outgoing.size(), left_from, right_from, half_from);
+    edges(incoming.size(), left_to, right_to, half_to);
 }
 
 void FlipTransition::apply(RenderTarget& target, Pair offset)
 {
     platform::Surface* view = target.view();
-    const int w = m_size.x, h = m_size.y;
+    const int w = size.x, h = size.y;
     // A target under two pixels high has no axis to turn the page on.
     if (!view || h < 2 || w < 1)
         return;
-    const double p = m_progress;
+    const double p = play_progress;
     const Vec3 a = mix(left_from, left_to, p);
     const Vec3 b = mix(right_from, right_to, p);
     const double half = (1 - p) * half_from + p * half_to;
@@ -98,15 +98,15 @@ void FlipTransition::apply(RenderTarget& target, Pair offset)
     if (c1.z < min_depth || c2.z < min_depth)
         return;
 
-    Edge top = project(c2, c4, 0.0, m_size);
-    Edge bottom = project(c1, c3, 1.0, m_size);
-    const RenderSurface* page = &m_from;
-    m_back_side = bottom.y < top.y;
-    if (m_back_side) {
+    Edge top = project(c2, c4, 0.0, size);
+    Edge bottom = project(c1, c3, 1.0, size);
+    const RenderSurface* page = &outgoing;
+    showing_back = bottom.y < top.y;
+    if (showing_back) {
         std::swap(top, bottom);
         top.fraction = 0.0;
         bottom.fraction = 1.0;
-        page = &m_to;
+        page = &incoming;
     }
     const platform::Surface* source = page->view();
     if (!source || bottom.y - top.y <= 0.0 || !std::isfinite(top.y) || !std::isfinite(bottom.y))

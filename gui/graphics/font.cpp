@@ -82,26 +82,26 @@ int logical_font_height(int size, int multiplier)
 }
 
 FontRep::FontRep(const FontDesc& desc)
-    : m_desc(desc)
+    : description(desc)
 {
-    if (m_desc.size == 0)
+    if (description.size == 0)
         return;
     const auto started = std::chrono::steady_clock::now();
     platform::LOGFONTW logical;
-    logical.lfHeight = logical_font_height(m_desc.size, m_desc.multiplier);
-    logical.lfWeight = m_desc.bold ? platform::FW_BOLD : platform::FW_NORMAL;
-    logical.lfItalic = m_desc.italic;
-    logical.lfUnderline = m_desc.underline;
+    logical.lfHeight = logical_font_height(description.size, description.multiplier);
+    logical.lfWeight = description.bold ? platform::FW_BOLD : platform::FW_NORMAL;
+    logical.lfItalic = description.italic;
+    logical.lfUnderline = description.underline;
     logical.lfCharSet = platform::DEFAULT_CHARSET;
     logical.lfQuality = platform::CLEARTYPE_QUALITY;
-    const std::size_t face_units = std::min<std::size_t>(m_desc.face.size(), platform::LF_FACESIZE - 1);
-    std::copy_n(m_desc.face.begin(), face_units, logical.lfFaceName);
-    m_handle = platform::CreateFontIndirect(&logical);
-    if (!m_handle)
+    const std::size_t face_units = std::min<std::size_t>(description.face.size(), platform::LF_FACESIZE - 1);
+    std::copy_n(description.face.begin(), face_units, logical.lfFaceName);
+    gdi_font = platform::CreateFontIndirect(&logical);
+    if (!gdi_font)
         diagnostics::log("ERROR: FontRep::FontRep() Failed to create font\n");
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
     diagnostics::log("Creating font: {");
-    diagnostics::log(m_desc.face);
+    diagnostics::log(description.face);
     diagnostics::log("} elapsed=" + seconds_text(elapsed.count()) + "\n");
     read_metrics();
 }
@@ -109,15 +109,15 @@ FontRep::FontRep(const FontDesc& desc)
 void FontRep::read_metrics()
 {
     platform::HDC dc = platform::GetDC(nullptr);
-    platform::HGDIOBJ old = platform::SelectObject(dc, m_handle);
+    platform::HGDIOBJ old = platform::SelectObject(dc, gdi_font);
     platform::TEXTMETRICW metrics;
     if (platform::GetTextMetrics(dc, &metrics)) {
-        m_descent = metrics.tmDescent;
-        m_height = metrics.tmHeight;
-        m_internal_leading = metrics.tmInternalLeading;
+        font_descent = metrics.tmDescent;
+        font_height = metrics.tmHeight;
+        font_internal_leading = metrics.tmInternalLeading;
     } else {
         diagnostics::log("GetTextMetrics failed: {");
-        diagnostics::log(m_desc.face);
+        diagnostics::log(description.face);
         diagnostics::log("}\n");
     }
     if (old)
@@ -127,17 +127,17 @@ void FontRep::read_metrics()
 
 FontRep::~FontRep()
 {
-    if (m_handle)
-        platform::DeleteObject(m_handle);
+    if (gdi_font)
+        platform::DeleteObject(gdi_font);
 }
 
 Font::Font()
-    : m_rep(empty_font().m_rep)
+    : font_rep(empty_font().font_rep)
 {
 }
 
 Font::Font(const FontDesc& desc)
-    : m_rep(std::make_shared<const FontRep>(desc))
+    : font_rep(std::make_shared<const FontRep>(desc))
 {
 }
 

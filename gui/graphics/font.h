@@ -52,20 +52,20 @@ public:
     FontRep(const FontRep&) = delete;
     FontRep& operator=(const FontRep&) = delete;
 
-    platform::HFONT handle() const { return m_handle; }
-    const FontDesc& desc() const { return m_desc; }
-    int descent() const { return m_descent; }
-    int height() const { return m_height; }
-    int internal_leading() const { return m_internal_leading; }
+    platform::HFONT handle() const { return gdi_font; }
+    const FontDesc& desc() const { return description; }
+    int descent() const { return font_descent; }
+    int height() const { return font_height; }
+    int internal_leading() const { return font_internal_leading; }
 
 private:
     void read_metrics();
 
-    platform::HFONT m_handle = nullptr;
-    FontDesc m_desc;
-    int m_descent = 0;
-    int m_height = 0;
-    int m_internal_leading = 0;
+    platform::HFONT gdi_font = nullptr;
+    FontDesc description;
+    int font_descent = 0;
+    int font_height = 0;
+    int font_internal_leading = 0;
 };
 
 class Font {
@@ -74,20 +74,20 @@ public:
     Font();
     explicit Font(const FontDesc& desc);
 
-    const FontRep& rep() const { return *m_rep; }
-    const FontDesc& desc() const { return m_rep->desc(); }
-    platform::HFONT handle() const { return m_rep->handle(); }
-    int height() const { return m_rep->height(); }
-    int descent() const { return m_rep->descent(); }
-    int internal_leading() const { return m_rep->internal_leading(); }
-    bool same_rep(const Font& other) const { return m_rep == other.m_rep; }
+    const FontRep& rep() const { return *font_rep; }
+    const FontDesc& desc() const { return font_rep->desc(); }
+    platform::HFONT handle() const { return font_rep->handle(); }
+    int height() const { return font_rep->height(); }
+    int descent() const { return font_rep->descent(); }
+    int internal_leading() const { return font_rep->internal_leading(); }
+    bool same_rep(const Font& other) const { return font_rep == other.font_rep; }
 
     // (width of the text, the font's height). With extents and a non-empty text, extents
     // receives for every UTF-16 unit the width of the text up to and including it.
     Pair measure(std::u16string_view text, int max_width = -1, std::vector<int>* extents = nullptr) const;
 
 private:
-    std::shared_ptr<const FontRep> m_rep;
+    std::shared_ptr<const FontRep> font_rep;
 };
 
 } // namespace gui

@@ -14,14 +14,14 @@ public:
     MaskOp(const MaskOp&) = default;
 
     // The owner may point the op at another surface of the same picture.
-    void set_surface(const platform::Surface* surface) { m_surface = surface; }
-    const Picture& mask() const { return m_mask; }
+    void set_surface(const platform::Surface* surface) { mask_surface = surface; }
+    const Picture& mask() const { return mask_picture; }
 
     std::uint16_t pixel(std::uint16_t d, std::uint16_t s, int x, int y) const
     {
-        if (!m_surface || x < 0 || y < 0 || x >= m_surface->width() || y >= m_surface->height())
+        if (!mask_surface || x < 0 || y < 0 || x >= mask_surface->width() || y >= mask_surface->height())
             return d;
-        return mix(d, s, m_surface->row(y)[x] & 0x1F);
+        return mix(d, s, mask_surface->row(y)[x] & 0x1F);
     }
 
     // Every channel c becomes ((32 - m) * d.c + m * s.c) / 32, rounded down, which is the mix of
@@ -51,8 +51,8 @@ private:
         }
     };
 
-    Picture m_mask;
-    const platform::Surface* m_surface = nullptr;
+    Picture mask_picture;
+    const platform::Surface* mask_surface = nullptr;
 };
 
 } // namespace gui

@@ -105,21 +105,21 @@ Pair whole_size(const std::shared_ptr<PictureRep>& rep)
 } // namespace
 
 PictureRep::PictureRep(std::u16string name, std::unique_ptr<platform::Surface> surface)
-    : m_name(std::move(name))
-    , m_surface(std::move(surface))
+    : loaded_name(std::move(name))
+    , owned_surface(std::move(surface))
 {
 }
 
 Pair PictureRep::size() const
 {
-    return m_surface ? Pair {m_surface->width(), m_surface->height()} : Pair {};
+    return owned_surface ? Pair {owned_surface->width(), owned_surface->height()} : Pair {};
 }
 
 void PictureRep::draw(
     RenderTarget& target, Pair position, Pair size, const PixelOp& op, const GrowParts& parts) const
 {
     platform::Surface* view = target.view();
-    if (!view || !m_surface)
+    if (!view || !owned_surface)
         return;
     const Pair lo = point_max(point_max(target.clip_min(), position), {0, 0});
     const Pair hi = point_min(point_min(target.clip_max(), position + size), {view->width(), view->height()});
@@ -135,7 +135,7 @@ void PictureRep::draw(
     int y = py.first;
     auto draw_row = [&](int source_index) {
         const int source_y = source_index >> shift;
-        const std::uint16_t* row = m_surface->row(source_y);
+        const std::uint16_t* row = owned_surface->row(source_y);
         std::uint16_t* dst = view->row(y) + px.first;
         op.shifted_span(dst, row, px.start_source, px.start_length, shift, source_y);
         dst += px.start_length;
@@ -163,27 +163,27 @@ void PictureRep::draw(
 
 void PictureRep::make_disabled()
 {
-    if (!m_surface)
+    if (!owned_surface)
         return;
-    for (int y = 0; y < m_surface->height(); ++y) {
-        std::uint16_t* row = m_surface->row(y);
-        for (int x = 0; x < m_surface->width(); ++x)
+    for (int y = 0; y < owned_surface->height(); ++y) {
+        std::uint16_t* row = owned_surface->row(y);
+        for (int x = 0; x < owned_surface->width(); ++x)
             if (row[x] != key_colour)
                 row[x] &= 0xF820;
     }
 }
 
 Picture::Picture()
-    : m_rep(empty_rep())
+    : shared_bitmap(empty_rep())
 {
     // All parts (0,0): the default picture names no pixels of its bitmap and draws nothing.
 }
 
 Picture::Picture(std::shared_ptr<PictureRep> rep)
-    : m_rep(std::move(rep))
+    : shared_bitmap(std::move(rep))
 {
-    const Pair whole = whole_size(m_rep);
-    m_parts = {{0, 0}, {0, 0}, whole, whole, 0};
+    const Pair whole = whole_size(shared_bitmap);
+    grow_parts = {{0, 0}, {0, 0}, whole, whole, 0};
 }
 
 Picture Picture::from_surface(std::unique_ptr<platform::Surface> surface, std::u16string name)
@@ -196,37 +196,37 @@ Picture Picture::from_surface(std::unique_ptr<platform::Surface> surface, std::u
 Picture Picture::from_parts(Pair origin, Pair border_min, Pair size, Pair border_max, const Picture& bitmap,
     int shift, std::uint8_t flag)
 {
-    Picture picture(bitmap.m_rep);
+    Picture picture(bitmap.shared_bitmap);
     shift = std::clamp(shift, 0, max_shift);
     const Pair limit {picture.bitmap_size().x << shift, picture.bitmap_size().y << shift};
     // Skins are installed by users: every coordinate stays inside the bitmap and in order.
     auto keep = [](int value, int low, int high) { return std::clamp(value, low, std::max(low, high)); };
-    GrowParts& parts = picture.m_parts;
+    GrowParts& parts = picture.grow_parts;
     parts.origin = {keep(origin.x, 0, limit.x), keep(origin.y, 0, limit.y)};
     parts.border_min
         = {keep(border_min.x, parts.origin.x, limit.x), keep(border_min.y, parts.origin.y, limit.y)};
     parts.size = {keep(size.x, parts.border_min.x, limit.x), keep(size.y, parts.border_min.y, limit.y)};
     parts.border_max = {keep(border_max.x, parts.size.x, limit.x), keep(border_max.y, parts.size.y, limit.y)};
     parts.shift = shift;
-    picture.m_flag = flag;
+    picture.flag_byte = flag;
     return picture;
 }
 
 bool Picture::equals(const Picture& other) const
 {
-    return m_parts.origin == other.m_parts.origin && m_parts.border_min == other.m_parts.border_min
-        && m_parts.size == other.m_parts.size && m_parts.border_max == other.m_parts.border_max
-        && m_rep == other.m_rep && m_parts.shift == other.m_parts.shift;
+    return grow_parts.origin == other.grow_parts.origin && grow_parts.border_min == other.grow_parts.border_min
+        && grow_parts.size == other.grow_parts.size && grow_parts.border_max == other.grow_parts.border_max
+        && shared_bitmap == other.shared_bitmap && grow_parts.shift == other.grow_parts.shift;
 }
 
 void Picture::draw(RenderTarget& target, Pair position, Pair size, const PixelOp& op) const
 {
-    m_rep->draw(target, position, size, op, m_parts);
+    shared_bitmap->draw(target, position, size, op, grow_parts);
 }
 
 bool Picture::is_empty() const
 {
-    return m_rep == empty_rep();
+    return shared_bitmap == empty_rep();
 }
 
 } // namespace gui

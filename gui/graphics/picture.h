@@ -30,8 +30,8 @@ public:
     PictureRep(std::u16string name, std::unique_ptr<platform::Surface> surface);
 
     Pair size() const;
-    const std::u16string& name() const { return m_name; }
-    platform::Surface* surface() const { return m_surface.get(); }
+    const std::u16string& name() const { return loaded_name; }
+    platform::Surface* surface() const { return owned_surface.get(); }
 
     void draw(
         RenderTarget& target, Pair position, Pair size, const PixelOp& op, const GrowParts& parts) const;
@@ -40,8 +40,8 @@ public:
     void make_disabled();
 
 private:
-    std::u16string m_name;
-    std::unique_ptr<platform::Surface> m_surface;
+    std::u16string loaded_name;
+    std::unique_ptr<platform::Surface> owned_surface;
 };
 
 class Picture {
@@ -61,28 +61,28 @@ public:
     // Draws into the rectangle (position, size) of the target, clipped by its clip.
     void draw(RenderTarget& target, Pair position, Pair size, const PixelOp& op) const;
 
-    Pair origin() const { return m_parts.origin; }
-    Pair border_min() const { return m_parts.border_min; }
-    Pair size() const { return m_parts.size; }
-    Pair border_max() const { return m_parts.border_max; }
-    int shift() const { return m_parts.shift; }
-    std::uint8_t flag() const { return m_flag; }
-    const GrowParts& parts() const { return m_parts; }
+    Pair origin() const { return grow_parts.origin; }
+    Pair border_min() const { return grow_parts.border_min; }
+    Pair size() const { return grow_parts.size; }
+    Pair border_max() const { return grow_parts.border_max; }
+    int shift() const { return grow_parts.shift; }
+    std::uint8_t flag() const { return flag_byte; }
+    const GrowParts& parts() const { return grow_parts; }
 
     // The whole bitmap's size in pixels.
-    Pair bitmap_size() const { return m_rep->size(); }
-    const PictureRep& rep() const { return *m_rep; }
-    PictureRep& rep() { return *m_rep; }
-    const std::shared_ptr<PictureRep>& shared_rep() const { return m_rep; }
+    Pair bitmap_size() const { return shared_bitmap->size(); }
+    const PictureRep& rep() const { return *shared_bitmap; }
+    PictureRep& rep() { return *shared_bitmap; }
+    const std::shared_ptr<PictureRep>& shared_rep() const { return shared_bitmap; }
     // True for a share of the process-wide empty bitmap.
     bool is_empty() const;
 
 private:
     explicit Picture(std::shared_ptr<PictureRep> rep);
 
-    GrowParts m_parts;
-    std::shared_ptr<PictureRep> m_rep;
-    std::uint8_t m_flag = 0;
+    GrowParts grow_parts;
+    std::shared_ptr<PictureRep> shared_bitmap;
+    std::uint8_t flag_byte = 0;
 };
 
 } // namespace gui

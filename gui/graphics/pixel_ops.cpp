@@ -209,33 +209,33 @@ constexpr auto fade_one_table = fade_ones(std::make_index_sequence<17> {});
 } // namespace
 
 AlphaOp::AlphaOp(int alpha)
-    : m_level(clamp_level(alpha / 64, 4))
-    , m_target(&alpha_target(m_level))
+    : alpha_level(clamp_level(alpha / 64, 4))
+    , shared_op(&alpha_target(alpha_level))
 {
 }
 
 void AlphaOp::span(
     std::uint16_t* dst, std::uint16_t* dst_end, const std::uint16_t* src, int src_x, int src_y) const
 {
-    m_target->span(dst, dst_end, src, src_x, src_y);
+    shared_op->span(dst, dst_end, src, src_x, src_y);
 }
 
 void AlphaOp::stretch_span(std::uint16_t* dst, std::uint16_t* dst_end, const std::uint16_t* row, int position,
     int step, int src_y) const
 {
-    m_target->stretch_span(dst, dst_end, row, position, step, src_y);
+    shared_op->stretch_span(dst, dst_end, row, position, step, src_y);
 }
 
 void AlphaOp::shifted_span(
     std::uint16_t* dst, const std::uint16_t* row, int start, int count, int shift, int src_y) const
 {
-    m_target->shifted_span(dst, row, start, count, shift, src_y);
+    shared_op->shifted_span(dst, row, start, count, shift, src_y);
 }
 
 void AlphaOp::wrapped_span(std::uint16_t* dst, const std::uint16_t* row, int start, int count, int shift,
     int wrap_to, int wrap_at, int src_y) const
 {
-    m_target->wrapped_span(dst, row, start, count, shift, wrap_to, wrap_at, src_y);
+    shared_op->wrapped_span(dst, row, start, count, shift, wrap_to, wrap_at, src_y);
 }
 
 std::unique_ptr<PixelOp> AlphaOp::clone() const
@@ -245,17 +245,17 @@ std::unique_ptr<PixelOp> AlphaOp::clone() const
 
 void SolidFillOp::fill(std::uint16_t* begin, std::uint16_t* end) const
 {
-    fill_by_words(SolidRule {m_colour, m_word}, begin, end);
+    fill_by_words(SolidRule {fill_colour, word}, begin, end);
 }
 
 FadeOp::FadeOp(int alpha)
-    : m_level(clamp_level((alpha + 8) / 16, 16))
+    : fade_level(clamp_level((alpha + 8) / 16, 16))
 {
 }
 
 void FadeOp::fill(std::uint16_t* begin, std::uint16_t* end) const
 {
-    fade_run_table[static_cast<std::size_t>(m_level)](begin, end);
+    fade_run_table[static_cast<std::size_t>(fade_level)](begin, end);
 }
 
 std::uint16_t fade_pixel(std::uint16_t p, int level)

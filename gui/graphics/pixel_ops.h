@@ -270,15 +270,15 @@ public:
     static constexpr PixelReads reads_only = PixelReads::pixels;
 
     explicit ShadeOp(int flags)
-        : m_flags(flags)
+        : flag_bits(flags)
     {
     }
-    int flags() const { return m_flags; }
+    int flags() const { return flag_bits; }
 
     // The flags are looked at once per row, not once per pixel.
     template<typename Visit> void visit_rules(Visit&& visit) const
     {
-        switch ((m_flags >> 6) & 7) {
+        switch ((flag_bits >> 6) & 7) {
         case 0:
             return visit(ShadeRule<0> {});
         case 1:
@@ -299,7 +299,7 @@ public:
     }
 
 private:
-    int m_flags = 0;
+    int flag_bits = 0;
 };
 
 // The tint of a pixel: every channel widened to 8 bits and scaled by its factor / 256.
@@ -316,40 +316,40 @@ class TintOp final : public PixelOpBase<TintOp> {
 public:
     static constexpr PixelReads reads_only = PixelReads::source;
     TintOp(std::uint8_t r, std::uint8_t g, std::uint8_t b)
-        : m_r(r)
-        , m_g(g)
-        , m_b(b)
+        : red(r)
+        , green(g)
+        , blue(b)
     {
     }
     std::uint16_t pixel(std::uint16_t, std::uint16_t s, int, int) const
     {
-        return tint_pixel(s, m_r, m_g, m_b);
+        return tint_pixel(s, red, green, blue);
     }
 
 private:
-    unsigned m_r = 255;
-    unsigned m_g = 255;
-    unsigned m_b = 255;
+    unsigned red = 255;
+    unsigned green = 255;
+    unsigned blue = 255;
 };
 
 class TintOrOp final : public PixelOpBase<TintOrOp> {
 public:
     static constexpr PixelReads reads_only = PixelReads::pixels;
     TintOrOp(std::uint8_t r, std::uint8_t g, std::uint8_t b)
-        : m_r(r)
-        , m_g(g)
-        , m_b(b)
+        : red(r)
+        , green(g)
+        , blue(b)
     {
     }
     std::uint16_t pixel(std::uint16_t d, std::uint16_t s, int, int) const
     {
-        return static_cast<std::uint16_t>(d | tint_pixel(s, m_r, m_g, m_b));
+        return static_cast<std::uint16_t>(d | tint_pixel(s, red, green, blue));
     }
 
 private:
-    unsigned m_r = 255;
-    unsigned m_g = 255;
-    unsigned m_b = 255;
+    unsigned red = 255;
+    unsigned green = 255;
+    unsigned blue = 255;
 };
 
 // Copies back what GDI drew, flagging every pixel it changed.
@@ -368,8 +368,8 @@ class AlphaOp final : public PixelOp {
 public:
     explicit AlphaOp(int alpha);
 
-    int level() const { return m_level; }
-    const PixelOp& target() const { return *m_target; }
+    int level() const { return alpha_level; }
+    const PixelOp& target() const { return *shared_op; }
 
     void span(std::uint16_t* dst, std::uint16_t* dst_end, const std::uint16_t* src, int src_x,
         int src_y) const override;
@@ -380,11 +380,11 @@ public:
     void wrapped_span(std::uint16_t* dst, const std::uint16_t* row, int start, int count, int shift,
         int wrap_to, int wrap_at, int src_y) const override;
     std::unique_ptr<PixelOp> clone() const override;
-    PixelReads reads() const override { return m_target->reads(); }
+    PixelReads reads() const override { return shared_op->reads(); }
 
 private:
-    int m_level = 0;
-    const PixelOp* m_target = nullptr;
+    int alpha_level = 0;
+    const PixelOp* shared_op = nullptr;
 };
 
 class FillOp {
@@ -396,27 +396,27 @@ public:
 class SolidFillOp final : public FillOp {
 public:
     explicit SolidFillOp(std::uint16_t colour)
-        : m_colour(colour)
-        , m_word(double_mask<std::uint32_t>(colour))
+        : fill_colour(colour)
+        , word(double_mask<std::uint32_t>(colour))
     {
     }
-    std::uint16_t colour() const { return m_colour; }
+    std::uint16_t colour() const { return fill_colour; }
     void fill(std::uint16_t* begin, std::uint16_t* end) const override;
 
 private:
-    std::uint16_t m_colour = 0;
-    std::uint32_t m_word = 0;
+    std::uint16_t fill_colour = 0;
+    std::uint32_t word = 0;
 };
 
 // Darkens every pixel to roughly level/16 of itself, level = (alpha + 8) / 16 in 0..16.
 class FadeOp final : public FillOp {
 public:
     explicit FadeOp(int alpha);
-    int level() const { return m_level; }
+    int level() const { return fade_level; }
     void fill(std::uint16_t* begin, std::uint16_t* end) const override;
 
 private:
-    int m_level = 16;
+    int fade_level = 16;
 };
 
 // The fade rule of one level for one pixel, or for two pixels packed in a 32-bit word.

@@ -31,21 +31,21 @@ RenderSurface::RenderSurface(Pair size)
 
 RenderSurface::~RenderSurface()
 {
-    total_pixels -= pixels_of(m_view);
+    total_pixels -= pixels_of(canvas);
 }
 
 Pair RenderSurface::size() const
 {
-    return m_view ? Pair {m_view->width(), m_view->height()} : Pair {};
+    return canvas ? Pair {canvas->width(), canvas->height()} : Pair {};
 }
 
 void RenderSurface::drop_surface()
 {
-    total_pixels -= pixels_of(m_view);
-    require_no_clip(m_clip_depth);
+    total_pixels -= pixels_of(canvas);
+    require_no_clip(open_scopes);
     owned.reset();
-    m_view = nullptr;
-    m_clip_max = {};
+    canvas = nullptr;
+    clip_high = {};
 }
 
 bool RenderSurface::recreate(Pair size)
@@ -56,44 +56,44 @@ bool RenderSurface::recreate(Pair size)
         return false;
     drop_surface();
     owned = platform::create_memory_surface(size.x, size.y);
-    m_view = owned.get();
-    m_clip_max = this->size();
-    total_pixels += pixels_of(m_view);
+    canvas = owned.get();
+    clip_high = this->size();
+    total_pixels += pixels_of(canvas);
     return true;
 }
 
 std::unique_ptr<platform::Surface> RenderSurface::release()
 {
-    total_pixels -= pixels_of(m_view);
-    require_no_clip(m_clip_depth);
-    m_view = nullptr;
-    m_clip_max = {};
+    total_pixels -= pixels_of(canvas);
+    require_no_clip(open_scopes);
+    canvas = nullptr;
+    clip_high = {};
     return std::move(owned);
 }
 
 void RenderSurface::swap(RenderSurface& other) noexcept
 {
-    std::swap(m_clip_min, other.m_clip_min);
-    std::swap(m_clip_max, other.m_clip_max);
-    std::swap(m_clip_depth, other.m_clip_depth);
-    std::swap(m_view, other.m_view);
+    std::swap(clip_low, other.clip_low);
+    std::swap(clip_high, other.clip_high);
+    std::swap(open_scopes, other.open_scopes);
+    std::swap(canvas, other.canvas);
     std::swap(owned, other.owned);
 }
 
 void RenderSurface::draw(RenderTarget& target, Pair position, const PixelOp& op) const
 {
-    if (!m_view || !target.view())
+    if (!canvas || !target.view())
         return;
-    blit_rect(*target.view(), position.x, position.y, m_view->width(), m_view->height(), *m_view, 0, 0,
+    blit_rect(*target.view(), position.x, position.y, canvas->width(), canvas->height(), *canvas, 0, 0,
         clip_of(target), op);
 }
 
 void RenderSurface::draw_scaled(RenderTarget& target, Pair position, Pair size, const PixelOp& op) const
 {
-    if (!m_view || !target.view())
+    if (!canvas || !target.view())
         return;
-    stretch_blit_rect(*target.view(), position.x, position.y, size.x, size.y, *m_view, 0, 0, m_view->width(),
-        m_view->height(), clip_of(target), op);
+    stretch_blit_rect(*target.view(), position.x, position.y, size.x, size.y, *canvas, 0, 0, canvas->width(),
+        canvas->height(), clip_of(target), op);
 }
 
 int RenderSurface::pixel_total()

@@ -43,50 +43,50 @@ bool surfaces_overlap(const platform::Surface& a, const platform::Surface& b)
 } // namespace
 
 RenderTarget::RenderTarget(platform::Surface* view, Pair clip_min, Pair clip_max)
-    : m_clip_min(clip_min)
-    , m_clip_max(clip_max)
-    , m_view(view)
+    : clip_low(clip_min)
+    , clip_high(clip_max)
+    , canvas(view)
 {
 }
 
 RenderTarget::RenderTarget(platform::Surface& surface)
-    : m_clip_max {surface.width(), surface.height()}
-    , m_view(&surface)
+    : clip_high {surface.width(), surface.height()}
+    , canvas(&surface)
 {
 }
 
 void RenderTarget::set_clip(Pair min, Pair max)
 {
-    if (!m_view)
+    if (!canvas)
         return;
     min = point_max({0, 0}, min);
-    max = point_min({m_view->width(), m_view->height()}, max);
+    max = point_min({canvas->width(), canvas->height()}, max);
     if (max.x <= min.x || max.y <= min.y)
         max = min;
-    m_clip_min = min;
-    m_clip_max = max;
+    clip_low = min;
+    clip_high = max;
 }
 
 void RenderTarget::fill(Pair position, Pair size, const FillOp& op)
 {
-    if (m_view)
-        fill_rect(*m_view, position.x, position.y, size.x, size.y, clip_of(*this), op);
+    if (canvas)
+        fill_rect(*canvas, position.x, position.y, size.x, size.y, clip_of(*this), op);
 }
 
-ClipScope::ClipScope(RenderTarget& target, Pair position, Pair size)
-    : saved_min(target.m_clip_min)
-    , saved_max(target.m_clip_max)
-    , m_target(&target)
+ClipScope::ClipScope(RenderTarget& clipped, Pair position, Pair size)
+    : saved_min(clipped.clip_low)
+    , saved_max(clipped.clip_high)
+    , target(&clipped)
 {
-    ++target.m_clip_depth;
-    target.set_clip(point_max(saved_min, position), point_min(saved_max, position + size));
+    ++clipped.open_scopes;
+    clipped.set_clip(point_max(saved_min, position), point_min(saved_max, position + size));
 }
 
 ClipScope::~ClipScope()
 {
-    m_target->m_clip_min = saved_min;
-    m_target->m_clip_max = saved_max;
-    --m_target->m_clip_depth;
+    target->clip_low = saved_min;
+    target->clip_high = saved_max;
+    --target->open_scopes;
 }
 
 void fill_rect(platform::Surface& surface, int x, int y, int w, int h, Clip clip, const FillOp& op)

@@ -20,11 +20,11 @@ public:
     RenderTarget(const RenderTarget&) = delete;
     RenderTarget& operator=(const RenderTarget&) = delete;
 
-    platform::Surface* view() const { return m_view; }
+    platform::Surface* view() const { return canvas; }
     // The clip is the half-open rectangle from clip_min to clip_max.
-    Pair clip_min() const { return m_clip_min; }
-    Pair clip_max() const { return m_clip_max; }
-    unsigned clip_depth() const { return m_clip_depth; }
+    Pair clip_min() const { return clip_low; }
+    Pair clip_max() const { return clip_high; }
+    unsigned clip_depth() const { return open_scopes; }
 
     // Keeps the clip inside the view; a clip without area collapses to its minimum.
     void set_clip(Pair min, Pair max);
@@ -32,10 +32,10 @@ public:
     void fill(Pair position, Pair size, const FillOp& op);
 
 protected:
-    Pair m_clip_min;
-    Pair m_clip_max;
-    unsigned m_clip_depth = 0;
-    platform::Surface* m_view = nullptr;
+    Pair clip_low;
+    Pair clip_high;
+    unsigned open_scopes = 0;
+    platform::Surface* canvas = nullptr;
 
 private:
     friend class ClipScope;
@@ -44,7 +44,7 @@ private:
 // Narrows the clip of a target to a rectangle for the life of the scope. Scopes nest strictly.
 class ClipScope {
 public:
-    ClipScope(RenderTarget& target, Pair position, Pair size);
+    ClipScope(RenderTarget& clipped, Pair position, Pair size);
     ~ClipScope();
     ClipScope(const ClipScope&) = delete;
     ClipScope& operator=(const ClipScope&) = delete;
@@ -52,7 +52,7 @@ public:
 private:
     Pair saved_min;
     Pair saved_max;
-    RenderTarget* m_target = nullptr;
+    RenderTarget* target = nullptr;
 };
 
 // A clip rectangle of four ints, the first pixel inside and the first one past on each axis.

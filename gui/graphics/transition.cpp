@@ -19,43 +19,43 @@ Pair size_of(const RenderSurface& surface)
 } // namespace
 
 Transition::Transition(double speed)
-    : m_speed(speed)
-    , m_op(std::make_unique<AlphaOp>(0))
+    : play_speed(speed)
+    , incoming_op(std::make_unique<AlphaOp>(0))
 {
 }
 
 void Transition::start(RenderSurface* from, int direction, RenderSurface* to)
 {
-    m_from.recreate({0, 0});
-    m_to.recreate({0, 0});
+    outgoing.recreate({0, 0});
+    incoming.recreate({0, 0});
     if (from)
-        m_from.swap(*from);
+        outgoing.swap(*from);
     if (to)
-        m_to.swap(*to);
+        incoming.swap(*to);
     m_direction = direction;
-    m_progress = direction <= 0 ? 1.0 : 0.0;
+    play_progress = direction <= 0 ? 1.0 : 0.0;
 }
 
 void Transition::advance(double dt)
 {
-    m_progress += m_speed * 5.0 * m_direction * dt;
-    if (m_direction > 0 && m_progress >= 1.0) {
-        m_progress = 1.0;
+    play_progress += play_speed * 5.0 * m_direction * dt;
+    if (m_direction > 0 && play_progress >= 1.0) {
+        play_progress = 1.0;
         m_direction = 0;
-    } else if (m_direction < 0 && m_progress <= 0.0) {
-        m_progress = 0.0;
+    } else if (m_direction < 0 && play_progress <= 0.0) {
+        play_progress = 0.0;
         m_direction = 0;
     }
     if (m_direction == 0) {
-        m_from.recreate({0, 0});
-        m_to.recreate({0, 0});
+        outgoing.recreate({0, 0});
+        incoming.recreate({0, 0});
     }
 }
 
 void Transition::set_op(std::unique_ptr<PixelOp> op)
 {
     if (op)
-        m_op = std::move(op);
+        incoming_op = std::move(op);
 }
 
 ScaleTransition::ScaleTransition()
@@ -70,10 +70,10 @@ std::unique_ptr<Transition> ScaleTransition::clone() const
 
 void ScaleTransition::apply(RenderTarget& target, Pair offset)
 {
-    const Pair whole = size_of(m_to);
-    m_from.draw(target, offset, CopyOp());
-    const Pair s = scaled_pair(whole, m_progress * m_progress);
-    m_to.draw_scaled(target, offset + scaled_pair(whole - s, 0.5), s, *m_op);
+    const Pair whole = size_of(incoming);
+    outgoing.draw(target, offset, CopyOp());
+    const Pair s = scaled_pair(whole, play_progress * play_progress);
+    incoming.draw_scaled(target, offset + scaled_pair(whole - s, 0.5), s, *incoming_op);
 }
 
 PopTransition::PopTransition()
@@ -88,31 +88,31 @@ std::unique_ptr<Transition> PopTransition::clone() const
 
 void PopTransition::apply(RenderTarget& target, Pair offset)
 {
-    const Pair whole = size_of(m_to);
-    m_from.draw(target, offset, CopyOp());
-    const double t = 1.5 * std::numbers::pi * m_progress;
+    const Pair whole = size_of(incoming);
+    outgoing.draw(target, offset, CopyOp());
+    const double t = 1.5 * std::numbers::pi * play_progress;
     const double f = 1.0 - std::cos(t) / (t + 1.0);
     const Pair s = scaled_pair(whole, f);
-    m_to.draw_scaled(target, offset + scaled_pair(whole - s, 0.5), s, *m_op);
+    incoming.draw_scaled(target, offset + scaled_pair(whole - s, 0.5), s, *incoming_op);
 }
 
 SlideTransition::SlideTransition(SlideSide side)
     : Transition(default_speed)
-    , m_side(side)
+    , entry_side(side)
 {
 }
 
 std::unique_ptr<Transition> SlideTransition::clone() const
 {
-    return std::make_unique<SlideTransition>(m_side);
+    return std::make_unique<SlideTransition>(entry_side);
 }
 
 void SlideTransition::apply(RenderTarget& target, Pair offset)
 {
-    const Pair whole = size_of(m_to);
-    const double rest = 1.0 - m_progress;
+    const Pair whole = size_of(incoming);
+    const double rest = 1.0 - play_progress;
     Pair next, previous;
-    switch (m_side) {
+    switch (entry_side) {
     case SlideSide::right:
         next = {static_cast<int>(rest * whole.x), 0};
         previous = {next.x - whole.x, 0};
@@ -131,30 +131,30 @@ void SlideTransition::apply(RenderTarget& target, Pair offset)
         break;
     }
     ClipScope scope(target, offset, whole);
-    m_from.draw(target, offset + previous, CopyOp());
-    m_to.draw(target, offset + next, *m_op);
+    outgoing.draw(target, offset + previous, CopyOp());
+    incoming.draw(target, offset + next, *incoming_op);
 }
 
 ZoomTransition::ZoomTransition(Pair start)
     : Transition(zoom_speed)
-    , m_start(start)
+    , launch_point(start)
 {
 }
 
 std::unique_ptr<Transition> ZoomTransition::clone() const
 {
-    return std::make_unique<ZoomTransition>(m_start);
+    return std::make_unique<ZoomTransition>(launch_point);
 }
 
 void ZoomTransition::apply(RenderTarget& target, Pair offset)
 {
-    const Pair whole = size_of(m_to);
-    m_from.draw(target, offset, CopyOp());
-    const double v = m_progress * m_progress;
+    const Pair whole = size_of(incoming);
+    outgoing.draw(target, offset, CopyOp());
+    const double v = play_progress * play_progress;
     const Pair s = scaled_pair(whole, v);
     const Pair centre = scaled_pair(whole, 0.5);
-    const Pair travel = scaled_pair(m_start - centre, 1.0 - v);
-    m_to.draw_scaled(target, offset + centre + travel - scaled_pair(s, 0.5), s, *m_op);
+    const Pair travel = scaled_pair(launch_point - centre, 1.0 - v);
+    incoming.draw_scaled(target, offset + centre + travel - scaled_pair(s, 0.5), s, *incoming_op);
 }
 
 std::unique_ptr<Transition> create_transition(std::u16string_view name)

@@ -33,26 +33,26 @@ public:
     void advance(double dt);
 
     int direction() const { return m_direction; }
-    double progress() const { return m_progress; }
-    double speed() const { return m_speed; }
+    double progress() const { return play_progress; }
+    double speed() const { return play_speed; }
     bool finished() const { return m_direction == 0; }
 
-    const PixelOp& op() const { return *m_op; }
+    const PixelOp& op() const { return *incoming_op; }
     void set_op(std::unique_ptr<PixelOp> op);
-    RenderSurface& from() { return m_from; }
-    RenderSurface& to() { return m_to; }
+    RenderSurface& from() { return outgoing; }
+    RenderSurface& to() { return incoming; }
     // For drawing tests and for owners that place a frame by hand.
-    void set_progress(double progress) { m_progress = progress; }
+    void set_progress(double progress) { play_progress = progress; }
 
 protected:
     explicit Transition(double speed);
 
     int m_direction = 0;
-    double m_progress = 0.0;
-    double m_speed = default_speed;
-    RenderSurface m_from;
-    RenderSurface m_to;
-    std::unique_ptr<PixelOp> m_op;
+    double play_progress = 0.0;
+    double play_speed = default_speed;
+    RenderSurface outgoing;
+    RenderSurface incoming;
+    std::unique_ptr<PixelOp> incoming_op;
 };
 
 // The new picture grows from the centre, slowly at first.
@@ -76,24 +76,24 @@ enum class SlideSide { right = 0, bottom = 1, left = 2, top = 3 };
 class SlideTransition final : public Transition {
 public:
     explicit SlideTransition(SlideSide side);
-    SlideSide side() const { return m_side; }
+    SlideSide side() const { return entry_side; }
     std::unique_ptr<Transition> clone() const override;
     void apply(RenderTarget& target, Pair offset) override;
 
 private:
-    SlideSide m_side = SlideSide::right;
+    SlideSide entry_side = SlideSide::right;
 };
 
 // The new picture grows from a start point while its centre travels to the centre.
 class ZoomTransition final : public Transition {
 public:
     explicit ZoomTransition(Pair start);
-    Pair start_point() const { return m_start; }
+    Pair start_point() const { return launch_point; }
     std::unique_ptr<Transition> clone() const override;
     void apply(RenderTarget& target, Pair offset) override;
 
 private:
-    Pair m_start;
+    Pair launch_point;
 };
 
 struct Vec3 {
@@ -110,17 +110,17 @@ public:
     void start(RenderSurface* from, int direction, RenderSurface* to) override;
     void apply(RenderTarget& target, Pair offset) override;
 
-    bool back_side() const { return m_back_side; }
+    bool back_side() const { return showing_back; }
 
 private:
-    Pair m_size;
+    Pair size;
     Vec3 left_from;
     Vec3 left_to;
     Vec3 right_from;
     Vec3 right_to;
     double half_from = 0.0;
     double half_to = 0.0;
-    bool m_back_side = false;
+    bool showing_back = false;
 };
 
 // "scale", "pop", "right", "bottom", "left", "top" or "flip", compared exactly; any other

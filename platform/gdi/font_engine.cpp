@@ -137,7 +137,7 @@ struct FaceInstance::Impl {
 };
 
 FaceInstance::FaceInstance(std::unique_ptr<Impl> impl)
-    : m_impl(std::move(impl))
+    : freetype(std::move(impl))
     , low(256)
     , low_ready(256, false)
 {
@@ -146,7 +146,7 @@ FaceInstance::FaceInstance(std::unique_ptr<Impl> impl)
 FaceInstance::~FaceInstance()
 {
     std::lock_guard guard(fonts().lock);
-    m_impl.reset();
+    freetype.reset();
 }
 
 std::shared_ptr<FaceInstance> FaceInstance::open(const LOGFONTW& font)
@@ -188,20 +188,20 @@ std::shared_ptr<FaceInstance> FaceInstance::open(const LOGFONTW& font)
 
     std::shared_ptr<FaceInstance> instance(new FaceInstance(std::move(impl)));
     const FT_Size_Metrics& metrics = face->size->metrics;
-    instance->m_ascent = static_cast<int>((metrics.ascender + 63) >> 6);
-    instance->m_descent = static_cast<int>((-metrics.descender + 63) >> 6);
-    instance->m_internal_leading = std::max(0, instance->height() - em);
-    instance->m_max_width = static_cast<int>((metrics.max_advance + 63) >> 6);
-    instance->m_weight = bold ? FW_BOLD : FW_NORMAL;
-    instance->m_italic = italic;
-    instance->m_underline = font.lfUnderline != 0;
+    instance->ascent_pixels = static_cast<int>((metrics.ascender + 63) >> 6);
+    instance->descent_pixels = static_cast<int>((-metrics.descender + 63) >> 6);
+    instance->internal_leading_pixels = std::max(0, instance->height() - em);
+    instance->max_width_pixels = static_cast<int>((metrics.max_advance + 63) >> 6);
+    instance->font_weight = bold ? FW_BOLD : FW_NORMAL;
+    instance->slanted = italic;
+    instance->underlined = font.lfUnderline != 0;
     if (face->units_per_EM > 0) {
-        instance->m_underline_offset = std::max(
+        instance->underline_offset_pixels = std::max(
             1, static_cast<int>(-static_cast<long>(face->underline_position) * em / face->units_per_EM));
-        instance->m_underline_thickness = std::max(
+        instance->underline_thickness_pixels = std::max(
             1, static_cast<int>(static_cast<long>(face->underline_thickness) * em / face->units_per_EM));
     }
-    instance->m_family = file.family;
+    instance->family_name = file.family;
     all.instances[key] = instance;
     return instance;
 }
@@ -210,13 +210,13 @@ Glyph FaceInstance::render(char32_t code_point)
 {
     std::lock_guard guard(fonts().lock);
     Glyph glyph;
-    FT_Face face = m_impl->face;
+    FT_Face face = freetype->face;
     if (FT_Load_Char(face, code_point, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0)
         return glyph;
     FT_GlyphSlot slot = face->glyph;
-    if (m_impl->oblique)
+    if (freetype->oblique)
         FT_GlyphSlot_Oblique(slot);
-    if (m_impl->embolden)
+    if (freetype->embolden)
         FT_GlyphSlot_Embolden(slot);
     glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)

@@ -34,39 +34,39 @@ public:
 
     const Glyph& glyph(char32_t code_point);
 
-    int ascent() const { return m_ascent; }
-    int descent() const { return m_descent; }
-    int height() const { return m_ascent + m_descent; }
-    int internal_leading() const { return m_internal_leading; }
-    int average_width() const { return m_average_width; }
-    int max_width() const { return m_max_width; }
-    int weight() const { return m_weight; }
-    bool italic() const { return m_italic; }
-    bool underline() const { return m_underline; }
-    int underline_offset() const { return m_underline_offset; }
-    int underline_thickness() const { return m_underline_thickness; }
-    const std::string& family() const { return m_family; }
+    int ascent() const { return ascent_pixels; }
+    int descent() const { return descent_pixels; }
+    int height() const { return ascent_pixels + descent_pixels; }
+    int internal_leading() const { return internal_leading_pixels; }
+    int average_width() const { return average_width_pixels; }
+    int max_width() const { return max_width_pixels; }
+    int weight() const { return font_weight; }
+    bool italic() const { return slanted; }
+    bool underline() const { return underlined; }
+    int underline_offset() const { return underline_offset_pixels; }
+    int underline_thickness() const { return underline_thickness_pixels; }
+    const std::string& family() const { return family_name; }
 
 private:
     struct Impl;
     explicit FaceInstance(std::unique_ptr<Impl> impl);
     Glyph render(char32_t code_point);
 
-    std::unique_ptr<Impl> m_impl;
+    std::unique_ptr<Impl> freetype;
     std::vector<Glyph> low;
     std::vector<bool> low_ready;
     std::unordered_map<char32_t, Glyph> high;
-    int m_ascent = 0;
-    int m_descent = 0;
-    int m_internal_leading = 0;
-    int m_average_width = 0;
-    int m_max_width = 0;
-    int m_weight = FW_NORMAL;
-    bool m_italic = false;
-    bool m_underline = false;
-    int m_underline_offset = 1;
-    int m_underline_thickness = 1;
-    std::string m_family;
+    int ascent_pixels = 0;
+    int descent_pixels = 0;
+    int internal_leading_pixels = 0;
+    int average_width_pixels = 0;
+    int max_width_pixels = 0;
+    int font_weight = FW_NORMAL;
+    bool slanted = false;
+    bool underlined = false;
+    int underline_offset_pixels = 1;
+    int underline_thickness_pixels = 1;
+    std::string family_name;
 };
 
 // The code point that starts at unit i of a UTF-16 text, and how many units it takes.

@@ -17,20 +17,20 @@ bool acceptable_size(int width, int height)
 } // namespace
 
 Surface::Surface(int width, int height)
-    : m_width(width)
-    , m_height(height)
-    , m_pitch(surface_pitch(width))
+    : columns(width)
+    , rows(height)
+    , stride(surface_pitch(width))
 {
-    const std::size_t units = static_cast<std::size_t>(m_pitch / 2) * static_cast<std::size_t>(height);
+    const std::size_t units = static_cast<std::size_t>(stride / 2) * static_cast<std::size_t>(height);
     owned.reset(new (std::nothrow) std::uint16_t[units]());
-    m_pixels = owned.get();
+    pixel_memory = owned.get();
 }
 
 Surface::Surface(int width, int height, int pitch, std::uint16_t* pixels)
-    : m_width(width)
-    , m_height(height)
-    , m_pitch(pitch)
-    , m_pixels(pixels)
+    : columns(width)
+    , rows(height)
+    , stride(pitch)
+    , pixel_memory(pixels)
 {
 }
 
@@ -80,7 +80,7 @@ GdiSurface::GdiSurface(int width, int height)
 
 GdiSurface::~GdiSurface()
 {
-    delete_memory_dc(m_dc);
+    delete_memory_dc(memory_dc);
 }
 
 std::unique_ptr<GdiSurface> create_gdi_surface(int width, int height)
@@ -94,7 +94,7 @@ std::unique_ptr<GdiSurface> create_gdi_surface(int width, int height)
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    surface->m_dc = create_memory_dc(*surface);
+    surface->memory_dc = create_memory_dc(*surface);
     return surface;
 }
 

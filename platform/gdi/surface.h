@@ -17,18 +17,18 @@ public:
     Surface(const Surface&) = delete;
     Surface& operator=(const Surface&) = delete;
 
-    int width() const { return m_width; }
-    int height() const { return m_height; }
+    int width() const { return columns; }
+    int height() const { return rows; }
     // Bytes from one row to the next.
-    int pitch() const { return m_pitch; }
-    std::uint16_t* pixels() const { return m_pixels; }
+    int pitch() const { return stride; }
+    std::uint16_t* pixels() const { return pixel_memory; }
     bool owns_pixels() const { return owned != nullptr; }
 
     // The first pixel of row y; callers keep y inside the surface.
     std::uint16_t* row(int y) const
     {
         return reinterpret_cast<std::uint16_t*>(
-            reinterpret_cast<std::uint8_t*>(m_pixels) + static_cast<std::ptrdiff_t>(y) * m_pitch);
+            reinterpret_cast<std::uint8_t*>(pixel_memory) + static_cast<std::ptrdiff_t>(y) * stride);
     }
 
 protected:
@@ -38,10 +38,10 @@ protected:
     Surface(int width, int height, int pitch, std::uint16_t* pixels);
 
 private:
-    int m_width = 0;
-    int m_height = 0;
-    int m_pitch = 0;
-    std::uint16_t* m_pixels = nullptr;
+    int columns = 0;
+    int rows = 0;
+    int stride = 0;
+    std::uint16_t* pixel_memory = nullptr;
     std::unique_ptr<std::uint16_t[]> owned;
 };
 
@@ -67,13 +67,13 @@ public:
     ~GdiSurface() override;
 
     // The memory device context that draws into this surface's pixels.
-    HDC dc() const { return m_dc; }
+    HDC dc() const { return memory_dc; }
 
 private:
     friend std::unique_ptr<GdiSurface> create_gdi_surface(int width, int height);
     GdiSurface(int width, int height);
 
-    HDC m_dc = nullptr;
+    HDC memory_dc = nullptr;
 };
 
 // A new GDI surface with zeroed pixels and its own device context, or null like
