@@ -7,7 +7,6 @@
 #include "platform/process/current_process.h"
 
 #include <filesystem>
-
 #include <memory>
 #include <mutex>
 #include <vector>

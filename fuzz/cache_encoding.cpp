@@ -1,5 +1,6 @@
 // Feeds odd bytes to the cache-file decoders: integers, strings and whole text files.
 #include "foundation/cache_encoding.h"
+
 #include "foundation/memory_reader.h"
 #include "foundation/text_file.h"
 

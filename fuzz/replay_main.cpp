@@ -18,7 +18,7 @@ int replay_file(const std::filesystem::path& path)
         std::fprintf(stderr, "cannot read %s\n", path.c_str());
         return 1;
     }
-    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    std::vector<std::uint8_t> bytes {std::istreambuf_iterator<char>(in), {}};
     LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
     return 0;
 }

@@ -22,7 +22,7 @@ struct Switches {
             auto name = list.substr(0, comma);
             if (!name.empty())
                 failing.emplace(name);
-            list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
+            list = comma == std::string_view::npos ? std::string_view {} : list.substr(comma + 1);
         }
     }
 };

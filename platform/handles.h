@@ -23,8 +23,7 @@ HANDLE make_handle(std::shared_ptr<KernelObject> object);
 // The object behind a handle, or null when the handle is not open.
 std::shared_ptr<KernelObject> handle_object(HANDLE handle);
 
-template<typename T>
-std::shared_ptr<T> handle_object_as(HANDLE handle)
+template<typename T> std::shared_ptr<T> handle_object_as(HANDLE handle)
 {
     return std::dynamic_pointer_cast<T>(handle_object(handle));
 }

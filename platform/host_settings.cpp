@@ -21,7 +21,7 @@ using Settings = std::map<std::string, std::string, std::less<>>;
 struct Cache {
     std::mutex lock;
     fs::path path;
-    struct timespec mtime {};
+    struct timespec mtime { };
     off_t size = -1;
     Settings values;
 };
@@ -50,12 +50,12 @@ Settings parse(const fs::path& path)
 const Settings& current(Cache& c)
 {
     fs::path path = host_dir() / "settings";
-    struct stat info {};
+    struct stat info { };
     bool exists = stat(path.c_str(), &info) == 0;
     off_t size = exists ? info.st_size : -1;
     if (path != c.path || size != c.size || info.st_mtim.tv_sec != c.mtime.tv_sec
         || info.st_mtim.tv_nsec != c.mtime.tv_nsec) {
-        c.values = exists ? parse(path) : Settings{};
+        c.values = exists ? parse(path) : Settings {};
         c.path = path;
         c.size = size;
         c.mtime = info.st_mtim;

@@ -29,7 +29,7 @@ inline constexpr DWORD INFINITE = 0xFFFFFFFF;
 // Kernel objects (files, processes, mutexes, queues, find handles) share one handle space.
 struct HandleTag;
 using HANDLE = HandleTag*;
-inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(~std::uintptr_t{0});
+inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(~std::uintptr_t {0});
 
 // User objects, each its own space.
 struct HwndTag;

@@ -7,7 +7,6 @@
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <cstring>
 #include <map>

@@ -5,13 +5,11 @@
 #include "gui/elements/skin_element.h"
 #include "gui/elements/vlist_element.h"
 
-#include <benchmark/benchmark.h>
-
-#include <malloc.h>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <malloc.h>
 
 namespace {
 
@@ -81,7 +79,7 @@ double still_frame_ns = 0.0;
 
 void report_ratio(benchmark::State& state, double elapsed_ns, int frames)
 {
-    double const per_frame = frames > 0 ? elapsed_ns / frames : 0.0;
+    const double per_frame = frames > 0 ? elapsed_ns / frames : 0.0;
     state.counters["ns_per_frame"] = per_frame;
     if (still_frame_ns > 0.0)
         state.counters["x_still_frame"] = per_frame / still_frame_ns;
@@ -100,10 +98,10 @@ void measure_still_reference()
 {
     Scene scene;
     constexpr int frames = 20000;
-    auto const begin = std::chrono::steady_clock::now();
+    const auto begin = std::chrono::steady_clock::now();
     for (int i = 0; i < frames; ++i)
         scene.form.life_cycle(frame);
-    auto const end = std::chrono::steady_clock::now();
+    const auto end = std::chrono::steady_clock::now();
     still_frame_ns = std::chrono::duration<double, std::nano>(end - begin).count() / frames;
 }
 
@@ -117,7 +115,7 @@ void timed_frames(benchmark::State& state, Scene& scene, NeedsRestart needs_rest
     for (auto _ : state) {
         if (needs_restart())
             restart();
-        auto const begin = std::chrono::steady_clock::now();
+        const auto begin = std::chrono::steady_clock::now();
         scene.form.life_cycle(frame);
         elapsed += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - begin).count();
         ++frames;
@@ -145,7 +143,7 @@ void memory_after_reset(benchmark::State& state)
     for (auto _ : state) {
         Scene scene;
         scene.list->reset(0);
-        auto const baseline = mallinfo2().uordblks;
+        const auto baseline = mallinfo2().uordblks;
         scene.list->reset(row_count);
         scene.list->fill_viewport();
         for (int i = 0; i < 50; ++i) {
@@ -153,9 +151,9 @@ void memory_after_reset(benchmark::State& state)
             for (int f = 0; f < 20; ++f)
                 scene.form.life_cycle(frame);
         }
-        auto const filled = mallinfo2().uordblks;
+        const auto filled = mallinfo2().uordblks;
         scene.list->reset(0);
-        auto const after = mallinfo2().uordblks;
+        const auto after = mallinfo2().uordblks;
         state.counters["heap_filled_bytes"] = static_cast<double>(filled) - static_cast<double>(baseline);
         state.counters["heap_after_reset_bytes"] = static_cast<double>(after) - static_cast<double>(baseline);
         state.counters["rows_alive_after_reset"] = rows_alive;

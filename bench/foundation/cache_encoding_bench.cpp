@@ -6,7 +6,6 @@
 #include "foundation/memory_reader.h"
 
 #include <benchmark/benchmark.h>
-
 #include <cstring>
 #include <vector>
 

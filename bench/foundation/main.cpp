@@ -3,7 +3,6 @@
 // the reference of every other benchmark named "<group>/<subject>".
 
 #include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <map>
 #include <string>

@@ -6,7 +6,6 @@
 #include "support/temp_device_root.h"
 
 #include <benchmark/benchmark.h>
-
 #include <memory>
 
 namespace {

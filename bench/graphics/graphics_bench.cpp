@@ -7,11 +7,10 @@
 #include "gui/graphics/text.h"
 
 #include <benchmark/benchmark.h>
-#include <pixman.h>
-
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <pixman.h>
 #include <string>
 #include <vector>
 

@@ -11,7 +11,6 @@
 #include "platform/unix_socket.h"
 
 #include <benchmark/benchmark.h>
-
 #include <chrono>
 #include <csignal>
 #include <cstdio>

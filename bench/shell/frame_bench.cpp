@@ -14,7 +14,6 @@
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <cstring>

@@ -10,7 +10,6 @@
 #include "support/temp_device_root.h"
 
 #include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <fstream>
 #include <iterator>

@@ -1,16 +1,16 @@
 #include "gui/elements/alphabet_ruler.h"
 
-#include <algorithm>
-
 #include "gui/elements/bind_child.h"
 #include "gui/elements/button_element.h"
 #include "gui/elements/table_element.h"
 #include "gui/elements/text_element.h"
 #include "gui/skin/properties.h"
 
+#include <algorithm>
+
 namespace gui {
 
-void append_unique_letter(std::vector<std::u16string>& list, std::u16string const& text)
+void append_unique_letter(std::vector<std::u16string>& list, const std::u16string& text)
 {
     if (list.empty() || list.back() != text)
         list.push_back(text);
@@ -22,7 +22,7 @@ AlphabetRuler::AlphabetRuler(RulerCallback& receiver, std::u16string node_name)
 {
 }
 
-void AlphabetRuler::load(Element& root, PropertiesImpl const& properties)
+void AlphabetRuler::load(Element& root, const PropertiesImpl& properties)
 {
     letter_texts.clear();
     last_report.reset();
@@ -36,7 +36,7 @@ void AlphabetRuler::load(Element& root, PropertiesImpl const& properties)
     bind_child(ruler_table, root, u"ruler_table");
 
     // Without its letter node the strip cannot be built at all; say so as for any missing node.
-    SkinNode const* node = properties.find_node(name);
+    const SkinNode* node = properties.find_node(name);
     if (!node)
         pelkor::throw_node_not_found_in_skin(name);
     TextElement sample;
@@ -55,8 +55,8 @@ void AlphabetRuler::rebuild()
 {
     if (!ruler_button || !ruler_table || !skin)
         return;
-    int const usable = std::max(
-        0, ruler_button->size().y - ruler_table->border_min().y - ruler_table->border_max().y);
+    const int usable
+        = std::max(0, ruler_button->size().y - ruler_table->border_min().y - ruler_table->border_max().y);
     std::size_t const count = height_per_letter < 1
         ? 0
         : std::min(alphabet.size(), static_cast<std::size_t>(usable / height_per_letter));
@@ -65,7 +65,7 @@ void AlphabetRuler::rebuild()
         letter_texts.pop_back();
     }
     letter_texts.resize(count, nullptr);
-    SkinNode const* node = skin->find_node(name);
+    const SkinNode* node = skin->find_node(name);
     for (std::size_t i = 0; i < count; ++i) {
         if (!letter_texts[i]) {
             auto letter = std::make_unique<TextElement>();
@@ -83,7 +83,7 @@ AlphabetRuler::Found AlphabetRuler::letter_at(int y) const
 {
     if (letter_texts.empty() || !ruler_table || ruler_table->size().y < 1 || alphabet.empty())
         return {};
-    auto const n = static_cast<std::int64_t>(alphabet.size());
+    const auto n = static_cast<std::int64_t>(alphabet.size());
     std::int64_t const index = std::clamp<std::int64_t>(
         (std::int64_t {y} - ruler_table->position().y) * n / ruler_table->size().y, 0, n - 1);
     return {true, static_cast<std::int32_t>(index), alphabet[static_cast<std::size_t>(index)]};
@@ -91,10 +91,10 @@ AlphabetRuler::Found AlphabetRuler::letter_at(int y) const
 
 void AlphabetRuler::report(int y, bool pressed, bool cancelled)
 {
-    Found const found = letter_at(y);
+    const Found found = letter_at(y);
     if (!found.found)
         return;
-    RulerLetter const letter {found.index, found.letter, pressed, cancelled};
+    const RulerLetter letter {found.index, found.letter, pressed, cancelled};
     last_report = letter;
     if (!pressed)
         last_report.reset();
@@ -112,13 +112,13 @@ void AlphabetRuler::report_cancel()
     callback->on_letter(*this, letter);
 }
 
-void AlphabetRuler::on_click(ButtonElement&, ButtonEvent const&)
+void AlphabetRuler::on_click(ButtonElement&, const ButtonEvent&)
 {
 }
 
-void AlphabetRuler::on_press(ButtonElement& button, ButtonEvent const& event)
+void AlphabetRuler::on_press(ButtonElement& button, const ButtonEvent& event)
 {
-    bool const pressed = button.is_pressed();
+    const bool pressed = button.is_pressed();
     // A cancelled release may come at a made-up position (a lost capture, a hidden ancestor),
     // so it names the letter the pen was last seen on; the owner still learns that the pen is
     // gone.

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "gui/elements/listeners.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "gui/elements/listeners.h"
 
 namespace gui {
 
@@ -31,7 +31,7 @@ public:
 
     // Binds "ruler_button", the optional "ruler_button2" and "ruler_table" of a freshly loaded
     // tree, and measures one letter.
-    void load(Element& root, PropertiesImpl const& properties);
+    void load(Element& root, const PropertiesImpl& properties);
     void set_letters(std::vector<std::u16string> letters);
     void rebuild();
 
@@ -42,14 +42,14 @@ public:
     };
     Found letter_at(int y) const;
 
-    void on_click(ButtonElement& button, ButtonEvent const& event) override;
-    void on_press(ButtonElement& button, ButtonEvent const& event) override;
+    void on_click(ButtonElement& button, const ButtonEvent& event) override;
+    void on_press(ButtonElement& button, const ButtonEvent& event) override;
     void on_drag(ButtonElement& button, DragEvent& event) override;
     void on_place_y(Element& element, int height) override;
 
     int letter_height() const { return height_per_letter; }
-    std::vector<TextElement*> const& letter_elements() const { return letter_texts; }
-    std::vector<std::u16string> const& letters() const { return alphabet; }
+    const std::vector<TextElement*>& letter_elements() const { return letter_texts; }
+    const std::vector<std::u16string>& letters() const { return alphabet; }
 
 private:
     void report(int y, bool pressed, bool cancelled);
@@ -57,7 +57,7 @@ private:
 
     std::u16string name;
     int height_per_letter = 0;
-    PropertiesImpl const* skin = nullptr;
+    const PropertiesImpl* skin = nullptr;
     RulerCallback* callback = nullptr;
     ButtonElement* ruler_button = nullptr;
     ButtonElement* ruler_button2 = nullptr;
@@ -69,6 +69,6 @@ private:
 };
 
 // Appends the text unless it repeats the last entry; builds a letter list from sorted names.
-void append_unique_letter(std::vector<std::u16string>& list, std::u16string const& text);
+void append_unique_letter(std::vector<std::u16string>& list, const std::u16string& text);
 
 } // namespace gui

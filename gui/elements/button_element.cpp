@@ -10,7 +10,7 @@ std::unique_ptr<Element> create_button_element()
     return std::make_unique<ButtonElement>();
 }
 
-void ButtonElement::load(PropertiesImpl const& skin, SkinNode const* node)
+void ButtonElement::load(const PropertiesImpl& skin, const SkinNode* node)
 {
     Element::load(skin, node);
     normal = pressed = disabled = nullptr;
@@ -39,7 +39,7 @@ void ButtonElement::bind_state_children()
     refresh_state();
 }
 
-void ButtonElement::set_text(std::u16string const& text)
+void ButtonElement::set_text(const std::u16string& text)
 {
     if (text == caption)
         return;
@@ -67,9 +67,9 @@ void ButtonElement::on_enabled_changed(bool enabled)
     refresh_state();
 }
 
-bool ButtonElement::mouse_button(PointerEvent const& event)
+bool ButtonElement::mouse_button(const PointerEvent& event)
 {
-    bool const was = is_pressed();
+    const bool was = is_pressed();
     if (event.flag == 0) {
         pointer_pressed = event.down != 0;
         last_pointer = {event.x, event.y};
@@ -82,7 +82,7 @@ bool ButtonElement::mouse_button(PointerEvent const& event)
     return true;
 }
 
-bool ButtonElement::mouse_move(PointerEvent const& event)
+bool ButtonElement::mouse_move(const PointerEvent& event)
 {
     if (!pointer_pressed)
         return true;
@@ -94,11 +94,11 @@ bool ButtonElement::mouse_move(PointerEvent const& event)
     return true;
 }
 
-bool ButtonElement::on_key(KeyEvent const& event)
+bool ButtonElement::on_key(const KeyEvent& event)
 {
     if (bound_key == key::none || bound_key != event.key_code)
         return false;
-    bool const was = is_pressed();
+    const bool was = is_pressed();
     key_pressed = event.down != 0;
     set_state(was, false, position() + divide_size(size(), 2.0), By::key);
     return true;
@@ -108,7 +108,7 @@ void ButtonElement::set_state(bool was_pressed, bool cancelled, Pair position, B
 {
     if (!is_enabled())
         cancelled = true;
-    bool const now = is_pressed();
+    const bool now = is_pressed();
     if (was_pressed != now) {
         if (handler)
             handler->on_press(*this, ButtonEvent {position.x, position.y, cancelled});

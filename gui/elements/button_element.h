@@ -1,11 +1,11 @@
 #pragma once
 
+#include "gui/elements/element.h"
+#include "gui/elements/listeners.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
-
-#include "gui/elements/element.h"
-#include "gui/elements/listeners.h"
 
 namespace gui {
 
@@ -13,11 +13,11 @@ namespace gui {
 // shows one of its state children "#normal", "#pressed" and "#disabled".
 class ButtonElement : public Element {
 public:
-    void load(PropertiesImpl const& skin, SkinNode const* node) override;
+    void load(const PropertiesImpl& skin, const SkinNode* node) override;
     void on_enabled_changed(bool enabled) override;
-    bool mouse_button(PointerEvent const& event) override;
-    bool mouse_move(PointerEvent const& event) override;
-    bool on_key(KeyEvent const& event) override;
+    bool mouse_button(const PointerEvent& event) override;
+    bool mouse_move(const PointerEvent& event) override;
+    bool on_key(const KeyEvent& event) override;
 
     ButtonListener* button_listener() const { return handler; }
     // The typed listener alone, as binding a named child sets it.
@@ -25,8 +25,8 @@ public:
     // The typed listener, whose shared base also becomes the element's listener.
     void set_button_listener(ButtonListener* listener);
 
-    void set_text(std::u16string const& text);
-    std::u16string const& label() const { return caption; }
+    void set_text(const std::u16string& text);
+    const std::u16string& label() const { return caption; }
     std::int32_t bind_key() const { return bound_key; }
     void set_bind_key(std::int32_t code) { bound_key = code; }
     bool is_pressed() const { return pointer_pressed || key_pressed; }

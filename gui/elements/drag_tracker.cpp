@@ -17,7 +17,7 @@ std::int64_t elapsed_ms(std::uint32_t earlier, std::uint32_t later)
 }
 } // namespace
 
-void DragTracker::start(PointerEvent const& event)
+void DragTracker::start(const PointerEvent& event)
 {
     if (event.down) {
         press_ = event;
@@ -38,7 +38,7 @@ void DragTracker::start(PointerEvent const& event)
     tracking_ = false;
 }
 
-void DragTracker::add_point(PointerEvent const& event)
+void DragTracker::add_point(const PointerEvent& event)
 {
     if (hold_time_ != -1.0 && std::abs(event.x - press_.x) < dead_zone
         && std::abs(event.y - press_.y) < dead_zone)
@@ -51,7 +51,7 @@ void DragTracker::add_point(PointerEvent const& event)
     measure_speed(event);
 }
 
-void DragTracker::measure_speed(PointerEvent const& event)
+void DragTracker::measure_speed(const PointerEvent& event)
 {
     while (!points_.empty() && elapsed_ms(points_.front().time, event.time) > speed_window_ms)
         points_.pop_front();
@@ -59,7 +59,7 @@ void DragTracker::measure_speed(PointerEvent const& event)
         vx_ = vy_ = 0.0;
         return;
     }
-    PointerEvent const& oldest = points_.front();
+    const PointerEvent& oldest = points_.front();
     std::int64_t const d = elapsed_ms(oldest.time, event.time);
     if (d < least_measured_ms) {
         vx_ = vy_ = 0.0;
@@ -69,7 +69,7 @@ void DragTracker::measure_speed(PointerEvent const& event)
     vy_ = static_cast<double>((static_cast<std::int64_t>(oldest.y) - event.y) * 1000 / d);
 }
 
-void DragTracker::remember_latest(PointerEvent const& event)
+void DragTracker::remember_latest(const PointerEvent& event)
 {
     before_newest_ = newest_;
     newest_ = event;

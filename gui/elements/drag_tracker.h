@@ -1,9 +1,9 @@
 #pragma once
 
+#include "gui/elements/events.h"
+
 #include <cstdint>
 #include <deque>
-
-#include "gui/elements/events.h"
 
 namespace gui {
 
@@ -16,8 +16,8 @@ public:
         int y = 0;
     };
 
-    void start(PointerEvent const& event);
-    void add_point(PointerEvent const& event);
+    void start(const PointerEvent& event);
+    void add_point(const PointerEvent& event);
     void add_offset(double seconds);
 
     Delta last_delta() const;
@@ -26,13 +26,13 @@ public:
     double vx() const { return vx_; }
     double vy() const { return vy_; }
     double hold_time() const { return hold_time_; }
-    PointerEvent const& press() const { return press_; }
+    const PointerEvent& press() const { return press_; }
     bool tracking() const { return tracking_; }
     std::size_t point_count() const { return points_.size(); }
 
 private:
-    void remember_latest(PointerEvent const& event);
-    void measure_speed(PointerEvent const& event);
+    void remember_latest(const PointerEvent& event);
+    void measure_speed(const PointerEvent& event);
 
     double vx_ = 0.0;
     double vy_ = 0.0;

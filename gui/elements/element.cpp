@@ -19,7 +19,7 @@ namespace {
 struct DirectionAccess : Transition {
     static void reverse(Transition& transition)
     {
-        int Transition::*direction = &DirectionAccess::m_direction;
+        int Transition::*direction = &DirectionAccess::play_direction;
         transition.*direction = -(transition.*direction);
     }
 };

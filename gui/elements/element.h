@@ -132,10 +132,7 @@ public:
     }
 
 protected:
-    bool animation_running() const
-    {
-        return show_transition != nullptr && show_transition->direction() != 0;
-    }
+    bool animation_running() const { return show_transition != nullptr && show_transition->direction() != 0; }
     Element* root();
     void end_capture() { capture_holder = nullptr; }
 

@@ -41,7 +41,7 @@ double brake(double velocity, double dt, PenHold hold)
 
 double spring_brake(double velocity, double overscroll, double dt)
 {
-    double const pull = (overscroll + 1.0) * spring_stiffness * dt;
+    const double pull = (overscroll + 1.0) * spring_stiffness * dt;
     if (velocity < 0)
         return std::min(0.0, velocity + pull);
     if (velocity > 0)

@@ -11,12 +11,12 @@ std::unique_ptr<Element> create_multinode_element()
     return std::make_unique<MultiNodeElement>();
 }
 
-void MultiNodeListener::on_child_clicked(MultiNodeElement& multinode, ButtonEvent const&)
+void MultiNodeListener::on_child_clicked(MultiNodeElement& multinode, const ButtonEvent&)
 {
     multinode.select_next(1);
 }
 
-void MultiNodeClickHook::on_click(ButtonElement& button, ButtonEvent const& event)
+void MultiNodeClickHook::on_click(ButtonElement& button, const ButtonEvent& event)
 {
     if (!owner.is_current_button(button))
         return;
@@ -26,7 +26,7 @@ void MultiNodeClickHook::on_click(ButtonElement& button, ButtonEvent const& even
         owner.select_next(1);
 }
 
-void MultiNodeClickHook::on_press(ButtonElement&, ButtonEvent const& event)
+void MultiNodeClickHook::on_press(ButtonElement&, const ButtonEvent& event)
 {
     if (owner.handler)
         owner.handler->on_child_pressed(owner, event);
@@ -35,7 +35,7 @@ void MultiNodeClickHook::on_press(ButtonElement&, ButtonEvent const& event)
 namespace {
 
 // A number of seconds from a string attribute; the value stays as it is when none parses.
-void read_seconds(PropertiesImpl const& skin, SkinNode const* node, double& seconds)
+void read_seconds(const PropertiesImpl& skin, const SkinNode* node, double& seconds)
 {
     std::u16string const text = skin.get_string(node, u"delay", {});
     double parsed = 0.0;
@@ -45,7 +45,7 @@ void read_seconds(PropertiesImpl const& skin, SkinNode const* node, double& seco
 
 } // namespace
 
-bool MultiNodeElement::is_current_button(ButtonElement const& button) const
+bool MultiNodeElement::is_current_button(const ButtonElement& button) const
 {
     return current_index < entry_list.size() && entry_list[current_index].button == &button;
 }
@@ -57,7 +57,7 @@ void MultiNodeElement::set_multinode_listener(MultiNodeListener* listener)
 }
 
 void MultiNodeElement::add_child(std::unique_ptr<Element> child, std::size_t index,
-    PropertiesImpl const& skin, SkinNode const* node, std::u16string const& type)
+    const PropertiesImpl& skin, const SkinNode* node, const std::u16string& type)
 {
     double entry_delay = -1.0;
     read_seconds(skin, node, entry_delay);
@@ -66,11 +66,12 @@ void MultiNodeElement::add_child(std::unique_ptr<Element> child, std::size_t ind
 
 void MultiNodeElement::append_entry(std::unique_ptr<Element> child, double seconds)
 {
-    bool const is_button = dynamic_cast<ButtonElement*>(child.get()) != nullptr;
+    const bool is_button = dynamic_cast<ButtonElement*>(child.get()) != nullptr;
     adopt(std::move(child), entry_list.size(), seconds, is_button);
 }
 
-void MultiNodeElement::adopt(std::unique_ptr<Element> child, std::size_t index, double entry_delay, bool is_button)
+void MultiNodeElement::adopt(
+    std::unique_ptr<Element> child, std::size_t index, double entry_delay, bool is_button)
 {
     // A freshly loaded multinode shows its first child only.
     if (!entry_list.empty())
@@ -86,7 +87,7 @@ void MultiNodeElement::adopt(std::unique_ptr<Element> child, std::size_t index, 
     insert_child(std::move(child), index);
 }
 
-void MultiNodeElement::load(PropertiesImpl const& skin, SkinNode const* node)
+void MultiNodeElement::load(const PropertiesImpl& skin, const SkinNode* node)
 {
     Element::load(skin, node);
     label = skin.translate(skin.get_string(node, u"text", {}));
@@ -95,10 +96,10 @@ void MultiNodeElement::load(PropertiesImpl const& skin, SkinNode const* node)
     set_label(label);
 }
 
-void MultiNodeElement::set_label(std::u16string const& text)
+void MultiNodeElement::set_label(const std::u16string& text)
 {
     label = text;
-    for (Entry const& entry : entry_list)
+    for (const Entry& entry : entry_list)
         if (entry.button)
             entry.button->set_text(label);
 }

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "gui/elements/element.h"
+#include "gui/elements/listeners.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "gui/elements/element.h"
-#include "gui/elements/listeners.h"
 
 namespace gui {
 
@@ -19,8 +19,8 @@ public:
         : owner(multinode)
     {
     }
-    void on_click(ButtonElement& button, ButtonEvent const& event) override;
-    void on_press(ButtonElement& button, ButtonEvent const& event) override;
+    void on_click(ButtonElement& button, const ButtonEvent& event) override;
+    void on_press(ButtonElement& button, const ButtonEvent& event) override;
 
 private:
     MultiNodeElement& owner;
@@ -35,9 +35,9 @@ public:
         double delay = -1.0; // below 0: the multinode's own delay
     };
 
-    void add_child(std::unique_ptr<Element> child, std::size_t index, PropertiesImpl const& skin,
-        SkinNode const* node, std::u16string const& type) override;
-    void load(PropertiesImpl const& skin, SkinNode const* node) override;
+    void add_child(std::unique_ptr<Element> child, std::size_t index, const PropertiesImpl& skin,
+        const SkinNode* node, const std::u16string& type) override;
+    void load(const PropertiesImpl& skin, const SkinNode* node) override;
     void remove_child(Element* child, std::size_t index) override;
     void life_cycle(double dt) override;
 
@@ -49,19 +49,19 @@ public:
     void refresh_visibility();
 
     std::uint32_t current() const { return current_index; }
-    std::vector<Entry> const& entries() const { return entry_list; }
+    const std::vector<Entry>& entries() const { return entry_list; }
     MultiNodeListener* multinode_listener() const { return handler; }
     void bind_listener(MultiNodeListener* listener) { handler = listener; }
     void set_multinode_listener(MultiNodeListener* listener);
     void set_delay(double seconds) { delay = seconds; }
     void set_movie(bool on) { movie = on; }
     // Gives every button child this label.
-    void set_label(std::u16string const& text);
+    void set_label(const std::u16string& text);
 
 private:
     friend class MultiNodeClickHook;
     void adopt(std::unique_ptr<Element> child, std::size_t index, double entry_delay, bool is_button);
-    bool is_current_button(ButtonElement const& button) const;
+    bool is_current_button(const ButtonElement& button) const;
 
     MultiNodeListener* handler = nullptr;
     MultiNodeClickHook click_hook {*this};

@@ -1,8 +1,8 @@
 #include "gui/elements/table_element.h"
 
-#include <algorithm>
-
 #include "gui/skin/properties.h"
+
+#include <algorithm>
 
 namespace gui {
 
@@ -49,9 +49,9 @@ void grow_toward_preferred(std::vector<TableSlot>& slots, int grow, int growing)
         for (TableSlot& s : slots) {
             if (!s.visible || s.size >= s.preferred)
                 continue;
-            int const share = static_cast<int>((handed + grow) / growing - handed / growing);
+            const int share = static_cast<int>((handed + grow) / growing - handed / growing);
             handed += grow;
-            int const room = s.preferred - s.size;
+            const int room = s.preferred - s.size;
             if (share < room) {
                 s.size += share;
                 ++still_growing;
@@ -68,7 +68,7 @@ void grow_toward_preferred(std::vector<TableSlot>& slots, int grow, int growing)
 void share_surplus_by_ratio(std::vector<TableSlot>& slots, int surplus)
 {
     std::int64_t sum_ratio = 0;
-    for (TableSlot const& s : slots)
+    for (const TableSlot& s : slots)
         if (s.visible)
             sum_ratio += s.ratio;
     if (surplus <= 0 || sum_ratio <= 0)
@@ -108,16 +108,16 @@ bool share_table_room(std::vector<TableSlot>& slots, int width)
         share_in_proportion_to_minimums(slots, static_cast<int>(room), sum_minimum);
         return true;
     }
-    bool const all_fit = room > sum_preferred;
-    int const grow = static_cast<int>(all_fit ? sum_preferred - sum_minimum : room - sum_minimum);
+    const bool all_fit = room > sum_preferred;
+    const int grow = static_cast<int>(all_fit ? sum_preferred - sum_minimum : room - sum_minimum);
     grow_toward_preferred(slots, grow, flexible);
     if (all_fit)
         share_surplus_by_ratio(slots, static_cast<int>(room - sum_preferred));
     return true;
 }
 
-void TableElement::add_child(std::unique_ptr<Element> child, std::size_t index, PropertiesImpl const& skin,
-    SkinNode const* node, std::u16string const&)
+void TableElement::add_child(std::unique_ptr<Element> child, std::size_t index, const PropertiesImpl& skin,
+    const SkinNode* node, const std::u16string&)
 {
     insert_child_with_ratio(std::move(child), index, skin.get_int(node, u"table_ratio", 0));
 }
@@ -184,12 +184,12 @@ namespace {
 struct AxisView {
     bool along_x;
     SizeRange range(Element& e) const { return along_x ? e.get_width_range() : e.get_height_range(); }
-    Anchor anchor(Element const& e) const { return along_x ? e.anchor_x() : e.anchor_y(); }
-    int bmin(Element const& e) const { return along_x ? e.border_min().x : e.border_min().y; }
-    int bmax(Element const& e) const { return along_x ? e.border_max().x : e.border_max().y; }
-    int start(Element const& e) const { return along_x ? e.position().x : e.position().y; }
-    int extent(Element const& e) const { return along_x ? e.size().x : e.size().y; }
-    int design(Element const& e) const { return along_x ? e.design_size().x : e.design_size().y; }
+    Anchor anchor(const Element& e) const { return along_x ? e.anchor_x() : e.anchor_y(); }
+    int bmin(const Element& e) const { return along_x ? e.border_min().x : e.border_min().y; }
+    int bmax(const Element& e) const { return along_x ? e.border_max().x : e.border_max().y; }
+    int start(const Element& e) const { return along_x ? e.position().x : e.position().y; }
+    int extent(const Element& e) const { return along_x ? e.size().x : e.size().y; }
+    int design(const Element& e) const { return along_x ? e.design_size().x : e.design_size().y; }
     void place(Element& e, int at, int length) const
     {
         if (along_x)
@@ -203,14 +203,14 @@ struct AxisView {
 
 void TableElement::measure_along(SizeRange& range)
 {
-    AxisView const view {axis == Axis::x};
+    const AxisView view {axis == Axis::x};
     range.preferred = std::max(range.preferred, view.design(*this));
     int sum = 0;
     int slack = 0;
-    for (auto const& c : children()) {
+    for (const auto& c : children()) {
         if (!c->visible())
             continue;
-        SizeRange const r = view.range(*c);
+        const SizeRange r = view.range(*c);
         sum += anchor_min_extent(view.anchor(*c), view.bmin(*c), r.preferred, view.bmax(*c));
         slack += r.preferred - r.minimum;
     }
@@ -220,17 +220,17 @@ void TableElement::measure_along(SizeRange& range)
 
 void TableElement::layout_along()
 {
-    AxisView const view {axis == Axis::x};
+    const AxisView view {axis == Axis::x};
     std::vector<TableSlot> slots(child_count());
     for (std::size_t i = 0; i < child_count(); ++i) {
         Element& c = *child(i);
         if (!c.visible())
             continue;
-        SizeRange const r = view.range(c);
+        const SizeRange r = view.range(c);
         std::int32_t const ratio = i < weights.size() ? weights[i] : 0;
         slots[i] = {r.preferred, r.minimum, view.bmin(c) + view.bmax(c), ratio, true, 0};
     }
-    bool const has_room = share_table_room(slots, view.extent(*this));
+    const bool has_room = share_table_room(slots, view.extent(*this));
     int p = view.start(*this);
     for (std::size_t i = 0; i < child_count(); ++i) {
         if (!slots[i].visible)
@@ -240,9 +240,9 @@ void TableElement::layout_along()
             view.place(c, p, 0);
             continue;
         }
-        int const slot = slots[i].size + slots[i].borders;
-        int const length = anchor_size(view.anchor(c), view.bmin(c), slots[i].size, view.bmax(c), slot);
-        int const offset = anchor_position(view.anchor(c), view.bmin(c), length, view.bmax(c), slot);
+        const int slot = slots[i].size + slots[i].borders;
+        const int length = anchor_size(view.anchor(c), view.bmin(c), slots[i].size, view.bmax(c), slot);
+        const int offset = anchor_position(view.anchor(c), view.bmin(c), length, view.bmax(c), slot);
         view.place(c, p + offset, length);
         p += slot;
     }

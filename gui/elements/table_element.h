@@ -1,10 +1,10 @@
 #pragma once
 
+#include "gui/elements/element.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-#include "gui/elements/element.h"
 
 namespace gui {
 
@@ -15,8 +15,8 @@ class TableElement : public Element {
 public:
     enum class Axis { x, y };
 
-    void add_child(std::unique_ptr<Element> child, std::size_t index, PropertiesImpl const& skin,
-        SkinNode const* node, std::u16string const& type) override;
+    void add_child(std::unique_ptr<Element> child, std::size_t index, const PropertiesImpl& skin,
+        const SkinNode* node, const std::u16string& type) override;
     void remove_child(Element* child, std::size_t index) override;
     void on_child_visibility_changed() override;
     void measure_x(SizeRange& range) override;
@@ -26,7 +26,7 @@ public:
 
     void append_child(std::unique_ptr<Element> child, std::int32_t ratio);
     void insert_child_with_ratio(std::unique_ptr<Element> child, std::size_t index, std::int32_t ratio);
-    std::vector<std::int32_t> const& ratios() const { return weights; }
+    const std::vector<std::int32_t>& ratios() const { return weights; }
 
 protected:
     explicit TableElement(Axis along)

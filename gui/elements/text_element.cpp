@@ -165,8 +165,8 @@ std::vector<TextDraw> TextElement::paint_plan(Pair offset)
 void TextElement::paint(RenderTarget& target, Pair offset)
 {
     for (const TextDraw& draw : paint_plan(offset))
-        draw_text(typeface, target, text_colour, draw.text, draw.position, draw.size, horizontal_align, draw.valign,
-            draw.ellipsis);
+        draw_text(typeface, target, text_colour, draw.text, draw.position, draw.size, horizontal_align,
+            draw.valign, draw.ellipsis);
 }
 
 } // namespace gui

@@ -1,13 +1,13 @@
 #include "gui/elements/vlist_element.h"
 
-#include <algorithm>
-#include <cmath>
-#include <optional>
-
 #include "gui/elements/key_table.h"
 #include "gui/elements/list_motion.h"
 #include "gui/graphics/render_target.h"
 #include "gui/skin/properties.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace gui {
 
@@ -42,7 +42,7 @@ void VListElement::set_selected(int index)
     make_dirty();
 }
 
-void VListElement::set_highlight(Picture const& picture, std::unique_ptr<PixelOp> op)
+void VListElement::set_highlight(const Picture& picture, std::unique_ptr<PixelOp> op)
 {
     highlight = picture;
     highlight_op = op ? std::move(op) : std::make_unique<CopyOp>();
@@ -80,7 +80,7 @@ void VListElement::scroll_to(int index)
     if (pressed_row)
         return;
     reset(item_count);
-    int const first = std::clamp(index, 0, item_count);
+    const int first = std::clamp(index, 0, item_count);
     index_above = first - 1;
     index_below = first;
     key_index = -1.0;
@@ -91,7 +91,7 @@ ItemElement* VListElement::item(int index) const
 {
     if (index < 0)
         return nullptr;
-    for (auto const& row : rows)
+    for (const auto& row : rows)
         if (row->index == index)
             return row.get();
     return nullptr;
@@ -171,25 +171,25 @@ void VListElement::fit_item(ItemElement& row)
     row.place_y(0, row.get_height_range().preferred);
 }
 
-int VListElement::laid_out_height(ItemElement const& row) const
+int VListElement::laid_out_height(const ItemElement& row) const
 {
     return row.size().y;
 }
 
 void VListElement::update_item_state(ItemElement& row)
 {
-    bool const pressed = pressed_row == &row && row.captured() == nullptr;
-    bool const selected = row.index != -1 && row.index == selected_index;
+    const bool pressed = pressed_row == &row && row.captured() == nullptr;
+    const bool selected = row.index != -1 && row.index == selected_index;
     struct State {
-        char16_t const* id;
+        const char16_t* id;
         bool shown;
     };
-    State const states[] = {
+    const State states[] = {
         {u"#vlist_normal", !pressed && !selected},
         {u"#vlist_pressed", pressed},
         {u"#vlist_selected", selected && !pressed},
     };
-    for (State const& s : states) {
+    for (const State& s : states) {
         if (Element* child = row.find(s.id)) {
             child->set_listener(nullptr);
             child->set_visible(s.shown);
@@ -209,11 +209,11 @@ void VListElement::release_pressed()
     update_item_state(*row);
 }
 
-VListElement::Hit VListElement::item_at(PointerEvent const& event) const
+VListElement::Hit VListElement::item_at(const PointerEvent& event) const
 {
     int top = static_cast<int>(scroll_offset) + position().y;
-    for (auto const& row : rows) {
-        int const height = static_cast<int>(row->displayed_height);
+    for (const auto& row : rows) {
+        const int height = static_cast<int>(row->displayed_height);
         if (event.y >= top && event.y < top + height) {
             if (row->index == -1)
                 return {};
@@ -229,7 +229,7 @@ int VListElement::viewport_height() const
     if (!grows)
         return size().y;
     // A growing list may be as tall as the form, which the application sizes to its client area.
-    Element const* top = this;
+    const Element* top = this;
     while (top->parent())
         top = top->parent();
     return top->size().y;
@@ -239,7 +239,7 @@ void VListElement::drop_row(Rows::iterator row)
 {
     if (pressed_row == row->get())
         release_pressed();
-    int const shown = static_cast<int>((*row)->displayed_height);
+    const int shown = static_cast<int>((*row)->displayed_height);
     loaded_total -= shown;
     content_total -= (*row)->index == -1 ? shown : laid_out_height(**row);
     clear_animating(**row);
@@ -248,7 +248,7 @@ void VListElement::drop_row(Rows::iterator row)
 
 std::optional<int> VListElement::load_edge_row(Edge edge)
 {
-    int const index = edge == Edge::top ? index_above : index_below;
+    const int index = edge == Edge::top ? index_above : index_below;
     auto row = create_row(index);
     if (!row) {
         // Upward the index is dropped from the data; downward the list simply ends sooner.
@@ -259,7 +259,7 @@ std::optional<int> VListElement::load_edge_row(Edge edge)
         return std::nullopt;
     }
     place_item(*row, index, 1);
-    int const height = laid_out_height(*row);
+    const int height = laid_out_height(*row);
     row->displayed_height = height;
     loaded_total += height;
     content_total += height;
@@ -276,7 +276,7 @@ std::optional<int> VListElement::load_edge_row(Edge edge)
 void VListElement::load_above()
 {
     while (index_above != -1 && scroll_offset > 0)
-        if (auto const height = load_edge_row(Edge::top))
+        if (const auto height = load_edge_row(Edge::top))
             scroll_offset -= *height;
 }
 
@@ -309,13 +309,13 @@ void VListElement::unload_below(int viewport)
 
 void VListElement::refit(int viewport)
 {
-    int const bottom = viewport - max_scroll_border;
-    double const gap = bottom - (loaded_total + scroll_offset);
+    const int bottom = viewport - max_scroll_border;
+    const double gap = bottom - (loaded_total + scroll_offset);
     if (gap > 0)
         scroll_offset = std::min(scroll_offset + gap, static_cast<double>(min_scroll_border));
     while (index_above != -1 && loaded_total + scroll_offset < bottom) {
-        double const free_space = bottom - loaded_total - scroll_offset;
-        auto const height = load_edge_row(Edge::top);
+        const double free_space = bottom - loaded_total - scroll_offset;
+        const auto height = load_edge_row(Edge::top);
         // The new row pushes the others down; only what overflows the bottom moves the offset.
         if (height && *height > free_space)
             scroll_offset += free_space - *height;
@@ -325,14 +325,15 @@ void VListElement::refit(int viewport)
 
 void VListElement::fill_viewport()
 {
-    int const viewport = viewport_height();
+    const int viewport = viewport_height();
     load_above();
     if (key_speed < 0 && index_above == -1)
         scroll_offset = std::min(scroll_offset, static_cast<double>(min_scroll_border));
     unload_above();
     load_below(viewport);
     if (key_speed > 0 && index_above != -1 && index_below == item_count)
-        scroll_offset = std::max(scroll_offset, static_cast<double>(viewport - loaded_total - max_scroll_border));
+        scroll_offset
+            = std::max(scroll_offset, static_cast<double>(viewport - loaded_total - max_scroll_border));
     unload_below(viewport);
     if (relayout)
         refit(viewport);
@@ -342,7 +343,7 @@ void VListElement::clamp_grow()
 {
     if (!grows)
         return;
-    double const lowest = size().y - max_scroll_border - loaded_total;
+    const double lowest = size().y - max_scroll_border - loaded_total;
     if (index_below == item_count && scroll_offset < lowest) {
         scroll_offset = lowest;
         scroll_velocity = 0.0;
@@ -356,13 +357,13 @@ void VListElement::clamp_grow()
 void VListElement::paint(RenderTarget& target, Pair offset)
 {
     fill_viewport();
-    int const band = static_cast<int>(std::floor(scroll_offset));
-    Pair const list_size = size();
+    const int band = static_cast<int>(std::floor(scroll_offset));
+    const Pair list_size = size();
     if (band > 0) {
         ClipScope above(target, offset, {list_size.x, band});
         Element::paint(target, offset);
     }
-    int const below = list_size.y - loaded_total - band;
+    const int below = list_size.y - loaded_total - band;
     if (below > 0) {
         ClipScope under(target, {offset.x, offset.y + band + loaded_total}, {list_size.x, below});
         Element::paint(target, offset);
@@ -371,7 +372,7 @@ void VListElement::paint(RenderTarget& target, Pair offset)
         ClipScope whole(target, offset, list_size);
         int y = offset.y + band;
         for (auto& row : rows) {
-            int const height = static_cast<int>(row->displayed_height);
+            const int height = static_cast<int>(row->displayed_height);
             ClipScope clip(target, {offset.x, y}, {list_size.x, height});
             row->render(target, {offset.x, y});
             y += height;
@@ -379,10 +380,10 @@ void VListElement::paint(RenderTarget& target, Pair offset)
     }
     if (highlight.is_empty() || key_index < 0.0)
         return;
-    Band const spot = position_of(key_index);
+    const Band spot = position_of(key_index);
     // Row positions are on the screen; the highlight is drawn where the list itself is painted,
     // which inside a render cache or an animation is not the list's screen position.
-    int const y = static_cast<int>(spot.y) - position().y + offset.y;
+    const int y = static_cast<int>(spot.y) - position().y + offset.y;
     highlight.draw(target, {offset.x, y}, {list_size.x, static_cast<int>(spot.height)}, *highlight_op);
 }
 
@@ -399,7 +400,7 @@ void VListElement::layout_y()
 {
     Element::layout_y();
     relayout = true;
-    int const height = size().y;
+    const int height = size().y;
     if (height < last_height && index_below == item_count)
         scroll_offset -= last_height - height;
     last_height = height;
@@ -411,7 +412,7 @@ void VListElement::measure_y(SizeRange& range)
     if (!grows)
         return;
     fill_viewport();
-    int const borders = min_scroll_border + max_scroll_border;
+    const int borders = min_scroll_border + max_scroll_border;
     range.minimum = std::max(range.minimum, loaded_total + borders);
     range.preferred = std::max(range.preferred, borders);
 }
@@ -423,15 +424,15 @@ void VListElement::on_visibility_changed(bool shown)
         row->set_visible(shown);
 }
 
-bool VListElement::mouse_move(PointerEvent const& event)
+bool VListElement::mouse_move(const PointerEvent& event)
 {
     drag.add_point(event);
-    int const height = size().y;
+    const int height = size().y;
     if (!drag.tracking() || height == 0)
         return true;
-    int const dy = drag.last_delta().y;
-    double const over_top = scroll_offset - min_scroll_border;
-    double const free_bottom = (height - loaded_total - max_scroll_border) - scroll_offset;
+    const int dy = drag.last_delta().y;
+    const double over_top = scroll_offset - min_scroll_border;
+    const double free_bottom = (height - loaded_total - max_scroll_border) - scroll_offset;
     double resistance = 1.0;
     if (dy > 0 && index_above == -1 && over_top > 0)
         resistance = std::max(0.0, 1.0 - 2.0 * over_top / height);
@@ -447,7 +448,7 @@ bool VListElement::mouse_move(PointerEvent const& event)
     return true;
 }
 
-bool VListElement::mouse_button(PointerEvent const& event)
+bool VListElement::mouse_button(const PointerEvent& event)
 {
     drag.start(event);
     if (event.down)
@@ -457,14 +458,14 @@ bool VListElement::mouse_button(PointerEvent const& event)
     return true;
 }
 
-void VListElement::press(PointerEvent const& event)
+void VListElement::press(const PointerEvent& event)
 {
     release_pressed();
     key_index = -1.0;
     make_dirty();
     if (scroll_velocity != 0.0)
         return;
-    Hit const hit = item_at(event);
+    const Hit hit = item_at(event);
     if (!hit.row)
         return;
     pressed_row = hit.row;
@@ -474,7 +475,7 @@ void VListElement::press(PointerEvent const& event)
         update_item_state(*pressed_row);
 }
 
-void VListElement::release(PointerEvent const& event)
+void VListElement::release(const PointerEvent& event)
 {
     key_index = -1.0;
     make_dirty();
@@ -484,8 +485,8 @@ void VListElement::release(PointerEvent const& event)
         return;
     }
     if (!pressed_row) {
-        double const over_top = scroll_offset - min_scroll_border;
-        double const free_bottom = (size().y - loaded_total - max_scroll_border) - scroll_offset;
+        const double over_top = scroll_offset - min_scroll_border;
+        const double free_bottom = (size().y - loaded_total - max_scroll_border) - scroll_offset;
         if ((index_above == -1 && over_top > 0) || (index_below == item_count && free_bottom > 0))
             scroll_velocity = 0.0;
         else
@@ -493,20 +494,20 @@ void VListElement::release(PointerEvent const& event)
         return;
     }
     scroll_velocity = 0.0;
-    Hit const hit = item_at(event);
+    const Hit hit = item_at(event);
     if (hit.row != pressed_row)
         release_pressed();
     if (!pressed_row)
         return;
     ItemElement* row = pressed_row;
     if (row->captured()) {
-        int const top = event.y - hit.point.y;
+        const int top = event.y - hit.point.y;
         row->mouse_button(PointerEvent {event.x - position().x, event.y - top, event.time, event.flag, 0, 0});
         pressed_row = nullptr;
         update_item_state(*row);
         return;
     }
-    std::shared_ptr<bool> const still_alive = alive;
+    const std::shared_ptr<bool> still_alive = alive;
     activate(row->index);
     if (*still_alive && pressed_row == row)
         release_pressed();
@@ -518,15 +519,15 @@ void VListElement::activate(int index)
         source->on_item_activated(*this, index);
 }
 
-bool VListElement::move_highlight(KeyEvent const& event)
+bool VListElement::move_highlight(const KeyEvent& event)
 {
     if (!event.down || pressed_row)
         return false;
-    bool const has_highlight = key_index >= 0.0;
+    const bool has_highlight = key_index >= 0.0;
     if (event.key_code == key::up || event.key_code == key::down) {
-        bool const up = event.key_code == key::up;
+        const bool up = event.key_code == key::up;
         if (!has_highlight) {
-            Extent const shown = visible_extent();
+            const Extent shown = visible_extent();
             if (!shown.found)
                 return false;
             key_index = up ? shown.last_index : shown.first_index;
@@ -546,9 +547,9 @@ bool VListElement::move_highlight(KeyEvent const& event)
     return false;
 }
 
-bool VListElement::on_key(KeyEvent const& event)
+bool VListElement::on_key(const KeyEvent& event)
 {
-    std::shared_ptr<bool> const still_alive = alive;
+    const std::shared_ptr<bool> still_alive = alive;
     if (move_highlight(event))
         return true;
     if (!*still_alive)
@@ -562,7 +563,7 @@ bool VListElement::on_key(KeyEvent const& event)
     return Element::on_key(event);
 }
 
-void VListElement::load(PropertiesImpl const& skin, SkinNode const* node)
+void VListElement::load(const PropertiesImpl& skin, const SkinNode* node)
 {
     Element::load(skin, node);
     min_scroll_border = skin.get_point(node, u"scroll_border_min", {}).y;
@@ -570,7 +571,7 @@ void VListElement::load(PropertiesImpl const& skin, SkinNode const* node)
     scroll_locked = skin.get_int(node, u"locked", 0) != 0;
     grows = skin.get_int(node, u"grow", 0) != 0;
     highlight = skin.get_picture(node, u"highlight", Picture());
-    int const alpha = skin.get_int(node, u"highlight_alpha", -1);
+    const int alpha = skin.get_int(node, u"highlight_alpha", -1);
     if (alpha == -1)
         highlight_op = std::make_unique<CopyOp>();
     else

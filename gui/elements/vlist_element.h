@@ -1,15 +1,15 @@
 #pragma once
 
-#include <memory>
-#include <optional>
-#include <vector>
-
 #include "gui/elements/drag_tracker.h"
 #include "gui/elements/element.h"
 #include "gui/elements/listeners.h"
 #include "gui/elements/skin_element.h"
 #include "gui/graphics/picture.h"
 #include "gui/graphics/pixel_ops.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace gui {
 
@@ -24,16 +24,16 @@ public:
     VListElement();
     ~VListElement() override;
 
-    void load(PropertiesImpl const& skin, SkinNode const* node) override;
+    void load(const PropertiesImpl& skin, const SkinNode* node) override;
     void on_visibility_changed(bool shown) override;
     void life_cycle(double dt) override;
     void paint(RenderTarget& target, Pair offset) override;
     void layout_x() override;
     void layout_y() override;
     void measure_y(SizeRange& range) override;
-    bool mouse_move(PointerEvent const& event) override;
-    bool mouse_button(PointerEvent const& event) override;
-    bool on_key(KeyEvent const& event) override;
+    bool mouse_move(const PointerEvent& event) override;
+    bool mouse_button(const PointerEvent& event) override;
+    bool on_key(const KeyEvent& event) override;
 
     void set_adapter(VListAdapter* adapter);
     void reset(int count);
@@ -68,7 +68,7 @@ public:
     void set_scroll_borders(int top, int bottom);
     void set_grow(bool grow) { grows = grow; }
     void set_selected(int index);
-    void set_highlight(Picture const& picture, std::unique_ptr<PixelOp> op);
+    void set_highlight(const Picture& picture, std::unique_ptr<PixelOp> op);
 
     VListAdapter* adapter() const { return source; }
     int count() const { return item_count; }
@@ -87,8 +87,8 @@ public:
     bool locked() const { return scroll_locked; }
     bool grow() const { return grows; }
     ItemElement* pressed() const { return pressed_row; }
-    DragTracker const& tracker() const { return drag; }
-    std::vector<std::unique_ptr<ItemElement>> const& items() const { return rows; }
+    const DragTracker& tracker() const { return drag; }
+    const std::vector<std::unique_ptr<ItemElement>>& items() const { return rows; }
     // The loaded row of an index, or none.
     ItemElement* item(int index) const;
 
@@ -104,9 +104,9 @@ private:
     void fit_item(ItemElement& row);
     void update_item_state(ItemElement& row);
     void release_pressed();
-    Hit item_at(PointerEvent const& event) const;
+    Hit item_at(const PointerEvent& event) const;
     int viewport_height() const;
-    int laid_out_height(ItemElement const& row) const;
+    int laid_out_height(const ItemElement& row) const;
     void drop_row(Rows::iterator row);
     void clear_animating(ItemElement& row);
 
@@ -118,10 +118,10 @@ private:
     void load_below(int viewport);
     void unload_below(int viewport);
     void refit(int viewport);
-    void press(PointerEvent const& event);
-    void release(PointerEvent const& event);
+    void press(const PointerEvent& event);
+    void release(const PointerEvent& event);
     void activate(int index);
-    bool move_highlight(KeyEvent const& event);
+    bool move_highlight(const KeyEvent& event);
 
     // Frame steps.
     int anchor_index() const;

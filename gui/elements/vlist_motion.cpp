@@ -1,11 +1,11 @@
 // The per-frame motion of the vertical list: rows growing and collapsing, missing rows, kinetic
 // scrolling with its springs, settling, and the travelling keyboard highlight.
 
-#include <algorithm>
-#include <cmath>
-
 #include "gui/elements/list_motion.h"
 #include "gui/elements/vlist_element.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace gui {
 
@@ -18,12 +18,12 @@ struct RowTop {
 };
 
 // The selectable live rows with their tops, from the list's y plus the offset.
-template<typename Rows> std::vector<RowTop> selectable_tops(Rows const& rows, double first_top)
+template<typename Rows> std::vector<RowTop> selectable_tops(const Rows& rows, double first_top)
 {
     std::vector<RowTop> tops;
     double top = first_top;
-    for (auto const& row : rows) {
-        int const height = static_cast<int>(row->displayed_height);
+    for (const auto& row : rows) {
+        const int height = static_cast<int>(row->displayed_height);
         if (row->index != -1 && row->selectable)
             tops.push_back({row->index, top, static_cast<double>(height)});
         top += height;
@@ -33,14 +33,14 @@ template<typename Rows> std::vector<RowTop> selectable_tops(Rows const& rows, do
 
 // The last row at or before a place and the first one after it.
 struct Neighbours {
-    RowTop const* before = nullptr;
-    RowTop const* after = nullptr;
+    const RowTop* before = nullptr;
+    const RowTop* after = nullptr;
 };
 
-template<typename AtOrBefore> Neighbours neighbours(std::vector<RowTop> const& tops, AtOrBefore at_or_before)
+template<typename AtOrBefore> Neighbours neighbours(const std::vector<RowTop>& tops, AtOrBefore at_or_before)
 {
     Neighbours n;
-    for (RowTop const& r : tops) {
+    for (const RowTop& r : tops) {
         if (at_or_before(r))
             n.before = &r;
         else if (!n.after)
@@ -53,10 +53,10 @@ template<typename AtOrBefore> Neighbours neighbours(std::vector<RowTop> const& t
 
 VListElement::Band VListElement::position_of(double i) const
 {
-    auto const tops = selectable_tops(rows, position().y + scroll_offset);
-    auto const [d, f] = neighbours(tops, [i](RowTop const& r) { return r.index <= i; });
+    const auto tops = selectable_tops(rows, position().y + scroll_offset);
+    const auto [d, f] = neighbours(tops, [i](const RowTop& r) { return r.index <= i; });
     if (d && f) {
-        double const span = f->index - d->index;
+        const double span = f->index - d->index;
         return {((f->index - i) * d->top + (i - d->index) * f->top) / span,
             ((f->index - i) * d->height + (i - d->index) * f->height) / span, true};
     }
@@ -69,8 +69,8 @@ VListElement::Band VListElement::position_of(double i) const
 
 double VListElement::index_at(double y) const
 {
-    auto const tops = selectable_tops(rows, position().y + scroll_offset);
-    auto const [d, f] = neighbours(tops, [y](RowTop const& r) { return r.top <= y; });
+    const auto tops = selectable_tops(rows, position().y + scroll_offset);
+    const auto [d, f] = neighbours(tops, [y](const RowTop& r) { return r.top <= y; });
     if (d && f)
         return ((y - d->top) * f->index + (f->top - y) * d->index) / (f->top - d->top);
     // A row of no height has no inside to measure against: it is the index itself.
@@ -84,7 +84,7 @@ double VListElement::index_at(double y) const
 int VListElement::next_index(double i, bool forward) const
 {
     int found = -1;
-    for (auto const& row : rows) {
+    for (const auto& row : rows) {
         if (row->index == -1 || !row->selectable)
             continue;
         if (forward && row->index > i) {
@@ -100,12 +100,12 @@ int VListElement::next_index(double i, bool forward) const
 VListElement::Extent VListElement::visible_extent() const
 {
     Extent extent;
-    int const band_top = position().y + min_scroll_border;
-    int const band_bottom = position().y + size().y - max_scroll_border;
+    const int band_top = position().y + min_scroll_border;
+    const int band_bottom = position().y + size().y - max_scroll_border;
     int top = position().y + static_cast<int>(std::floor(scroll_offset));
-    for (auto const& row : rows) {
-        int const height = static_cast<int>(row->displayed_height);
-        bool const shows = top < band_bottom && top + height > band_top;
+    for (const auto& row : rows) {
+        const int height = static_cast<int>(row->displayed_height);
+        const bool shows = top < band_bottom && top + height > band_top;
         if (shows && row->index != -1 && row->selectable) {
             if (!extent.found) {
                 extent.first_index = row->index;
@@ -135,11 +135,11 @@ bool VListElement::step_rows(double dt, int anchor)
     int previous = index_above;
     loaded_total = 0;
     content_total = 0;
-    double const step = motion::row_height_speed * dt;
+    const double step = motion::row_height_speed * dt;
     for (auto it = rows.begin(); it != rows.end();) {
         ItemElement& row = **it;
         row.life_cycle(dt);
-        int const before = static_cast<int>(row.displayed_height);
+        const int before = static_cast<int>(row.displayed_height);
         if (row.index == -1) {
             if (approach(row.displayed_height, 0.0, step)) {
                 if (pressed_row == &row)
@@ -148,7 +148,7 @@ bool VListElement::step_rows(double dt, int anchor)
                 changed = true;
                 continue;
             }
-            int const shown = static_cast<int>(row.displayed_height);
+            const int shown = static_cast<int>(row.displayed_height);
             if (previous < anchor) {
                 double shrink = before - shown;
                 // With the first row loaded the rows only move up as far as the top border allows.
@@ -163,8 +163,8 @@ bool VListElement::step_rows(double dt, int anchor)
             continue;
         }
         fit_item(row);
-        int const target = laid_out_height(row);
-        bool const arrived = approach(row.displayed_height, target, step);
+        const int target = laid_out_height(row);
+        const bool arrived = approach(row.displayed_height, target, step);
         if (arrived && row.animating) {
             row.animating = 0;
             --animating_rows;
@@ -172,10 +172,10 @@ bool VListElement::step_rows(double dt, int anchor)
             row.animating = 1;
             ++animating_rows;
         }
-        int const shown = static_cast<int>(row.displayed_height);
+        const int shown = static_cast<int>(row.displayed_height);
         loaded_total += shown;
         content_total += target;
-        int const change = shown - before;
+        const int change = shown - before;
         // Rows above the anchor grow upward, so that the anchor stays where it is on the screen.
         if (row.index < anchor)
             scroll_offset -= change;
@@ -196,10 +196,10 @@ void VListElement::fill_missing(int anchor)
     };
     std::vector<Gap> gaps;
     int m = index_above;
-    for (auto const& row : rows) {
+    for (const auto& row : rows) {
         if (row->index == -1)
             continue;
-        int const f = row->index;
+        const int f = row->index;
         if (f > m + 1) {
             if (m == index_above && scroll_offset <= 0)
                 index_above = f - 1;
@@ -214,7 +214,7 @@ void VListElement::fill_missing(int anchor)
         else
             gaps.push_back({m, index_below});
     }
-    auto const first_after
+    const auto first_after
         = std::find_if(gaps.begin(), gaps.end(), [&](Gap g) { return g.end - 1 >= anchor; });
     for (auto it = first_after; it != gaps.end(); ++it)
         fill_gap(it->start, it->end, anchor);
@@ -226,11 +226,11 @@ void VListElement::fill_gap(int start, int end, int anchor)
 {
     if (animating_rows >= motion::growing_rows)
         return;
-    int const missing = end - start - 1;
-    int const n = std::min(motion::growing_rows - animating_rows, missing);
+    const int missing = end - start - 1;
+    const int n = std::min(motion::growing_rows - animating_rows, missing);
     if (n <= 0)
         return;
-    bool const after_anchor = end - 1 >= anchor;
+    const bool after_anchor = end - 1 >= anchor;
     int first = after_anchor ? start + 1 : end - n;
     if (start < anchor && anchor < end)
         first = std::clamp(anchor - n / 2, start + 1, end - n);
@@ -247,8 +247,8 @@ void VListElement::fill_gap(int start, int end, int anchor)
         row->animating = 1;
         ++animating_rows;
         content_total += laid_out_height(*row);
-        auto const place = std::find_if(rows.begin(), rows.end(),
-            [&](auto const& r) { return r->index != -1 && r->index > index; });
+        const auto place = std::find_if(
+            rows.begin(), rows.end(), [&](const auto& r) { return r->index != -1 && r->index > index; });
         rows.insert(place, std::move(row));
         ++index;
     }
@@ -256,9 +256,9 @@ void VListElement::fill_gap(int start, int end, int anchor)
 
 void VListElement::brake_and_settle(double dt)
 {
-    bool const pen_down = drag.tracking();
-    double const free_bottom = (size().y - max_scroll_border - content_total) - scroll_offset;
-    double const over_top = scroll_offset - min_scroll_border;
+    const bool pen_down = drag.tracking();
+    const double free_bottom = (size().y - max_scroll_border - content_total) - scroll_offset;
+    const double over_top = scroll_offset - min_scroll_border;
     scroll_velocity = brake(scroll_velocity, dt, pen_down && !pressed_row ? PenHold::held : PenHold::free);
     if (scroll_velocity < 0 && index_below == item_count && free_bottom > 0)
         scroll_velocity = spring_brake(scroll_velocity, free_bottom, dt);
@@ -267,7 +267,7 @@ void VListElement::brake_and_settle(double dt)
 
     if (pen_down || scroll_velocity != 0.0 || rows.empty())
         return;
-    double const step = motion::settle_speed * dt;
+    const double step = motion::settle_speed * dt;
     if (index_above == -1 && over_top >= 0)
         approach(scroll_offset, min_scroll_border, step);
     else if (index_below == item_count && free_bottom >= 0)
@@ -276,12 +276,12 @@ void VListElement::brake_and_settle(double dt)
 
 void VListElement::life_cycle(double dt)
 {
-    double const old_offset = scroll_offset;
-    int const old_loaded = loaded_total;
+    const double old_offset = scroll_offset;
+    const int old_loaded = loaded_total;
     // The list's own children and its own visibility animation step as in any element.
     Element::life_cycle(dt);
     drag.add_offset(dt);
-    int const anchor = anchor_index();
+    const int anchor = anchor_index();
     bool changed = step_rows(dt, anchor);
     fill_missing(anchor);
 
@@ -300,7 +300,7 @@ void VListElement::life_cycle(double dt)
     if (grows && loaded_total != old_loaded)
         request_layout();
     if (is_visible()) {
-        for (auto const& row : rows)
+        for (const auto& row : rows)
             changed |= row->dirty() || row->layout_pending();
         if (changed || scroll_offset != old_offset)
             make_dirty();
@@ -312,20 +312,20 @@ void VListElement::step_highlight(double dt)
 {
     if (key_index < 0.0 || key_speed == 0.0)
         return;
-    Band const spot = position_of(key_index);
+    const Band spot = position_of(key_index);
     double y = spot.y + key_speed * dt;
-    double const speed = std::abs(key_speed);
+    const double speed = std::abs(key_speed);
     if (speed == motion::least_key_speed && key_index == std::floor(key_index)) {
         key_speed = 0.0;
         y = spot.y;
     } else if (speed <= motion::key_step) {
-        bool const forward = key_speed > 0;
-        double const next_top = position_of(next_index(key_index, forward)).y;
-        double const distance = next_top - spot.y;
+        const bool forward = key_speed > 0;
+        const double next_top = position_of(next_index(key_index, forward)).y;
+        const double distance = next_top - spot.y;
         if (std::abs(distance) > motion::key_snap) {
-            double const slowed = key_speed - key_speed * key_speed / (2.0 * distance) * dt;
+            const double slowed = key_speed - key_speed * key_speed / (2.0 * distance) * dt;
             key_speed = forward ? std::max(motion::least_key_speed, slowed)
-                                     : std::min(-motion::least_key_speed, slowed);
+                                : std::min(-motion::least_key_speed, slowed);
             y = spot.y + key_speed * dt;
             y = forward ? std::min(y, next_top) : std::max(y, next_top);
         } else {
@@ -334,9 +334,9 @@ void VListElement::step_highlight(double dt)
         }
     }
     follow_highlight(y, spot.height);
-    double const target = index_at(y);
+    const double target = index_at(y);
     if (target < 0.0 || target >= item_count) {
-        Extent const shown = visible_extent();
+        const Extent shown = visible_extent();
         key_index = !shown.found ? -1.0 : target < 0.0 ? shown.first_index : shown.last_index;
         key_speed = 0.0;
     } else {
@@ -351,15 +351,15 @@ void VListElement::follow_highlight(double& y, double height)
 {
     double shift
         = (height * 0.5 + y) - ((size().y - max_scroll_border - min_scroll_border) * 0.5 + position().y);
-    bool const down = key_speed > 0;
-    bool const up = key_speed < 0;
+    const bool down = key_speed > 0;
+    const bool up = key_speed < 0;
     if (key_speed == 0.0 || (down && shift < 0) || (up && shift > 0))
         shift = 0;
     if (shift != 0) {
-        Extent const shown = visible_extent();
+        const Extent shown = visible_extent();
         int last_loaded = -1;
         int first_loaded = -1;
-        for (auto const& row : rows) {
+        for (const auto& row : rows) {
             if (row->index == -1)
                 continue;
             if (first_loaded == -1)

@@ -214,9 +214,10 @@ Picture Picture::from_parts(Pair origin, Pair border_min, Pair size, Pair border
 
 bool Picture::equals(const Picture& other) const
 {
-    return grow_parts.origin == other.grow_parts.origin && grow_parts.border_min == other.grow_parts.border_min
-        && grow_parts.size == other.grow_parts.size && grow_parts.border_max == other.grow_parts.border_max
-        && shared_bitmap == other.shared_bitmap && grow_parts.shift == other.grow_parts.shift;
+    return grow_parts.origin == other.grow_parts.origin
+        && grow_parts.border_min == other.grow_parts.border_min && grow_parts.size == other.grow_parts.size
+        && grow_parts.border_max == other.grow_parts.border_max && shared_bitmap == other.shared_bitmap
+        && grow_parts.shift == other.grow_parts.shift;
 }
 
 void Picture::draw(RenderTarget& target, Pair position, Pair size, const PixelOp& op) const

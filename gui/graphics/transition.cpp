@@ -32,21 +32,21 @@ void Transition::start(RenderSurface* from, int direction, RenderSurface* to)
         outgoing.swap(*from);
     if (to)
         incoming.swap(*to);
-    m_direction = direction;
+    play_direction = direction;
     play_progress = direction <= 0 ? 1.0 : 0.0;
 }
 
 void Transition::advance(double dt)
 {
-    play_progress += play_speed * 5.0 * m_direction * dt;
-    if (m_direction > 0 && play_progress >= 1.0) {
+    play_progress += play_speed * 5.0 * play_direction * dt;
+    if (play_direction > 0 && play_progress >= 1.0) {
         play_progress = 1.0;
-        m_direction = 0;
-    } else if (m_direction < 0 && play_progress <= 0.0) {
+        play_direction = 0;
+    } else if (play_direction < 0 && play_progress <= 0.0) {
         play_progress = 0.0;
-        m_direction = 0;
+        play_direction = 0;
     }
-    if (m_direction == 0) {
+    if (play_direction == 0) {
         outgoing.recreate({0, 0});
         incoming.recreate({0, 0});
     }

@@ -32,10 +32,10 @@ public:
     // both surfaces are freed.
     void advance(double dt);
 
-    int direction() const { return m_direction; }
+    int direction() const { return play_direction; }
     double progress() const { return play_progress; }
     double speed() const { return play_speed; }
-    bool finished() const { return m_direction == 0; }
+    bool finished() const { return play_direction == 0; }
 
     const PixelOp& op() const { return *incoming_op; }
     void set_op(std::unique_ptr<PixelOp> op);
@@ -47,7 +47,7 @@ public:
 protected:
     explicit Transition(double speed);
 
-    int m_direction = 0;
+    int play_direction = 0;
     double play_progress = 0.0;
     double play_speed = default_speed;
     RenderSurface outgoing;

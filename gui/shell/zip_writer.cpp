@@ -6,7 +6,6 @@
 #include "platform/handles.h"
 
 #include <limits>
-
 #include <zip.h>
 
 namespace gui {

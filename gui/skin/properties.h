@@ -8,9 +8,8 @@
 #include "gui/graphics/picture.h"
 #include "gui/skin/language_table.h"
 #include "gui/skin/skin_image.h"
-#include <cstdint>
-#include <vector>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>

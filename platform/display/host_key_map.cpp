@@ -3,7 +3,6 @@
 #include "platform/display/virtual_keys.h"
 
 #include <SDL.h>
-
 #include <array>
 #include <cctype>
 #include <charconv>

@@ -1,10 +1,9 @@
 #include "platform/display/png_file.h"
 
-#include <zlib.h>
-
 #include <array>
 #include <cstring>
 #include <fstream>
+#include <zlib.h>
 
 namespace platform {
 

@@ -6,7 +6,6 @@
 // measured is what the program shows through.
 
 #include <SDL.h>
-
 #include <memory>
 
 namespace platform {

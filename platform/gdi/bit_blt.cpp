@@ -1,9 +1,8 @@
+#include "platform/display/screen_geometry.h"
 #include "platform/fail_switch.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/screen_dc.h"
-
-#include "platform/display/screen_geometry.h"
 
 namespace platform {
 

@@ -1,5 +1,4 @@
 #include "platform/ui/messages.h"
-
 #include "platform/ui/window_registry.h"
 #include "platform/ui/window_table.h"
 

@@ -341,7 +341,8 @@ std::optional<Reply> request(HWND hwnd, const RequestHeader& header, const void*
     // While waiting, messages sent to this thread still run, so two programs that send to
     // each other at the same moment do not lock up.
     auto own = current_queue();
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(cross_process_send_timeout_ms);
+    auto deadline
+        = std::chrono::steady_clock::now() + std::chrono::milliseconds(cross_process_send_timeout_ms);
     for (;;) {
         pollfd fds[2] = {{fd.get(), POLLIN, 0}, {own->wake_descriptor(), POLLIN, 0}};
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(

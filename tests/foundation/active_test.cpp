@@ -1,16 +1,15 @@
 #include "foundation/active.h"
+
 #include "foundation/log.h"
 #include "foundation/timer.h"
 #include "platform/state/clock.h"
 #include "platform/ui/messages.h"
-
-#include <gtest/gtest.h>
+#include "support/temp_device_root.h"
 
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
-
-#include "support/temp_device_root.h"
 
 using namespace foundation;
 using namespace platform;

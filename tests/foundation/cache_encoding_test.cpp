@@ -1,10 +1,10 @@
 #include "foundation/cache_encoding.h"
+
 #include "foundation/memory_reader.h"
 #include "foundation/text_file.h"
 
-#include <gtest/gtest.h>
-
 #include <climits>
+#include <gtest/gtest.h>
 #include <vector>
 
 using namespace foundation;

@@ -1,7 +1,7 @@
 #include "foundation/date_time.h"
+
 #include "foundation/stopwatch.h"
 #include "platform/host_settings.h"
-
 #include "support/temp_device_root.h"
 
 #include <gtest/gtest.h>

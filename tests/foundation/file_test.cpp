@@ -1,5 +1,6 @@
-#include "foundation/atomic_file_writer.h"
 #include "foundation/file.h"
+
+#include "foundation/atomic_file_writer.h"
 #include "platform/fail_switch.h"
 #include "support/temp_device_root.h"
 

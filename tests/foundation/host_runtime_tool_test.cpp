@@ -3,13 +3,11 @@
 #include "platform/ipc/power.h"
 #include "platform/process/launch_journal.h"
 #include "platform/ui/window.h"
-
-#include <gtest/gtest.h>
-
-#include <cstring>
-
 #include "support/child_process.h"
 #include "support/temp_device_root.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
 
 using namespace platform;
 

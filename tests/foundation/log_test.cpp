@@ -1,4 +1,5 @@
 #include "foundation/log.h"
+
 #include "foundation/registry.h"
 #include "support/temp_device_root.h"
 

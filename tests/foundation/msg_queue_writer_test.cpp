@@ -1,19 +1,18 @@
-#include "foundation/log.h"
 #include "foundation/msg_queue_writer.h"
+
+#include "foundation/log.h"
 #include "foundation/queue_codes.h"
 #include "foundation/registry.h"
+#include "log_text.h"
+#include "platform/child_process.h"
 #include "platform/device_root.h"
 #include "platform/fail_switch.h"
 #include "platform/ipc/msg_queue.h"
-
-#include <gtest/gtest.h>
+#include "support/temp_device_root.h"
 
 #include <chrono>
 #include <fstream>
-
-#include "log_text.h"
-#include "platform/child_process.h"
-#include "support/temp_device_root.h"
+#include <gtest/gtest.h>
 
 using namespace foundation;
 using namespace platform;
@@ -56,7 +55,7 @@ TEST_F(MsgQueueWriterTest, failed_create_is_logged_and_closes_nothing)
 CHILD_ROLE(daemon_reads_one_code)
 {
     auto options = queue_options(true);
-    HANDLE queue = CreateMsgQueue(queue_name, &options);
+    HANDLE queue = CreateMsgQueue(corvane_queue, &options);
     if (!queue)
         return 200;
     std::ofstream(device_root() / "reading") << "1";

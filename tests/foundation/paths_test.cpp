@@ -1,7 +1,8 @@
+#include "foundation/paths.h"
+
 #include "foundation/file_info.h"
 #include "foundation/find_files.h"
 #include "foundation/library.h"
-#include "foundation/paths.h"
 #include "foundation/registry.h"
 #include "log_text.h"
 #include "platform/host_settings.h"

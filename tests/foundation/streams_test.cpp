@@ -3,7 +3,6 @@
 #include "foundation/shared_buffer.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 

@@ -1,8 +1,7 @@
 #include "foundation/strings.h"
 
-#include <gtest/gtest.h>
-
 #include <climits>
+#include <gtest/gtest.h>
 
 using namespace foundation;
 

@@ -1,19 +1,18 @@
+#include "foundation/system_info.h"
+
 #include "foundation/log.h"
 #include "foundation/registry.h"
-#include "foundation/system_info.h"
+#include "log_text.h"
+#include "platform/child_process.h"
 #include "platform/fail_switch.h"
 #include "platform/host_settings.h"
 #include "platform/process/launch_journal.h"
 #include "platform/process/standin_description.h"
 #include "platform/ui/window.h"
-
-#include <gtest/gtest.h>
+#include "support/temp_device_root.h"
 
 #include <fstream>
-
-#include "log_text.h"
-#include "platform/child_process.h"
-#include "support/temp_device_root.h"
+#include <gtest/gtest.h>
 
 using namespace foundation;
 using namespace platform;

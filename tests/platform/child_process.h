@@ -6,13 +6,12 @@
 
 #include "support/child_process.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>

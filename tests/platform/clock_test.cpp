@@ -1,11 +1,10 @@
-#include "platform/host_settings.h"
 #include "platform/state/clock.h"
 
+#include "platform/host_settings.h"
 #include "support/temp_device_root.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 
 using namespace platform;
 

@@ -1,7 +1,6 @@
 #include "platform/state/code_page.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 using namespace platform;

@@ -1,5 +1,6 @@
-#include "platform/fail_switch.h"
 #include "platform/fs/files.h"
+
+#include "platform/fail_switch.h"
 #include "platform/fs/find_file.h"
 #include "platform/handles.h"
 #include "support/temp_device_root.h"

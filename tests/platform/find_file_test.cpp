@@ -1,5 +1,6 @@
-#include "platform/fs/files.h"
 #include "platform/fs/find_file.h"
+
+#include "platform/fs/files.h"
 #include "platform/fs/special_folders.h"
 #include "platform/fs/volumes.h"
 #include "platform/host_settings.h"

@@ -1,9 +1,9 @@
-#include "platform/fail_switch.h"
 #include "platform/gdi/gdi.h"
+
+#include "platform/fail_switch.h"
 #include "platform/gdi/surface.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 using namespace platform;

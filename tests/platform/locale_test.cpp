@@ -1,10 +1,9 @@
-#include "platform/host_settings.h"
 #include "platform/state/locale.h"
 
+#include "platform/host_settings.h"
 #include "support/temp_device_root.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 using namespace platform;

@@ -1,4 +1,5 @@
 #include "platform/registry/registry.h"
+
 #include "support/child_process.h"
 #include "support/temp_device_root.h"
 

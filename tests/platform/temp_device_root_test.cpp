@@ -1,10 +1,9 @@
+#include "support/temp_device_root.h"
+
 #include "platform/device_root.h"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
-
-#include "support/temp_device_root.h"
+#include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,6 @@
 // destruction.
 
 #include <filesystem>
-
 #include <gtest/gtest.h>
 
 namespace test_support {

@@ -1,5 +1,4 @@
 #include "commands.h"
-
 #include "platform/ipc/power.h"
 #include "platform/process/launch_journal.h"
 #include "platform/ui/window.h"

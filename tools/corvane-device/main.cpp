@@ -1,7 +1,6 @@
 // corvane-device: drives a device root from the host while the programs run.
 
 #include "commands.h"
-
 #include "platform/device_root.h"
 
 #include <cstdio>

@@ -1,5 +1,4 @@
 #include "commands.h"
-
 #include "foundation/registry.h"
 #include "platform/utf16.h"
 

@@ -1,10 +1,9 @@
-#include "commands.h"
-
 #include "platform/display/screen_commands.h"
+
+#include "commands.h"
 #include "platform/display/screen_geometry.h"
 
 #include <cstdio>
-
 #include <iostream>
 
 namespace device_tool {

@@ -1,8 +1,7 @@
 #include "gui/elements/alphabet_ruler.h"
 
-#include "interactive_fixture.h"
-
 #include "gui/skin/pelkor.h"
+#include "interactive_fixture.h"
 
 namespace {
 
@@ -20,7 +19,7 @@ std::vector<std::u16string> alphabet()
 
 class Letters final : public gui::RulerCallback {
 public:
-    void on_letter(AlphabetRuler&, RulerLetter const& l) override { seen.push_back(l); }
+    void on_letter(AlphabetRuler&, const RulerLetter& l) override { seen.push_back(l); }
     std::vector<RulerLetter> seen;
 };
 
@@ -53,13 +52,13 @@ protected:
 TEST_F(RulerTest, shows_an_even_sample_when_not_every_letter_fits)
 {
     EXPECT_EQ(ruler.letter_height(), 20);
-    auto const texts = shown();
+    const auto texts = shown();
     ASSERT_EQ(texts.size(), 13u);
     for (std::size_t i = 0; i < texts.size(); ++i)
         EXPECT_EQ(texts[i], std::u16string(1, char16_t(u'A' + 2 * i)));
 
     resize(200); // room for 10
-    std::vector<std::u16string> const ten = {u"A", u"C", u"F", u"H", u"K", u"N", u"P", u"S", u"U", u"X"};
+    const std::vector<std::u16string> ten = {u"A", u"C", u"F", u"H", u"K", u"N", u"P", u"S", u"U", u"X"};
     EXPECT_EQ(shown(), ten);
     EXPECT_EQ(form->find(u"ruler_table")->child_count(), 10u);
     resize(300);
@@ -73,7 +72,7 @@ TEST_F(RulerTest, maps_the_pen_onto_every_letter_and_clamps_at_the_ends)
         int index;
     };
     for (Case c : {Case {100, 0}, Case {359, 25}, Case {400, 25}, Case {50, 0}, Case {230, 13}}) {
-        auto const found = ruler.letter_at(c.y);
+        const auto found = ruler.letter_at(c.y);
         ASSERT_TRUE(found.found);
         EXPECT_EQ(found.index, c.index) << c.y;
     }
@@ -99,11 +98,11 @@ TEST_F(RulerTest, press_drag_and_release_report_letters)
 TEST_F(RulerTest, cancelled_release_reports_the_last_letter_as_cancelled)
 {
     struct Case {
-        char const* what;
+        const char* what;
         bool disable_while_held;
         PointerEvent release;
     };
-    for (Case const& c : {Case {"lost capture", false, PointerEvent {-1000000, -1000000, 10, 0, 0, 1}},
+    for (const Case& c : {Case {"lost capture", false, PointerEvent {-1000000, -1000000, 10, 0, 0, 1}},
              Case {"disabled while held", true, PointerEvent {5, 150, 10, 0, 0, 0}}}) {
         form->find(u"ruler_button")->set_enabled(true);
         form->mouse_button(PointerEvent {5, 300, 0, 0, 1, 0});
@@ -138,7 +137,7 @@ TEST_F(RulerTest, missing_parts_are_reported_by_name)
     try {
         ruler.load(*broken, skin);
         FAIL() << "a ruler_table that is no table must not bind";
-    } catch (pelkor::NodeNotFound const&) {
+    } catch (const pelkor::NodeNotFound&) {
     }
     AlphabetRuler nameless {letters, u"NoSuchNode"};
     EXPECT_THROW(nameless.load(*form, skin), pelkor::NodeNotFoundInSkin);
@@ -147,7 +146,7 @@ TEST_F(RulerTest, missing_parts_are_reported_by_name)
 TEST(AppendUniqueLetter, drops_only_repeats_of_the_last)
 {
     std::vector<std::u16string> list;
-    for (char16_t const* t : {u"A", u"A", u"B", u"A"})
+    for (const char16_t* t : {u"A", u"A", u"B", u"A"})
         gui::append_unique_letter(list, t);
     EXPECT_EQ(list, (std::vector<std::u16string> {u"A", u"B", u"A"}));
 }

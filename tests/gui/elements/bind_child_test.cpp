@@ -1,8 +1,8 @@
-#include "element_fixture.h"
-#include "probe.h"
-
 #include "gui/elements/bind_child.h"
+
+#include "element_fixture.h"
 #include "gui/elements/skin_element.h"
+#include "probe.h"
 
 namespace gui {
 namespace {

@@ -3,7 +3,6 @@
 #include "gui/elements/key_table.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -18,8 +17,8 @@ using gui::PointerEvent;
 // Writes every report as one short line, so that a sequence reads as a script.
 class Recorder final : public gui::ButtonListener {
 public:
-    void on_click(ButtonElement&, ButtonEvent const& e) override { add("click", e.x, e.y, e.flag); }
-    void on_press(ButtonElement& b, ButtonEvent const& e) override
+    void on_click(ButtonElement&, const ButtonEvent& e) override { add("click", e.x, e.y, e.flag); }
+    void on_press(ButtonElement& b, const ButtonEvent& e) override
     {
         add(b.is_pressed() ? "press" : "unpress", e.x, e.y, e.flag);
     }
@@ -28,7 +27,7 @@ public:
         add("drag", e.dx, e.dy, 0);
         e.keep_x = keep;
     }
-    void add(char const* what, int a, int b, int c)
+    void add(const char* what, int a, int b, int c)
     {
         log.push_back(
             std::string(what) + " " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c));
@@ -42,7 +41,7 @@ struct ButtonFixture : ::testing::Test {
     {
         auto b = std::make_unique<ButtonElement>();
         button = b.get();
-        for (char16_t const* id : {u"#normal", u"#pressed", u"#disabled"}) {
+        for (const char16_t* id : {u"#normal", u"#pressed", u"#disabled"}) {
             auto state = std::make_unique<Element>();
             state->set_id(id);
             b->insert_child(std::move(state), static_cast<int>(b->child_count()));
@@ -57,7 +56,7 @@ struct ButtonFixture : ::testing::Test {
         form.place_x(0, 240);
         form.place_y(0, 320);
     }
-    Element* state(char16_t const* id) { return button->find(id); }
+    Element* state(const char16_t* id) { return button->find(id); }
     void pen(int x, int y, bool down, bool cancelled = false)
     {
         form.mouse_button(PointerEvent {x, y, 0, 0, std::uint8_t(down), std::uint8_t(cancelled)});
@@ -153,7 +152,7 @@ TEST(ButtonElement, set_text_reaches_every_text_child_once)
     // An element that counts the texts pushed to its id.
     class Label final : public Element {
     public:
-        void set_attribute(std::u16string const& name, std::u16string const& value) override
+        void set_attribute(const std::u16string& name, const std::u16string& value) override
         {
             if (name == id())
                 texts.push_back(value);

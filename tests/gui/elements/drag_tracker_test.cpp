@@ -104,7 +104,7 @@ TEST(DragTracker, cancelled_release_is_not_recorded)
         t.start(press(50, 50, 0));
         t.add_point(move(50, 80, 60));
         t.add_point(move(50, 110, 120));
-        double const vy = t.vy();
+        const double vy = t.vy();
         t.start(PointerEvent {where, where, 130, 0, 0, 1});
         EXPECT_FALSE(t.tracking());
         EXPECT_EQ(t.vy(), vy);

@@ -1,7 +1,6 @@
 #include "element_fixture.h"
-#include "probe.h"
-
 #include "gui/skin/pelkor.h"
+#include "probe.h"
 
 namespace gui {
 namespace {

@@ -31,16 +31,16 @@ class InteractiveKinds {
 public:
     InteractiveKinds()
     {
-        for (auto const& [name, creator] : interactive_kinds)
+        for (const auto& [name, creator] : interactive_kinds)
             gui::register_node_type(name, creator);
     }
     ~InteractiveKinds()
     {
-        for (auto const& [name, creator] : interactive_kinds)
+        for (const auto& [name, creator] : interactive_kinds)
             gui::unregister_node_type(name);
     }
-    InteractiveKinds(InteractiveKinds const&) = delete;
-    InteractiveKinds& operator=(InteractiveKinds const&) = delete;
+    InteractiveKinds(const InteractiveKinds&) = delete;
+    InteractiveKinds& operator=(const InteractiveKinds&) = delete;
 };
 
 class InteractiveSkinTest : public test_support::DeviceRootTest {

@@ -1,6 +1,5 @@
-#include "probe.h"
-
 #include "gui/elements/listeners.h"
+#include "probe.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@ TEST(Approach, moves_by_step_and_arrives_past_the_target)
         double value, target, step, after;
         bool arrived;
     };
-    Case const cases[] = {
+    const Case cases[] = {
         {0.0, 10.0, 3.0, 3.0, false},
         {9.0, 10.0, 3.0, 10.0, true},
         {20.0, 10.0, 4.0, 16.0, false},
@@ -19,7 +19,7 @@ TEST(Approach, moves_by_step_and_arrives_past_the_target)
         {10.0, 10.0, 10.0, 10.0, true},
         {10.0, 10.0, 0.0, 10.0, true},
     };
-    for (auto const& c : cases) {
+    for (const auto& c : cases) {
         double v = c.value;
         EXPECT_EQ(gui::approach(v, c.target, c.step), c.arrived) << c.value << " -> " << c.target;
         EXPECT_DOUBLE_EQ(v, c.after) << c.value << " -> " << c.target;

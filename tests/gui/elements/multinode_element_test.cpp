@@ -20,10 +20,10 @@ public:
     std::vector<std::pair<std::uint32_t, std::uint8_t>> seen;
 };
 
-std::vector<bool> shown(MultiNodeElement const& m)
+std::vector<bool> shown(const MultiNodeElement& m)
 {
     std::vector<bool> v;
-    for (auto const& c : m.children())
+    for (const auto& c : m.children())
         v.push_back(c->visible());
     return v;
 }
@@ -111,8 +111,8 @@ TEST(MultiNodeMovie, own_delays_hold_and_one_step_per_frame)
         double dt;
         std::uint32_t current;
     };
-    Frame const frames[] = {{0.4, 0}, {0.1, 1}, {1.9, 1}, {0.1, 2}, {1.2, 0}, {0.0, 1}};
-    for (Frame const& f : frames) {
+    const Frame frames[] = {{0.4, 0}, {0.1, 1}, {1.9, 1}, {0.1, 2}, {1.2, 0}, {0.0, 1}};
+    for (const Frame& f : frames) {
         m.life_cycle(f.dt);
         EXPECT_EQ(m.current(), f.current) << "after " << f.dt;
     }

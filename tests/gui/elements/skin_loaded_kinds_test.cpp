@@ -1,7 +1,6 @@
-#include "interactive_fixture.h"
-
 #include "gui/elements/bind_child.h"
 #include "gui/elements/key_table.h"
+#include "interactive_fixture.h"
 
 namespace {
 
@@ -14,7 +13,7 @@ class SkinLoadedKinds : public test::InteractiveSkinTest { };
 
 class Clicks final : public gui::ButtonListener {
 public:
-    void on_click(ButtonElement&, gui::ButtonEvent const& e) override { at.push_back({e.x, e.y}); }
+    void on_click(ButtonElement&, const gui::ButtonEvent& e) override { at.push_back({e.x, e.y}); }
     std::vector<gui::Pair> at;
 };
 

@@ -39,17 +39,17 @@ struct Child {
 };
 
 struct Row {
-    char const* what;
+    const char* what;
     int width;
     std::vector<Child> children;
     std::vector<int> widths;
     std::vector<int> xs; // relative to the table
 };
 
-template<typename Table> std::vector<Element*> fill(Table& table, std::vector<Child> const& children)
+template<typename Table> std::vector<Element*> fill(Table& table, const std::vector<Child>& children)
 {
     std::vector<Element*> made;
-    for (Child const& c : children) {
+    for (const Child& c : children) {
         auto child = std::make_unique<Sized>(c.preferred, c.minimum);
         made.push_back(child.get());
         table.append_child(std::move(child), c.ratio);
@@ -59,7 +59,7 @@ template<typename Table> std::vector<Element*> fill(Table& table, std::vector<Ch
 
 TEST(TableElement, shares_its_width_as_the_children_ask)
 {
-    Row const rows[] = {
+    const Row rows[] = {
         {"ratios share the surplus", 100, {{30, 10, 1}, {30, 10, 1}}, {50, 50}, {0, 50}},
         {"without ratios the surplus stays at the end", 100, {{30, 10, 0}, {30, 10, 0}}, {30, 30}, {0, 30}},
         {"too narrow: equal growth from the minimums", 30, {{30, 10, 1}, {30, 10, 1}}, {15, 15}, {0, 15}},
@@ -69,7 +69,7 @@ TEST(TableElement, shares_its_width_as_the_children_ask)
         {"a negative ratio counts as none", 100, {{30, 10, -5}, {30, 10, 1}}, {30, 70}, {0, 30}},
         {"no room", 0, {{30, 10, 1}, {30, 10, 1}}, {0, 0}, {0, 0}},
     };
-    for (Row const& row : rows) {
+    for (const Row& row : rows) {
         HTableElement table;
         auto made = fill(table, row.children);
         table.place_x(7, row.width);
@@ -123,10 +123,10 @@ TEST(TableElement, measure_sums_visible_children_and_ignores_design_for_the_mini
     made[2]->set_visible(false);
     made[0]->set_border_max({4, 0});
     table.set_design_size({200, 0});
-    SizeRange const r = table.get_width_range();
+    const SizeRange r = table.get_width_range();
     EXPECT_EQ(r.preferred, 200);
     EXPECT_EQ(r.minimum, 34);
-    SizeRange const across = table.get_height_range();
+    const SizeRange across = table.get_height_range();
     EXPECT_EQ(across.preferred, 50); // the other axis measures as any element, hidden ones too
 }
 

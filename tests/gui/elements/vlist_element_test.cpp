@@ -4,9 +4,8 @@
 #include "gui/graphics/render_surface.h"
 #include "platform/gdi/surface.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <utility>
 
 namespace {
@@ -26,7 +25,7 @@ public:
         look->set_id(u"#vlist_pressed");
         insert_child(std::move(look), 0);
     }
-    bool mouse_button(PointerEvent const& e) override
+    bool mouse_button(const PointerEvent& e) override
     {
         presses.push_back(e);
         return false;
@@ -198,7 +197,7 @@ TEST_F(ListFixture, fling_is_capped_and_slows_frame_by_frame_to_rest)
     move(100, 60);
     pen(40, 90, false); // 200 px up in 90 ms
     EXPECT_DOUBLE_EQ(list->velocity(), -2000.0);
-    double const before = scrolled();
+    const double before = scrolled();
     frames(1);
     EXPECT_DOUBLE_EQ(scrolled() - before, 80.0);
     EXPECT_NEAR(list->velocity(), -1839.64, 1e-9);
@@ -276,7 +275,7 @@ TEST_F(ListFixture, travelling_highlight_scrolls_the_list_to_stay_in_view)
     for (int i = 0; i < 60; ++i) {
         key(gui::key::down);
         frames(1, 0.02);
-        auto const spot = list->position_of(list->key_target());
+        const auto spot = list->position_of(list->key_target());
         EXPECT_GE(spot.y, 50.0 - 20.0) << "frame " << i;
         EXPECT_LE(spot.y + spot.height, 250.0 + 20.0) << "frame " << i;
     }
@@ -288,7 +287,7 @@ TEST_F(ListFixture, travelling_highlight_scrolls_the_list_to_stay_in_view)
 TEST_F(ListFixture, arrows_on_a_list_without_selectable_rows_do_nothing)
 {
     show(3);
-    for (auto const& r : list->items())
+    for (const auto& r : list->items())
         r->selectable = 0;
     EXPECT_FALSE(key(gui::key::down));
     EXPECT_FALSE(key(gui::key::up));

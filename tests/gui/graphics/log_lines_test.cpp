@@ -7,7 +7,6 @@
 #include "support/temp_device_root.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 using namespace gui;

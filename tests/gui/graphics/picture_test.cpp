@@ -1,8 +1,8 @@
 #include "gui/graphics/picture.h"
+
 #include "gui/graphics/render_surface.h"
 
 #include <gtest/gtest.h>
-
 #include <numeric>
 #include <vector>
 

@@ -1,10 +1,10 @@
-#include "gui/graphics/mask_op.h"
 #include "gui/graphics/pixel_isa.h"
+
+#include "gui/graphics/mask_op.h"
 #include "gui/graphics/pixel_ops.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <random>
 #include <vector>
 

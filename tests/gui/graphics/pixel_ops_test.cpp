@@ -1,9 +1,9 @@
-#include "gui/graphics/mask_op.h"
 #include "gui/graphics/pixel_ops.h"
 
-#include <gtest/gtest.h>
+#include "gui/graphics/mask_op.h"
 
 #include <array>
+#include <gtest/gtest.h>
 #include <vector>
 
 using namespace gui;

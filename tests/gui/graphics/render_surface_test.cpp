@@ -1,10 +1,9 @@
-#include "gui/graphics/mask_op.h"
 #include "gui/graphics/render_surface.h"
 
 #include "foundation/log.h"
+#include "gui/graphics/mask_op.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 using namespace gui;

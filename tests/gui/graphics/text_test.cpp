@@ -1,10 +1,10 @@
-#include "gui/graphics/font.h"
-#include "gui/graphics/render_surface.h"
 #include "gui/graphics/text.h"
 
-#include <gtest/gtest.h>
+#include "gui/graphics/font.h"
+#include "gui/graphics/render_surface.h"
 
 #include <climits>
+#include <gtest/gtest.h>
 #include <vector>
 
 using namespace gui;

@@ -1,7 +1,6 @@
 #include "gui/graphics/transition.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 using namespace gui;

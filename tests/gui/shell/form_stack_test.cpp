@@ -1,7 +1,6 @@
-#include "shell_fixture.h"
-
 #include "gui/graphics/colour.h"
 #include "gui/graphics/pixel_ops.h"
+#include "shell_fixture.h"
 
 namespace {
 

@@ -1,5 +1,3 @@
-#include "shell_fixture.h"
-
 #include "foundation/registry.h"
 #include "gui/graphics/colour.h"
 #include "gui/shell/bmp_writer.h"
@@ -8,12 +6,12 @@
 #include "platform/fail_switch.h"
 #include "platform/host_settings.h"
 #include "platform/shell/game_keys.h"
-
-#include <unzip.h>
+#include "shell_fixture.h"
 
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <unzip.h>
 
 namespace {
 

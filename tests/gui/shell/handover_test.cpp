@@ -1,7 +1,6 @@
-#include "shell_fixture.h"
-
 #include "foundation/log.h"
 #include "gui/shell/instance_handover.h"
+#include "shell_fixture.h"
 #include "support/child_process.h"
 
 #include <atomic>

@@ -1,6 +1,5 @@
-#include "shell_fixture.h"
-
 #include "gui/elements/text_element.h"
+#include "shell_fixture.h"
 
 namespace {
 

@@ -5,11 +5,10 @@
 #include "support/child_process.h"
 #include "support/temp_device_root.h"
 
-#include <gtest/gtest.h>
-#include <unzip.h>
-
 #include <cstring>
 #include <fstream>
+#include <gtest/gtest.h>
+#include <unzip.h>
 #include <vector>
 
 namespace {

@@ -1,13 +1,11 @@
-#include "shell_fixture.h"
-
 #include "platform/display/png_file.h"
 #include "platform/display/virtual_keys.h"
 #include "platform/host_settings.h"
 #include "platform/sync/wait.h"
+#include "shell_fixture.h"
 #include "support/private_x_server.h"
 
 #include <SDL.h>
-
 #include <chrono>
 #include <fstream>
 #include <sys/wait.h>

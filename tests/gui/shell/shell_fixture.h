@@ -14,10 +14,9 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/named_mutex.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
 
 namespace test {
 

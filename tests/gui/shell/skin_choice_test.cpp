@@ -1,9 +1,8 @@
-#include "shell_fixture.h"
-
 #include "foundation/paths.h"
 #include "foundation/registry.h"
 #include "foundation/strings.h"
 #include "platform/host_settings.h"
+#include "shell_fixture.h"
 
 namespace {
 

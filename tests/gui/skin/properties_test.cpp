@@ -1,7 +1,6 @@
 #include "gui/skin/properties.h"
 
 #include "gui/skin/skin_fixture.h"
-
 #include "platform/fail_switch.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,8 @@
+#include "gui/skin/skin_fixture.h"
 #include "gui/skin/skin_image.h"
 
-#include "gui/skin/skin_fixture.h"
-
-#include <gtest/gtest.h>
-
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

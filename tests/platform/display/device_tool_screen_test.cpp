@@ -4,12 +4,11 @@
 #include "platform/display/virtual_keys.h"
 #include "platform/host_settings.h"
 #include "platform/ui/ui_test_support.h"
+#include "support/child_process.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-
-#include "support/child_process.h"
 
 using namespace platform;
 

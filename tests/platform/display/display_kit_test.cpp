@@ -1,4 +1,5 @@
 #include "platform/display/display_kit.h"
+
 #include "platform/display/screen.h"
 #include "platform/fail_switch.h"
 #include "platform/host_settings.h"

@@ -1,4 +1,5 @@
 #include "platform/display/host_key_map.h"
+
 #include "platform/display/virtual_keys.h"
 
 #include <SDL.h>

@@ -1,12 +1,11 @@
 #include "platform/ipc/msg_queue.h"
-#include "platform/sync/wait.h"
-
-#include <gtest/gtest.h>
-
-#include <chrono>
 
 #include "platform/ipc/queue_options.h"
+#include "platform/sync/wait.h"
 #include "platform/ui/ui_test_support.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
 
 using namespace platform;
 

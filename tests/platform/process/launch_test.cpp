@@ -1,3 +1,4 @@
+#include "platform/child_process.h"
 #include "platform/handles.h"
 #include "platform/host_settings.h"
 #include "platform/process/current_process.h"
@@ -9,14 +10,11 @@
 #include "platform/process/shell_execute.h"
 #include "platform/process/standin_description.h"
 #include "platform/sync/wait.h"
+#include "platform/ui/ui_test_support.h"
 #include "platform/ui/window.h"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
-
-#include "platform/child_process.h"
-#include "platform/ui/ui_test_support.h"
+#include <gtest/gtest.h>
 
 using namespace platform;
 

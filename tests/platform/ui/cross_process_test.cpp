@@ -1,20 +1,18 @@
+#include "platform/child_process.h"
 #include "platform/display/display_server.h"
 #include "platform/display/screen.h"
 #include "platform/ipc/msg_queue.h"
 #include "platform/ipc/power.h"
+#include "platform/ipc/queue_options.h"
 #include "platform/sync/wait.h"
 #include "platform/ui/named_mutex.h"
+#include "platform/ui/ui_test_support.h"
 #include "platform/ui/window.h"
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <thread>
-
-#include "platform/child_process.h"
-#include "platform/ipc/queue_options.h"
-#include "platform/ui/ui_test_support.h"
 
 using namespace platform;
 

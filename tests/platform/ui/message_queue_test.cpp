@@ -1,13 +1,11 @@
 #include "platform/ui/messages.h"
+#include "platform/ui/ui_test_support.h"
 #include "platform/ui/window.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
-
-#include "platform/ui/ui_test_support.h"
 
 using namespace platform;
 

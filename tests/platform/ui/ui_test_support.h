@@ -8,10 +8,9 @@
 #include "platform/ui/window.h"
 #include "support/temp_device_root.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <string>
 #include <vector>
