@@ -1,6 +1,7 @@
 #include "platform/host_settings.h"
 
 #include "platform/device_root.h"
+#include "platform/private_file.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -103,20 +104,12 @@ bool set_host_setting(std::string_view key, std::string_view value)
     else
         values[std::string(key)] = std::string(value);
 
-    fs::path path = host_dir() / "settings";
-    fs::path temp = path;
-    temp += ".new." + std::to_string(getpid());
-    {
-        std::ofstream out(temp, std::ios::trunc);
-        for (const auto& [k, v] : values)
-            out << k << '=' << v << '\n';
-        if (!out.flush())
-            return false;
-    }
-    std::error_code error;
-    fs::rename(temp, path, error);
+    std::string text;
+    for (const auto& [k, v] : values)
+        text += k + '=' + v + '\n';
+    bool written = write_private_file(host_dir() / "settings", text);
     c.size = -2; // force a re-read on the next lookup
-    return !error;
+    return written;
 }
 
 } // namespace platform

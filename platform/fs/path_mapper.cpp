@@ -1,7 +1,6 @@
 #include "platform/fs/path_mapper.h"
 
 #include "platform/device_root.h"
-#include "platform/fs/seed.h"
 #include "platform/utf16.h"
 
 #include <sys/stat.h>
@@ -83,7 +82,6 @@ std::optional<std::string> find_entry(const fs::path& folder, std::u16string_vie
 std::optional<MappedPath> map_ce_path(std::u16string_view ce_path)
 {
     fs::path root_dir = device_root();
-    seed_device_root(root_dir);
     std::error_code error;
     fs::path root = fs::canonical(root_dir, error);
     if (error) {

@@ -1,9 +1,15 @@
 #include "platform/fs/seed.h"
 
+#include "platform/private_file.h"
+
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <set>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace platform {
 
@@ -11,34 +17,118 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* skeleton[] = {
-    "Program Files/Corvane",
-    "Windows/Start Menu/Programs",
-    "Windows/StartUp",
-    "My Documents",
-    "Temp",
+// One part of a fresh root: the folders it makes empty, and the folder of the installed data
+// it copies, with everything in it, to a place in the root. New installed files (language
+// files, the help, the demo device) come as new parts.
+struct SeedPart {
+    const char* name;
+    std::vector<const char*> folders;
+    const char* data_folder = nullptr;
+    const char* root_folder = nullptr;
 };
+
+const std::vector<SeedPart>& seed_parts()
+{
+    static const std::vector<SeedPart> parts {
+        {"folders",
+            {"Program Files/Corvane", "Windows/Start Menu/Programs", "Windows/StartUp", "My Documents",
+                "Temp"}},
+        {"skins", {}, "skins/bin", "Program Files/Corvane/skins/bin"},
+    };
+    return parts;
+}
+
+// Roots laid out before the parts had names carry the mark "1" for the folders.
+constexpr const char* first_mark = "1";
 
 std::mutex seed_lock;
 std::set<fs::path> seeded_roots;
 
+fs::path mark_of(const fs::path& root)
+{
+    return root / ".host" / "seeded";
+}
+
+std::set<std::string> parts_done(const fs::path& root)
+{
+    std::ifstream in(mark_of(root));
+    std::set<std::string> done;
+    for (std::string line; std::getline(in, line);)
+        done.insert(line == first_mark ? "folders" : line);
+    return done;
+}
+
+void write_mark(const fs::path& root, const std::set<std::string>& done)
+{
+    std::string text;
+    for (const auto& name : done)
+        text += name + "\n";
+    std::error_code error;
+    fs::create_directories(mark_of(root).parent_path(), error);
+    write_private_file(mark_of(root), text);
+}
+
+void copy_missing_files(const fs::path& from, const fs::path& to)
+{
+    std::error_code error;
+    fs::create_directories(to, error);
+    for (const auto& entry : fs::recursive_directory_iterator(from, error)) {
+        fs::path target = to / fs::relative(entry.path(), from, error);
+        if (entry.is_directory(error))
+            fs::create_directories(target, error);
+        else if (entry.is_regular_file(error)
+            && fs::copy_file(entry.path(), target, fs::copy_options::skip_existing, error))
+            // A copy keeps the installed file's mode, which others may read.
+            fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write, error);
+    }
+}
+
+void lay_out(const fs::path& root, const SeedPart& part)
+{
+    std::error_code error;
+    for (const char* folder : part.folders)
+        fs::create_directories(root / folder, error);
+    if (part.data_folder)
+        copy_missing_files(installed_data_dir() / part.data_folder, root / part.root_folder);
+}
+
 } // namespace
+
+fs::path installed_data_dir()
+{
+    if (const char* env = std::getenv("CORVANE_DATA_DIR"); env && *env)
+        return env;
+    return CORVANE_INSTALLED_DATA_DIR;
+}
 
 void seed_device_root(const fs::path& root)
 {
     std::lock_guard guard(seed_lock);
     if (seeded_roots.count(root))
         return;
-    fs::path mark = root / ".host" / "seeded";
-    std::error_code error;
-    if (!fs::exists(mark, error)) {
-        mode_t old = umask(077);
-        for (const char* folder : skeleton)
-            fs::create_directories(root / folder, error);
-        fs::create_directories(mark.parent_path(), error);
-        std::ofstream(mark) << "1\n";
-        umask(old);
+    auto done = parts_done(root);
+    bool changed = false;
+    // Whatever the caller's umask, nothing of the root is open to other users.
+    mode_t old = umask(077);
+    for (const auto& part : seed_parts()) {
+        if (done.insert(part.name).second) {
+            lay_out(root, part);
+            changed = true;
+        }
     }
+    if (changed)
+        write_mark(root, done);
+    umask(old);
+    seeded_roots.insert(root);
+}
+
+void mark_device_root_seeded(const fs::path& root)
+{
+    std::lock_guard guard(seed_lock);
+    std::set<std::string> done;
+    for (const auto& part : seed_parts())
+        done.insert(part.name);
+    write_mark(root, done);
     seeded_roots.insert(root);
 }
 

@@ -1,13 +1,23 @@
 #pragma once
 
-// The first use of an empty device root lays out the phone's folders.
+// The first use of a device root lays out the phone's folders and copies the installed data
+// into the install folder.
 
 #include <filesystem>
 
 namespace platform {
 
-// Lays out the folders once per root (a mark in the host folder remembers it, so folders the
-// user removed later stay removed). Every folder is private to the user.
+// Where the installed data lies: CORVANE_DATA_DIR, or else the data folder of the build
+// (its "skins/bin" holds the compiled default skin with its bitmaps).
+std::filesystem::path installed_data_dir();
+
+// Lays out the root once per part of the seed: a mark in the host folder names the parts done,
+// so folders and files the user removed later stay removed, while a part added to the seed
+// later still reaches older roots. Files already there are never overwritten. Every folder and
+// file is private to the user.
 void seed_device_root(const std::filesystem::path& root);
+
+// Marks every part of the seed done without laying anything out: the root stays empty.
+void mark_device_root_seeded(const std::filesystem::path& root);
 
 } // namespace platform

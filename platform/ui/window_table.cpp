@@ -1,10 +1,12 @@
 #include "platform/ui/window_table.h"
 
 #include "platform/device_root.h"
+#include "platform/private_file.h"
 #include "platform/ui/socket_server.h"
 #include "platform/unix_socket.h"
 
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -252,8 +254,35 @@ void serve_in_thread(UniqueFd connection)
     std::thread(serve_connection, std::move(connection)).detach();
 }
 
+// The process id of a window-table socket's name ("ui-<pid>.sock"), or 0.
+DWORD pid_of_socket(std::string_view name)
+{
+    if (!name.starts_with("ui-") || !name.ends_with(".sock"))
+        return 0;
+    name = name.substr(3, name.size() - 8);
+    DWORD pid = 0;
+    auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
+    return error == std::errc {} && end == name.data() + name.size() ? pid : 0;
+}
+
+// A process killed or ended by a fatal error leaves its socket and table behind; without this
+// they would pile up in the runtime directory for as long as the root lives.
+void remove_files_of_dead_processes()
+{
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(runtime_dir(), error)) {
+        DWORD pid = pid_of_socket(entry.path().filename().string());
+        if (pid == 0 || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        std::error_code ignored;
+        fs::remove(entry.path(), ignored);
+        fs::remove(table_file(pid), ignored);
+    }
+}
+
 std::unique_ptr<RootServer> start_root_server()
 {
+    remove_files_of_dead_processes();
     DWORD pid = static_cast<DWORD>(getpid());
     fs::path socket_path = socket_file(pid);
     UniqueFd listener = listen_seqpacket(socket_path, 64);
@@ -407,16 +436,7 @@ void publish_windows()
         bytes.put_text(entry.class_name);
         bytes.put_text(entry.title);
     }
-    fs::path temp = served->table_path;
-    temp += ".new";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data.data(), static_cast<std::streamsize>(bytes.data.size()));
-        if (!out.flush())
-            return;
-    }
-    std::error_code error;
-    fs::rename(temp, served->table_path, error);
+    write_private_file(served->table_path, std::string_view(bytes.data.data(), bytes.data.size()));
 }
 
 std::vector<TableEntry> foreign_windows()

@@ -27,7 +27,7 @@ fs::path base_folder()
 
 } // namespace
 
-TempDeviceRoot::TempDeviceRoot()
+TempDeviceRoot::TempDeviceRoot(RootContents contents)
 {
     fs::path base = base_folder();
     std::error_code error;
@@ -37,6 +37,8 @@ TempDeviceRoot::TempDeviceRoot()
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("cannot make a temporary device root under " + base.string());
     root = pattern;
+    if (contents == RootContents::empty)
+        platform::mark_device_root_seeded(root);
     platform::set_device_root(root);
     platform::seed_device_root(root);
 }

@@ -1,17 +1,20 @@
 #pragma once
 
-// A private, temporary device root for one test: made on construction (mode 0700), the
-// process pointed at it, and removed with everything in it and its runtime directory on
-// destruction.
+// A private, temporary device root for one test: made on construction (mode 0700) and laid
+// out as every fresh root is, the process pointed at it, and removed with everything in it and
+// its runtime directory on destruction.
 
 #include <filesystem>
 #include <gtest/gtest.h>
 
 namespace test_support {
 
+// What a test root holds from the start: the seed of every fresh root, or nothing at all.
+enum class RootContents { seeded, empty };
+
 class TempDeviceRoot {
 public:
-    TempDeviceRoot();
+    explicit TempDeviceRoot(RootContents contents = RootContents::seeded);
     ~TempDeviceRoot();
     TempDeviceRoot(const TempDeviceRoot&) = delete;
     TempDeviceRoot& operator=(const TempDeviceRoot&) = delete;

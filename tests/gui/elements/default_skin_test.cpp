@@ -7,13 +7,9 @@ class DefaultSkin : public test_support::DeviceRootTest {
 protected:
     void SetUp() override
     {
+        // The root holds the default skin as installed: every fresh root is seeded with it.
         for (const auto& [name, creator] : test::simple_kinds)
             register_node_type(name, creator);
-        auto from = test::binary_dir() / "data" / "skins" / "bin";
-        auto to = device_root.host("Program Files/Corvane/skins/bin");
-        std::filesystem::create_directories(to);
-        for (const auto& entry : std::filesystem::directory_iterator(from))
-            std::filesystem::copy_file(entry.path(), to / entry.path().filename());
     }
     void TearDown() override
     {
