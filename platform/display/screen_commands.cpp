@@ -89,7 +89,8 @@ int key(const std::vector<std::string>& args, std::ostream& err)
 {
     auto vk = args.size() == 2 ? virtual_key_from_name(args[1]) : std::nullopt;
     if (!vk) {
-        err << "unknown key\n";
+        if (args.size() == 2)
+            err << "unknown key '" << args[1] << "'\n";
         return usage(err,
             "key NAME (SOFT_LEFT, SOFT_RIGHT, CALL_MAKE, CALL_END, VOLUME_UP, VOLUME_DOWN, *, #, "
             "POWER, Esc, Enter, Left, A, 7, F1...)");

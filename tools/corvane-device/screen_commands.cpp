@@ -5,19 +5,25 @@
 
 #include <cstdio>
 #include <iostream>
+#include <sstream>
 
 namespace device_tool {
 
 namespace {
 
-// The screen's commands take their own name first and answer on the tool's streams.
+// The screen's commands take their own name first and answer on the tool's streams; each line
+// of their errors carries the tool's name like every other error of the tool.
 std::function<int(const Arguments&)> screen_command(const std::string& name)
 {
     return [name](const Arguments& args) {
         Arguments full {name};
         full.insert(full.end(), args.begin(), args.end());
-        int code = platform::run_screen_command(full, std::cout, std::cerr);
+        std::ostringstream errors;
+        int code = platform::run_screen_command(full, std::cout, errors);
         std::cout.flush();
+        std::istringstream lines(errors.str());
+        for (std::string line; std::getline(lines, line);)
+            std::cerr << "corvane-device: " << line << "\n";
         return code;
     };
 }
