@@ -109,8 +109,10 @@ void CActiveScheduler::set_active(CActive& object)
 void CActiveScheduler::notify(CActive& object)
 {
     CriticalSectionLock guard(impl->lock);
+    // The first completion after a withdrawal is the withdrawn request's, also when the object
+    // was armed again since: it is dropped rather than run for the new request.
     auto withdrawn = std::find(impl->withdrawn.begin(), impl->withdrawn.end(), &object);
-    if (withdrawn != impl->withdrawn.end() && !object.active) {
+    if (withdrawn != impl->withdrawn.end()) {
         impl->withdrawn.erase(withdrawn);
         return;
     }
@@ -163,7 +165,13 @@ void CActiveScheduler::cancel(CActive& object)
             CriticalSectionLock guard(impl->lock);
             object.active = false;
             atomic_decrement(&impl->active_counter);
-            impl->withdrawn.push_back(&object);
+            // A completion that came while the quit was taken is removed here; only one still
+            // to come is remembered, so that it is dropped.
+            auto found = std::find(impl->ready.begin(), impl->ready.end(), &object);
+            if (found != impl->ready.end())
+                impl->ready.erase(found);
+            else
+                impl->withdrawn.push_back(&object);
             break;
         }
         ++taken;

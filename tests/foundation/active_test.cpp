@@ -1,7 +1,9 @@
 #include "foundation/active.h"
 
 #include "foundation/log.h"
+#include "foundation/registry.h"
 #include "foundation/timer.h"
+#include "log_text.h"
 #include "platform/state/clock.h"
 #include "platform/ui/messages.h"
 #include "support/temp_device_root.h"
@@ -215,38 +217,76 @@ TEST_F(ActiveTest, cancel_that_meets_quit_posts_it_again)
     EXPECT_EQ(stuck.runs, 0);
 }
 
-using ActiveDeathTest = ActiveTest;
-
-TEST_F(ActiveDeathTest, broken_protocol_ends_the_program)
+// Mended fault: a request withdrawn on WM_QUIT and armed again ran its stale completion as the
+// new one, and the new completion then ended the program.
+TEST_F(ActiveTest, a_request_withdrawn_on_quit_and_armed_again_drops_its_stale_completion)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            auto* request = new Request;
-            scheduler.set_active(*request);
-            delete request;
-        },
-        testing::ExitedWithCode(gluck_exit_code), "");
-    EXPECT_EXIT(
-        {
-            Request request;
-            scheduler.set_active(request);
-            scheduler.set_active(request);
-        },
-        testing::ExitedWithCode(gluck_exit_code), "");
-    EXPECT_EXIT(
-        {
-            Request request;
-            scheduler.notify(request);
-        },
-        testing::ExitedWithCode(gluck_exit_code), "");
-    EXPECT_EXIT(
-        {
-            Request request;
-            CActiveScheduler second(u"FacettoClass_Other");
-            second.set_active(request);
-        },
-        testing::ExitedWithCode(gluck_exit_code), "");
+    Request request;
+    scheduler.set_active(request);
+    PostQuitMessage(0);
+    request.cancel();
+    MSG msg;
+    EXPECT_EQ(GetMessage(&msg, nullptr, 0, 0), FALSE);
+    scheduler.set_active(request);
+    scheduler.notify(request); // the completion of the withdrawn request
+    pump_once();
+    EXPECT_EQ(request.runs, 0);
+    EXPECT_TRUE(request.is_active());
+    scheduler.notify(request);
+    pump_once();
+    EXPECT_EQ(request.runs, 1);
+    EXPECT_FALSE(request.is_active());
+}
+
+class ActiveDeathTest : public ActiveTest {
+protected:
+    void SetUp() override
+    {
+        reg_write_dword(u"HKEY_CURRENT_USER\\Software\\Hemlo", u"Log", 1);
+        // Started here, so that reading it after a child's fatal line does not start it afresh.
+        get_log();
+    }
+
+    // The last line of the log, which a fatal error writes just before the process ends.
+    std::string last_log_line() const
+    {
+        const std::string text = log_text(device_root.path());
+        const std::size_t start = text.rfind('\n', text.size() >= 2 ? text.size() - 2 : 0);
+        return text.substr(start == std::string::npos ? 0 : start + 1);
+    }
+};
+
+TEST_F(ActiveDeathTest, broken_protocol_ends_the_program_with_its_fatal_line)
+{
+    auto doomed = std::make_unique<Request>();
+    Request twice, idle, left;
+    const auto id = [](const CActive& object) { return std::to_string(object.identifier()); };
+    struct Case {
+        std::function<void()> breach;
+        std::string line;
+    } cases[] = {
+        {[&] {
+             scheduler.set_active(*doomed);
+             doomed.reset();
+         },
+            "Gluck: Active object " + id(*doomed) + " is already active @ CActive::~CActive()\n"},
+        {[&] {
+             scheduler.set_active(twice);
+             scheduler.set_active(twice);
+         },
+            "Gluck: Object " + id(twice) + " is already active @ CActiveScheduler::set_active()\n"},
+        {[&] { scheduler.notify(idle); },
+            "Gluck: Active object " + id(idle) + " is not active @ CActiveScheduler::notify()\n"},
+        {[&] {
+             CActiveScheduler second(u"FacettoClass_Other");
+             second.set_active(left);
+         },
+            "Gluck: Some active objects still live while scheduler is terminating active_counter=1 @ \n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT(c.breach(), testing::ExitedWithCode(gluck_exit_code), "");
+        EXPECT_EQ(last_log_line(), c.line);
+    }
 }
 
 } // namespace
