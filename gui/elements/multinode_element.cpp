@@ -106,7 +106,8 @@ void MultiNodeElement::set_label(const std::u16string& text)
 
 void MultiNodeElement::set_current(std::uint32_t index, std::uint8_t flag)
 {
-    if (index == current_index)
+    // The shown child is always one of the entries.
+    if (index == current_index || index >= entry_list.size())
         return;
     current_index = index;
     refresh_visibility();

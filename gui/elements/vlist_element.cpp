@@ -412,9 +412,10 @@ void VListElement::measure_y(SizeRange& range)
     if (!grows)
         return;
     fill_viewport();
-    const int borders = min_scroll_border + max_scroll_border;
-    range.minimum = std::max(range.minimum, loaded_total + borders);
-    range.preferred = std::max(range.preferred, borders);
+    // The anchors size the list by its preferred height, which must hold the rows to grow.
+    const int rows_height = loaded_total + min_scroll_border + max_scroll_border;
+    range.minimum = std::max(range.minimum, rows_height);
+    range.preferred = std::max(range.preferred, rows_height);
 }
 
 void VListElement::on_visibility_changed(bool shown)
@@ -500,14 +501,18 @@ void VListElement::release(const PointerEvent& event)
     if (!pressed_row)
         return;
     ItemElement* row = pressed_row;
+    const std::shared_ptr<bool> still_alive = alive;
     if (row->captured()) {
         const int top = event.y - hit.point.y;
         row->mouse_button(PointerEvent {event.x - position().x, event.y - top, event.time, event.flag, 0, 0});
-        pressed_row = nullptr;
-        update_item_state(*row);
+        // The child's click may have reset the list, deleting the row, or deleted the list;
+        // either released the press first.
+        if (*still_alive && pressed_row == row) {
+            pressed_row = nullptr;
+            update_item_state(*row);
+        }
         return;
     }
-    const std::shared_ptr<bool> still_alive = alive;
     activate(row->index);
     if (*still_alive && pressed_row == row)
         release_pressed();

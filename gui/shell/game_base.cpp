@@ -537,6 +537,8 @@ void GameBase::enter_fullscreen(int orientation)
         // alive, rather than a loop waiting for frames that never come.
         foundation::get_log() << "GameBase::enter_fullscreen display failed, staying windowed\n";
         windowed_mode = true;
+        // A display made before stopped the timer; a failed re-make must start it again.
+        platform::SetTimer(main_window, frame_timer, frame_timer_ms, nullptr);
         layout_window();
         return;
     }

@@ -63,6 +63,22 @@ TEST_F(Buttons, clicks_on_the_shown_child_step_through_all_children)
     }
 }
 
+// Mended fault: an index past the entries was taken, and the next frame read beyond them.
+TEST_F(Buttons, an_index_past_the_entries_is_ignored)
+{
+    Changes changes;
+    multi->set_multinode_listener(&changes);
+    multi->set_movie(true);
+    multi->set_current(3, 1);
+    EXPECT_EQ(multi->current(), 0u);
+    EXPECT_TRUE(changes.seen.empty());
+    EXPECT_EQ(shown(*multi), (std::vector<bool> {true, false, false}));
+    form.life_cycle(0.1);
+    multi->set_current(2, 1);
+    EXPECT_EQ(multi->current(), 2u);
+    EXPECT_EQ(changes.seen.size(), 1u);
+}
+
 TEST_F(Buttons, a_click_on_a_hidden_child_changes_nothing)
 {
     // Reported straight to the hook as a stale button would be.

@@ -1,5 +1,6 @@
 #include "gui/elements/vlist_element.h"
 
+#include "gui/elements/button_element.h"
 #include "gui/elements/key_table.h"
 #include "gui/graphics/render_surface.h"
 #include "platform/gdi/surface.h"
@@ -34,6 +35,32 @@ public:
     std::vector<PointerEvent> presses;
 };
 
+// A row worked through a button that covers it, as the menu's command rows are.
+class ButtonRow final : public ItemElement, public gui::ButtonListener {
+public:
+    ButtonRow(int height, std::function<void()>& on_click)
+        : clicked(on_click)
+    {
+        set_design_size({0, height});
+        for (const char16_t* id : {u"#vlist_normal", u"#vlist_pressed", u"#vlist_selected"}) {
+            auto look = std::make_unique<Element>();
+            look->set_id(id);
+            insert_child(std::move(look), child_count());
+        }
+        auto button = std::make_unique<gui::ButtonElement>();
+        button->bind_listener(this);
+        insert_child(std::move(button), child_count());
+    }
+    void on_click(gui::ButtonElement&, const gui::ButtonEvent&) override
+    {
+        if (clicked)
+            clicked();
+    }
+    bool shows(const char16_t* look) const { return find(look)->visible(); }
+
+    std::function<void()>& clicked;
+};
+
 class Adapter final : public gui::VListAdapter {
 public:
     void create_item(std::unique_ptr<Element>& out, VListElement&, int index) override
@@ -41,7 +68,10 @@ public:
         ++created;
         if (refuse && refuse(index))
             return;
-        out = std::make_unique<Row>(height);
+        if (button_rows)
+            out = std::make_unique<ButtonRow>(height, on_button);
+        else
+            out = std::make_unique<Row>(height);
     }
     void on_item_activated(VListElement& list, int index) override
     {
@@ -54,6 +84,8 @@ public:
     std::vector<int> activated;
     std::function<bool(int)> refuse;
     std::function<void(VListElement&)> on_activate;
+    bool button_rows = false;
+    std::function<void()> on_button;
 };
 
 // A form of 240 x 320 with a list of 240 x 200 at y 50.
@@ -90,6 +122,7 @@ struct ListFixture : ::testing::Test {
         return form.on_key(KeyEvent {code, std::uint8_t(down), 1});
     }
     Row* row(int index) { return static_cast<Row*>(list->item(index)); }
+    ButtonRow* button_row(int index) { return static_cast<ButtonRow*>(list->item(index)); }
 
     Element form;
     VListElement* list = nullptr;
@@ -352,6 +385,62 @@ TEST_F(ListFixture, activation_that_resets_or_deletes_the_list_is_survived)
     adapter.on_activate = nullptr;
 }
 
+TEST_F(ListFixture, a_row_child_that_captured_the_pen_gets_the_release_and_the_row_is_not_chosen)
+{
+    adapter.button_rows = true;
+    int clicks = 0;
+    adapter.on_button = [&] { ++clicks; };
+    show(30);
+    pen(95, 0, true); // row 2
+    ASSERT_EQ(list->pressed(), button_row(2));
+    EXPECT_NE(button_row(2)->captured(), nullptr);
+    // The button shows that it is held; the row keeps its normal look.
+    EXPECT_TRUE(button_row(2)->shows(u"#vlist_normal"));
+    EXPECT_FALSE(button_row(2)->shows(u"#vlist_pressed"));
+    pen(96, 10, false);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(adapter.activated.empty());
+    EXPECT_EQ(list->pressed(), nullptr);
+    EXPECT_TRUE(button_row(2)->shows(u"#vlist_normal"));
+}
+
+// Mended fault: a button whose click reset the list left the list touching the deleted row.
+TEST_F(ListFixture, a_row_button_whose_click_resets_the_list_is_survived)
+{
+    adapter.button_rows = true;
+    adapter.on_button = [&] { list->reset(0); };
+    show(30);
+    pen(95, 0, true);
+    pen(95, 10, false);
+    EXPECT_EQ(list->pressed(), nullptr);
+    EXPECT_TRUE(list->items().empty());
+    adapter.on_button = nullptr;
+}
+
+TEST_F(ListFixture, the_selected_row_shows_its_selected_look_unless_pressed)
+{
+    adapter.button_rows = true;
+    show(30);
+    list->set_selected(1);
+    EXPECT_TRUE(button_row(1)->shows(u"#vlist_selected"));
+    EXPECT_FALSE(button_row(1)->shows(u"#vlist_normal"));
+    EXPECT_TRUE(button_row(0)->shows(u"#vlist_normal"));
+    EXPECT_FALSE(button_row(0)->shows(u"#vlist_selected"));
+    list->set_selected(-1);
+    EXPECT_TRUE(button_row(1)->shows(u"#vlist_normal"));
+    EXPECT_FALSE(button_row(1)->shows(u"#vlist_selected"));
+}
+
+TEST_F(ListFixture, a_pressed_selected_row_shows_its_pressed_look)
+{
+    show(30);
+    list->set_selected(2);
+    pen(95, 0, true);
+    EXPECT_TRUE(row(2)->pressed_look());
+    pen(95, 10, false);
+    EXPECT_FALSE(row(2)->pressed_look());
+}
+
 TEST_F(ListFixture, shrinking_keeps_the_bottom_in_place)
 {
     show(10);
@@ -359,6 +448,25 @@ TEST_F(ListFixture, shrinking_keeps_the_bottom_in_place)
     form.place_x(0, 240);
     form.place_y(0, 320);
     EXPECT_EQ(list->offset(), -50.0);
+}
+
+// Mended fault: a growing list asked only for its borders and was placed that small.
+TEST(GrowingList, a_growing_list_placed_by_an_anchor_is_as_tall_as_its_rows_and_borders)
+{
+    Adapter adapter;
+    Element form;
+    auto made = std::make_unique<VListElement>();
+    VListElement& list = *made;
+    list.set_grow(true);
+    list.set_scroll_borders(5, 5);
+    list.set_anchor_y(gui::Anchor::min_side);
+    form.insert_child(std::move(made), 0);
+    list.set_adapter(&adapter);
+    list.reset(3);
+    form.place_x(0, 240);
+    form.place_y(0, 320);
+    EXPECT_EQ(list.size().y, 70);
+    EXPECT_EQ(list.get_height_range().minimum, 70);
 }
 
 TEST_F(ListFixture, growing_list_never_overscrolls)

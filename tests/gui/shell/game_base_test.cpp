@@ -1,3 +1,4 @@
+#include "foundation/log_text.h"
 #include "foundation/registry.h"
 #include "gui/graphics/colour.h"
 #include "gui/shell/bmp_writer.h"
@@ -60,6 +61,20 @@ protected:
         app->enter_windowed(false);
         app->set_game_keys(false);
         app->enter_fullscreen(0);
+    }
+
+    // Whether the window timer draws frames through the window, as it must without a display.
+    bool window_timer_paints()
+    {
+        auto& screen = platform::Screen::instance();
+        pump();
+        const std::uint64_t presented = screen.presented_count();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (screen.presented_count() < presented + 2 && std::chrono::steady_clock::now() < until) {
+            platform::wait_for_message(20);
+            pump();
+        }
+        return screen.presented_count() >= presented + 2;
     }
 
     KeyTakingListener listener;
@@ -161,17 +176,42 @@ TEST_F(GameBaseTest, without_a_display_the_window_timer_keeps_painting)
     enter_full_screen();
     EXPECT_EQ(app->game().display(), nullptr);
     EXPECT_TRUE(app->game().windowed());
-    auto& screen = platform::Screen::instance();
-    pump();
-    // Further frames come only from the window timer.
-    std::uint64_t presented = screen.presented_count();
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (screen.presented_count() < presented + 2 && std::chrono::steady_clock::now() < until) {
-        platform::wait_for_message(20);
-        pump();
-    }
-    ASSERT_GE(screen.presented_count(), presented + 2);
-    EXPECT_EQ(screen.last_frame().at(100, 100), red);
+    ASSERT_TRUE(window_timer_paints());
+    EXPECT_EQ(platform::Screen::instance().last_frame().at(100, 100), red);
+}
+
+TEST_F(GameBaseTest, a_new_orientation_makes_the_display_again_at_the_turned_size)
+{
+    enter_full_screen();
+    ASSERT_NE(app->game().display(), nullptr);
+    platform::set_host_setting("screen_orientation", "1");
+    app->enter_fullscreen(1);
+    ASSERT_NE(app->game().display(), nullptr);
+    EXPECT_FALSE(app->game().windowed());
+    EXPECT_EQ(app->game().display()->back_buffer().width(), 320);
+    EXPECT_EQ(app->client_rect().width, 320);
+    EXPECT_EQ(app->client_rect().height, 240);
+    // Frames come from the loop; the window timer stays stopped.
+    EXPECT_FALSE(platform::KillTimer(app->game().window(), gui::GameBase::frame_timer));
+    app->game().frame_tick(false);
+    EXPECT_EQ(platform::Screen::instance().last_frame().at(300, 100), red);
+}
+
+// Mended fault: a display that could not be made again for a new orientation left the program
+// windowed without its window timer, so nothing was drawn again.
+TEST_F(GameBaseTest, a_display_that_cannot_be_made_again_leaves_the_window_timer_painting)
+{
+    enter_full_screen();
+    ASSERT_NE(app->game().display(), nullptr);
+    platform::ScopedFailure no_display("Display::Create");
+    app->enter_fullscreen(1);
+    EXPECT_EQ(app->game().display(), nullptr);
+    EXPECT_TRUE(app->game().windowed());
+    ASSERT_TRUE(window_timer_paints());
+    EXPECT_EQ(platform::Screen::instance().last_frame().at(100, 100), red);
+    // Already windowed: asking for it again changes nothing and the timer goes on.
+    app->enter_windowed(false);
+    EXPECT_TRUE(window_timer_paints());
 }
 
 TEST_F(GameBaseTest, close_asks_the_listener_and_a_destroyed_window_ends_the_loop)
@@ -194,6 +234,21 @@ TEST_F(GameBaseTest, a_changed_screen_is_reported_once)
     platform::SendMessage(app->game().window(), platform::WM_SETTINGCHANGE, 0x3002, 0);
     EXPECT_EQ(listener.resolution_changes, 1);
     EXPECT_EQ(app->game().metrics().width, 320);
+}
+
+TEST_F(GameBaseTest, keys_characters_and_screen_changes_are_logged_in_their_own_lines)
+{
+    foundation::reg_write_dword(u"HKEY_CURRENT_USER\\Software\\Hemlo", u"Log", 1);
+    inject(InputEvent::key_event(InputKind::key_down, platform::VK_ESCAPE));
+    inject(InputEvent::key_event(InputKind::key_up, platform::VK_F5));
+    inject(InputEvent::typed(u'a'));
+    inject(InputEvent::key_event(InputKind::key_down, platform::VK_F1));
+    platform::set_host_setting("screen_orientation", "1");
+    platform::SendMessage(app->game().window(), platform::WM_SETTINGCHANGE, 0x3002, 0);
+    const std::string log = "\n" + log_text(device_root.path());
+    for (const char* line : {"\nWM_KEYDOWN = 27(Backspace) lParam=", "\nWM_KEYUP = 116(None) lParam=",
+             "\nWM_CHAR=a lParam=", "\nWM_HOTKEY = ", "\nApplication::ResolutionChanged 2\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
 }
 
 // Hears the main window's messages as the calendar store does.

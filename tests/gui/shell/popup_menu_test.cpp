@@ -116,4 +116,82 @@ TEST_F(PopupMenuTest, a_submenu_replaces_the_entries_in_the_open_menu)
     EXPECT_EQ(app->top_form(), menu.get());
 }
 
+// Mended fault: a row button whose command closed the menu left the list touching the row the
+// close had deleted (a heap use after free under the sanitizer).
+TEST_F(PopupMenuTest, a_row_command_button_runs_its_command_and_closes_the_menu)
+{
+    const std::pair<const char16_t*, const char16_t*> buttons[]
+        = {{u"Help", u"Help|Help"}, {u"Minimize", u"Minimize|Minimize"}, {u"Exit", u"Exit|Exit"}};
+    for (const auto& [id, call] : buttons) {
+        menu->open(u"Window", {}, FromOutside::yes);
+        settle();
+        gui::ItemElement& commands = row(0);
+        EXPECT_EQ(commands.id(), u"row_buttons");
+        EXPECT_EQ(commands.selectable, 0) << "worked through its buttons, not chosen as a whole";
+        // Rows are laid out from their own origin; the list puts them below its offset.
+        const gui::Element& button = *commands.find(id);
+        const gui::Pair at = menu->list()->position() + button.position() + gui::Pair {5, 5}
+            + gui::Pair {0, static_cast<int>(menu->list()->offset())};
+        app->dispatch_pointer({at.x, at.y, 0, 0, 1, 0});
+        app->dispatch_pointer({at.x, at.y, 10, 0, 0, 0});
+        EXPECT_EQ(menu_owner->calls.back(), call);
+        EXPECT_EQ(app->top_form(), form_a.get());
+        settle();
+    }
+}
+
+TEST_F(PopupMenuTest, the_separator_flag_shows_the_separator_child)
+{
+    menu->open(u"Window", {}, FromOutside::yes);
+    settle();
+    EXPECT_TRUE(row(1).find(u"separator")->visible());
+    menu->open(u"Main", {}, FromOutside::yes);
+    settle();
+    EXPECT_FALSE(row(0).find(u"separator")->visible());
+}
+
+TEST_F(PopupMenuTest, the_cancel_button_tells_the_owner_and_closes_the_menu)
+{
+    menu->open(u"Main", {}, FromOutside::yes);
+    settle();
+    const gui::Element& cancel = *menu->find(u"cancel");
+    const gui::Pair at = cancel.position() + gui::Pair {5, 5};
+    app->dispatch_pointer({at.x, at.y, 0, 0, 1, 0});
+    app->dispatch_pointer({at.x, at.y, 10, 0, 0, 0});
+    EXPECT_EQ(menu_owner->calls.back(), u"|");
+    EXPECT_EQ(app->top_form(), form_a.get());
+}
+
+TEST_F(PopupMenuTest, a_menu_node_without_its_panel_or_list_raises_node_not_found)
+{
+    struct Case {
+        const char16_t* node;
+        const char16_t* parent;
+        const char16_t* child;
+    } cases[] = {
+        {u"MenuWithoutPanel", u"menu_without_panel", u"panel"},
+        {u"MenuWithoutList", u"menu_without_list", u"vlist"},
+    };
+    for (const Case& c : cases) {
+        try {
+            gui::PopupMenu broken(properties, menu_owner.get(), c.node, u"MenuElement");
+            ADD_FAILURE() << "no exception for the node of case " << (&c - cases);
+        } catch (const pelkor::NodeNotFound& e) {
+            EXPECT_EQ(e.parent_id, c.parent);
+            EXPECT_EQ(e.child_name, c.child);
+        }
+    }
+}
+
+TEST_F(PopupMenuTest, a_missing_row_template_raises_node_not_found_in_skin)
+{
+    try {
+        menu->open(u"Broken", {}, FromOutside::yes);
+        settle();
+        ADD_FAILURE() << "no exception for a missing row template";
+    } catch (const pelkor::NodeNotFoundInSkin& e) {
+        EXPECT_EQ(e.node_name, u"NoSuchRow");
+    }
+}
+
 } // namespace

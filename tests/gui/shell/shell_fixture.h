@@ -67,7 +67,8 @@ public:
     std::u16string chars;
 };
 
-// The owner of the menu: a main menu with a toggle, the two choice submenus and a command.
+// The owner of the menu: a main menu with a toggle, the two choice submenus and a command; a
+// menu with a row of command buttons and a separator; one whose row template is missing.
 class MenuOwner final : public gui::MenuListener {
 public:
     explicit MenuOwner(gui::Properties& properties)
@@ -88,6 +89,20 @@ public:
             off.enabled = 0;
             items = {toggle, gui::MenuItem(u"Language", {}), gui::MenuItem(u"Skin", {}), off,
                 gui::MenuItem(u"Run", u"Run")};
+            return;
+        }
+        if (name == u"Window") {
+            gui::MenuItem buttons(u"Magic4Buttons", {});
+            buttons.element_template = u"MenuElement4Buttons";
+            gui::MenuItem split(u"Split", u"Split");
+            split.separator = 1;
+            items = {buttons, split};
+            return;
+        }
+        if (name == u"Broken") {
+            gui::MenuItem missing(u"Missing", u"Missing");
+            missing.element_template = u"NoSuchRow";
+            items = {missing};
             return;
         }
         if (gui::on_language_menu(skin, name, items, u"MenuElement", change)
