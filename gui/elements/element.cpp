@@ -12,32 +12,14 @@ namespace gui {
 
 using Table = skin_format::Table;
 
-namespace {
-
-// Transition has no public way to turn a running play around; its direction is protected, and
-// a member pointer taken through a derived class reaches it without touching its header.
-struct DirectionAccess : Transition {
-    static void reverse(Transition& transition)
-    {
-        int Transition::*direction = &DirectionAccess::play_direction;
-        transition.*direction = -(transition.*direction);
-    }
-};
-
-} // namespace
-
 Element::Element() = default;
 
 Element::~Element()
 {
-    if (owner != nullptr) {
-        const auto& siblings = owner->child_list;
-        for (std::size_t i = 0; i < siblings.size(); ++i)
-            if (siblings[i].get() == this) {
-                owner->remove_child(this, i);
-                break;
-            }
-    }
+    // Deleted while its parent still holds it: the parent lets go, and the pointer it hands
+    // back must not delete this element a second time.
+    if (owner != nullptr)
+        static_cast<void>(owner->take_child(this).release());
     delete_children();
 }
 
@@ -46,15 +28,16 @@ std::unique_ptr<Element> create_node_element()
     return std::make_unique<Element>();
 }
 
-void Element::remove_child(Element* child, std::size_t index)
+std::unique_ptr<Element> Element::remove_child(Element* child, std::size_t index)
 {
     if (capture_holder == child)
         capture_holder = nullptr;
     mark_layout_up();
-    if (index < child_list.size() && child_list[index].get() == child) {
-        [[maybe_unused]] Element* detached = child_list[index].release();
-        child_list.erase(child_list.begin() + static_cast<std::ptrdiff_t>(index));
-    }
+    if (index >= child_list.size() || child_list[index].get() != child)
+        return nullptr;
+    std::unique_ptr<Element> detached = std::move(child_list[index]);
+    child_list.erase(child_list.begin() + static_cast<std::ptrdiff_t>(index));
+    return detached;
 }
 
 void Element::add_child(std::unique_ptr<Element> child, std::size_t index, const PropertiesImpl&,
@@ -257,9 +240,10 @@ std::unique_ptr<Element> Element::take_child(Element* child)
 {
     for (std::size_t i = 0; i < child_list.size(); ++i)
         if (child_list[i].get() == child) {
-            remove_child(child, i);
-            child->owner = nullptr;
-            return std::unique_ptr<Element>(child);
+            std::unique_ptr<Element> taken = remove_child(child, i);
+            if (taken != nullptr)
+                taken->owner = nullptr;
+            return taken;
         }
     return nullptr;
 }
@@ -415,7 +399,7 @@ void Element::show_animated(bool show)
         set_visible(true);
     if (show_transition != nullptr) {
         if (animation_running()) {
-            DirectionAccess::reverse(*show_transition);
+            show_transition->reverse();
         } else {
             Element* top = root();
             top->place_x(top->top_left.x, top->dimensions.x);

@@ -30,8 +30,6 @@ public:
     Element(const Element&) = delete;
     Element& operator=(const Element&) = delete;
 
-    // Detaches the child at the index without deleting it; the caller takes ownership.
-    virtual void remove_child(Element* child, std::size_t index);
     // Adopts a child made while loading a skin node.
     virtual void add_child(std::unique_ptr<Element> child, std::size_t index, const PropertiesImpl& skin,
         const SkinNode* node, const std::u16string& type);
@@ -132,6 +130,11 @@ public:
     }
 
 protected:
+    // Detaches the child at the index and hands it over, still pointing at this element as its
+    // parent; kinds that keep data per child drop it here. Null when the index does not hold
+    // that child. Reached through take_child only.
+    virtual std::unique_ptr<Element> remove_child(Element* child, std::size_t index);
+
     bool animation_running() const { return show_transition != nullptr && show_transition->direction() != 0; }
     Element* root();
     void end_capture() { capture_holder = nullptr; }

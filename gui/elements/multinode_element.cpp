@@ -128,13 +128,14 @@ void MultiNodeElement::refresh_visibility()
         child(i)->set_visible(i == current_index);
 }
 
-void MultiNodeElement::remove_child(Element* removed, std::size_t index)
+std::unique_ptr<Element> MultiNodeElement::remove_child(Element* removed, std::size_t index)
 {
     if (index < entry_list.size())
         entry_list.erase(entry_list.begin() + index);
     current_index = entry_list.empty() ? 0 : current_index % static_cast<std::uint32_t>(entry_list.size());
-    Element::remove_child(removed, index);
+    std::unique_ptr<Element> detached = Element::remove_child(removed, index);
     refresh_visibility();
+    return detached;
 }
 
 void MultiNodeElement::life_cycle(double dt)

@@ -38,7 +38,6 @@ public:
     void add_child(std::unique_ptr<Element> child, std::size_t index, const PropertiesImpl& skin,
         const SkinNode* node, const std::u16string& type) override;
     void load(const PropertiesImpl& skin, const SkinNode* node) override;
-    void remove_child(Element* child, std::size_t index) override;
     void life_cycle(double dt) override;
 
     // Adds a child the way loading does, with its own delay (-1.0 for the multinode's).
@@ -57,6 +56,9 @@ public:
     void set_movie(bool on) { movie = on; }
     // Gives every button child this label.
     void set_label(const std::u16string& text);
+
+protected:
+    std::unique_ptr<Element> remove_child(Element* child, std::size_t index) override;
 
 private:
     friend class MultiNodeClickHook;

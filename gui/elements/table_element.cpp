@@ -134,11 +134,11 @@ void TableElement::append_child(std::unique_ptr<Element> child, std::int32_t rat
     insert_child_with_ratio(std::move(child), child_count(), ratio);
 }
 
-void TableElement::remove_child(Element* child, std::size_t index)
+std::unique_ptr<Element> TableElement::remove_child(Element* child, std::size_t index)
 {
     if (index < weights.size())
         weights.erase(weights.begin() + index);
-    Element::remove_child(child, index);
+    return Element::remove_child(child, index);
 }
 
 void TableElement::on_child_visibility_changed()

@@ -17,7 +17,6 @@ public:
 
     void add_child(std::unique_ptr<Element> child, std::size_t index, const PropertiesImpl& skin,
         const SkinNode* node, const std::u16string& type) override;
-    void remove_child(Element* child, std::size_t index) override;
     void on_child_visibility_changed() override;
     void measure_x(SizeRange& range) override;
     void measure_y(SizeRange& range) override;
@@ -33,6 +32,8 @@ protected:
         : axis(along)
     {
     }
+
+    std::unique_ptr<Element> remove_child(Element* child, std::size_t index) override;
 
 private:
     void measure_along(SizeRange& range);

@@ -31,6 +31,8 @@ public:
     // Moves the progress by speed x 5 x direction x dt; at the end the direction becomes 0 and
     // both surfaces are freed.
     void advance(double dt);
+    // Turns a running play around from where it stands: a half-played show becomes a hide.
+    void reverse() { play_direction = -play_direction; }
 
     int direction() const { return play_direction; }
     double progress() const { return play_progress; }
