@@ -36,4 +36,15 @@ std::unique_ptr<Element> create_element_by_type(const std::u16string& kind)
     return it->second();
 }
 
+NodeKindRegistration::NodeKindRegistration(std::u16string kind, ElementCreator creator)
+    : registered(std::move(kind))
+{
+    register_node_type(registered, creator);
+}
+
+NodeKindRegistration::~NodeKindRegistration()
+{
+    unregister_node_type(registered);
+}
+
 } // namespace gui

@@ -1,16 +1,6 @@
 #include "gui/shell/application.h"
 
 #include "foundation/log.h"
-#include "gui/elements/button_element.h"
-#include "gui/elements/clip_element.h"
-#include "gui/elements/color_element.h"
-#include "gui/elements/image_element.h"
-#include "gui/elements/multinode_element.h"
-#include "gui/elements/node_registry.h"
-#include "gui/elements/progress_element.h"
-#include "gui/elements/table_element.h"
-#include "gui/elements/text_element.h"
-#include "gui/elements/vlist_element.h"
 #include "gui/graphics/text.h"
 #include "platform/state/clock.h"
 
@@ -47,22 +37,10 @@ Colour frame_time_colour(double ms)
     return {255, 64, 64, 255};
 }
 
-NodeKindRegistration::NodeKindRegistration(std::u16string kind, ElementCreator creator)
-    : registered(std::move(kind))
-{
-    register_node_type(registered, creator);
-}
-
-NodeKindRegistration::~NodeKindRegistration()
-{
-    unregister_node_type(registered);
-}
-
 Application::Application(const std::u16string& name)
     : application_name(name)
 {
     application_instance = this;
-    register_kinds();
     shell = std::make_unique<GameBase>(*this, name);
     font = Font(FontDesc(u"Tahoma", 10, 1));
     foundation::get_log() << "Application::Application() this=" << reinterpret_cast<std::uintptr_t>(this)
@@ -78,34 +56,12 @@ Application::~Application()
     running_transition.reset();
     snapshot_surface.recreate({0, 0});
     stack.clear();
-    while (!kinds.empty())
-        kinds.pop_back();
     application_instance = nullptr;
 }
 
 Application* Application::instance()
 {
     return application_instance;
-}
-
-void Application::register_kinds()
-{
-    // The built-in kinds in their fixed order; they are removed in the reverse order.
-    const std::pair<const char16_t*, ElementCreator> builtin[] = {
-        {u"node", create_node_element},
-        {u"text", create_text_element},
-        {u"color", create_color_element},
-        {u"image", create_image_element},
-        {u"htable", create_htable_element},
-        {u"vtable", create_vtable_element},
-        {u"button", create_button_element},
-        {u"vlist", create_vlist_element},
-        {u"multinode", create_multinode_element},
-        {u"progress", create_progress_element},
-        {u"clip", create_clip_element},
-    };
-    for (const auto& [kind, creator] : builtin)
-        kinds.push_back(std::make_unique<NodeKindRegistration>(kind, creator));
 }
 
 void Application::quit()

@@ -4,8 +4,8 @@
 // each frame whether to paint, paints the top form (over a dimmed snapshot when the top is an
 // overlay), runs the transitions between forms and hands input to the top form.
 
+#include "gui/elements/builtin_kinds.h"
 #include "gui/elements/element.h"
-#include "gui/elements/node_registry.h"
 #include "gui/graphics/colour.h"
 #include "gui/graphics/font.h"
 #include "gui/graphics/render_surface.h"
@@ -27,18 +27,6 @@ enum class Overlay { no, yes };
 // 40, red from 60.
 Colour frame_time_colour(double ms);
 enum class Animate { no, yes };
-
-// Registers a built-in element kind for the life of the holder.
-class NodeKindRegistration {
-public:
-    NodeKindRegistration(std::u16string kind, ElementCreator creator);
-    ~NodeKindRegistration();
-    NodeKindRegistration(const NodeKindRegistration&) = delete;
-    NodeKindRegistration& operator=(const NodeKindRegistration&) = delete;
-
-private:
-    std::u16string registered;
-};
 
 class Application : private Singleton<Application> {
 public:
@@ -100,7 +88,6 @@ private:
         bool overlay = false;
     };
 
-    void register_kinds();
     void push_overlay(Element& form);
     void push_plain(Element& form, bool animate);
     void remove_top(Element& form, bool animate);
@@ -110,7 +97,7 @@ private:
     void draw_frame_time(RenderTarget& target);
     Pair client_size() const;
 
-    std::vector<std::unique_ptr<NodeKindRegistration>> kinds;
+    BuiltinKinds kinds;
     Colour background {0, 0, 0, 255};
     bool repaint = true;
     ApplicationListener* app_listener = nullptr;

@@ -3,19 +3,10 @@
 namespace gui {
 namespace {
 
+// The root holds the default skin as installed: every fresh root is seeded with it.
 class DefaultSkin : public test_support::DeviceRootTest {
 protected:
-    void SetUp() override
-    {
-        // The root holds the default skin as installed: every fresh root is seeded with it.
-        for (const auto& [name, creator] : test::simple_kinds)
-            register_node_type(name, creator);
-    }
-    void TearDown() override
-    {
-        for (const auto& [name, creator] : test::simple_kinds)
-            unregister_node_type(name);
-    }
+    BuiltinKinds kinds;
 };
 
 TEST_F(DefaultSkin, every_node_of_the_default_skin_loads_lays_out_and_paints)
