@@ -1,13 +1,16 @@
 #pragma once
 
-// The layer between the platform and the application object: the process-wide application
-// base, and the main window with its procedure, message loop, presentation modes and frame
-// tick.
+// The layer between the platform and the application object: the main window with its
+// procedure, message loop, presentation modes and frame tick. Its members are defined by idea:
+// the window and loop here, input translation in game_base_input.cpp, the presentation modes
+// in game_base_display.cpp and the screen capture in game_base_capture.cpp.
 
-#include "foundation/active.h"
 #include "gui/elements/events.h"
+#include "gui/shell/application_base.h"
+#include "gui/shell/client_rect.h"
 #include "gui/shell/screen_recorder.h"
-#include "gui/shell/singleton.h"
+#include "gui/shell/smartphone.h"
+#include "gui/shell/window_message_sink.h"
 #include "platform/display/display_kit.h"
 #include "platform/display/screen_geometry.h"
 #include "platform/shell/menu_bar.h"
@@ -21,47 +24,6 @@ namespace gui {
 
 class Application;
 class Element;
-
-// One per process: the module, the application's name, its window class name and the
-// active-object scheduler.
-class ApplicationBase : private Singleton<ApplicationBase> {
-public:
-    ApplicationBase(platform::HINSTANCE module, const std::u16string& name);
-    virtual ~ApplicationBase();
-
-    static ApplicationBase* instance();
-
-    platform::HINSTANCE module() const { return module_handle; }
-    const std::u16string& class_name() const { return window_class; }
-    const std::u16string& name() const { return application_name; }
-    foundation::CActiveScheduler& scheduler() { return *active_objects; }
-
-private:
-    platform::HINSTANCE module_handle = nullptr;
-    std::u16string window_class;
-    std::u16string application_name;
-    std::unique_ptr<foundation::CActiveScheduler> active_objects;
-};
-
-// Where the calendar store hears of appointment changes: every message of the main window is
-// offered to it before the default handling.
-class WindowMessageSink {
-public:
-    virtual ~WindowMessageSink() = default;
-    virtual void set_window(platform::HWND window) = 0;
-    virtual void on_window_message(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam)
-        = 0;
-};
-
-// The usable client area, with the screen's orientation and density.
-struct ClientRect {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-    int orientation = 0;
-    int dots_per_inch = 96;
-};
 
 class GameBase final : public ApplicationBase {
 public:
@@ -151,10 +113,5 @@ private:
     std::unique_ptr<ScreenRecorder> screen_recorder;
     WindowMessageSink* calendar_sink = nullptr;
 };
-
-// Whether the device is a smartphone (no touch screen), asked of the system each time; the
-// cached form keeps the first answer for the life of the process.
-bool detect_smartphone();
-bool is_smartphone();
 
 } // namespace gui
