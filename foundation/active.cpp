@@ -158,10 +158,13 @@ void CActiveScheduler::cancel(CActive& object)
             }
         }
         MSG msg;
-        if (!GetMessage(&msg, impl->window, WM_ACTIVE_READY, WM_ACTIVE_READY)) {
+        BOOL got = GetMessage(&msg, impl->window, WM_ACTIVE_READY, WM_ACTIVE_READY);
+        if (got <= 0) {
             // The quit belongs to the message loop: put it back so the program still ends,
-            // and withdraw the request whose completion has not come.
-            PostQuitMessage(static_cast<int>(msg.wParam));
+            // and withdraw the request whose completion has not come. Without the window
+            // (-1) no completion can come either.
+            if (got == 0)
+                PostQuitMessage(static_cast<int>(msg.wParam));
             CriticalSectionLock guard(impl->lock);
             object.active = false;
             atomic_decrement(&impl->active_counter);

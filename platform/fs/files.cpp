@@ -33,19 +33,27 @@ public:
     };
     using Key = std::pair<dev_t, ino_t>;
 
-    bool try_add(Key key, Open open)
+    // An open without read or write access takes no part in sharing: it neither blocks nor is
+    // blocked. One that truncates is checked as a writer: emptying a file writes to it.
+    bool try_add(Key key, Open open, bool truncating)
     {
+        Open checked {open.access | (truncating ? GENERIC_WRITE : 0), open.share};
+        if (checked.access == 0)
+            return true;
         std::lock_guard guard(lock);
         for (const Open& other : opens[key]) {
-            if (conflicts(open, other) || conflicts(other, open))
+            if (conflicts(checked, other) || conflicts(other, checked))
                 return false;
         }
-        opens[key].push_back(open);
+        if (open.access != 0)
+            opens[key].push_back(open);
         return true;
     }
 
     void remove(Key key, Open open)
     {
+        if (open.access == 0)
+            return;
         std::lock_guard guard(lock);
         auto found = opens.find(key);
         if (found == opens.end())
@@ -119,22 +127,28 @@ std::shared_ptr<FileObject> file_of(HANDLE handle)
     return file;
 }
 
-int open_flags(DWORD access, DWORD creation)
-{
-    int flags = O_CLOEXEC | O_NOFOLLOW;
-    bool read = access & GENERIC_READ;
-    bool write = access & GENERIC_WRITE;
-    flags |= (read && write) ? O_RDWR : write ? O_WRONLY : O_RDONLY;
-    if (creation == CREATE_NEW)
-        flags |= O_CREAT | O_EXCL;
-    else if (creation == CREATE_ALWAYS || creation == OPEN_ALWAYS)
-        flags |= O_CREAT;
-    return flags;
-}
-
 bool truncates(DWORD creation)
 {
     return creation == CREATE_ALWAYS || creation == TRUNCATE_EXISTING;
+}
+
+// The descriptor may do more than the handle: a truncating open needs write access to the
+// file whatever the caller asked for, and ReadFile and WriteFile check the handle's own access.
+int open_flags(DWORD access, DWORD creation, bool create)
+{
+    int flags = O_CLOEXEC | O_NOFOLLOW;
+    bool read = access & GENERIC_READ;
+    bool write = (access & GENERIC_WRITE) || truncates(creation);
+    flags |= (read && write) ? O_RDWR : write ? O_WRONLY : O_RDONLY;
+    // Made only when missing, so that a failure later knows the file is its own to remove.
+    if (create)
+        flags |= O_CREAT | O_EXCL;
+    return flags;
+}
+
+bool creates(DWORD creation)
+{
+    return creation == CREATE_NEW || creation == CREATE_ALWAYS || creation == OPEN_ALWAYS;
 }
 
 HANDLE fail_open(DWORD error)
@@ -159,25 +173,34 @@ HANDLE CreateFile(LPCWSTR path, DWORD access, DWORD share_mode, void*, DWORD cre
     if (!mapped->exists && (creation == OPEN_EXISTING || creation == TRUNCATE_EXISTING))
         return fail_open(ERROR_FILE_NOT_FOUND);
 
+    // The device truncates only through a handle that may write.
+    if (creation == TRUNCATE_EXISTING && !(access & GENERIC_WRITE))
+        return fail_open(ERROR_INVALID_PARAMETER);
+
     bool existed = mapped->exists;
-    int fd = ::open(mapped->host.c_str(), open_flags(access, creation), 0600);
+    bool created = !existed && creates(creation);
+    int fd = ::open(mapped->host.c_str(), open_flags(access, creation, created), 0600);
     if (fd < 0)
         return fail_open(error_from_errno(errno));
-    struct stat info { };
-    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    // A failed open never leaves behind a file it made.
+    auto fail_opened = [&](DWORD error) {
         ::close(fd);
-        return fail_open(ERROR_ACCESS_DENIED);
-    }
+        if (created)
+            ::unlink(mapped->host.c_str());
+        return fail_open(error);
+    };
+    struct stat info { };
+    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))
+        return fail_opened(ERROR_ACCESS_DENIED);
     ShareTable::Key key {info.st_dev, info.st_ino};
     ShareTable::Open open {
         access & (GENERIC_READ | GENERIC_WRITE), share_mode & (FILE_SHARE_READ | FILE_SHARE_WRITE)};
-    if (!share_table().try_add(key, open)) {
-        ::close(fd);
-        return fail_open(ERROR_SHARING_VIOLATION);
-    }
+    bool truncating = truncates(creation) && existed;
+    if (!share_table().try_add(key, open, truncating))
+        return fail_opened(ERROR_SHARING_VIOLATION);
     // Truncation waits for the sharing check, so a refused open never empties a file in use.
     auto object = std::make_shared<FileObject>(fd, key, open);
-    if (truncates(creation) && ftruncate(fd, 0) != 0)
+    if (truncating && ftruncate(fd, 0) != 0)
         return fail_open(error_from_errno(errno));
     SetLastError((existed && (creation == CREATE_ALWAYS || creation == OPEN_ALWAYS)) ? ERROR_ALREADY_EXISTS
                                                                                      : ERROR_SUCCESS);

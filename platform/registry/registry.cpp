@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -60,7 +61,9 @@ KeyTable& key_table()
     return instance;
 }
 
-std::vector<std::u16string_view> key_names(LPCWSTR subkey)
+// The names of a subkey path. A path may end with a separator, but one that begins with a
+// separator or holds two together names no key: nothing.
+std::optional<std::vector<std::u16string_view>> key_names(LPCWSTR subkey)
 {
     std::vector<std::u16string_view> names;
     std::u16string_view path = subkey ? subkey : u"";
@@ -69,10 +72,23 @@ std::vector<std::u16string_view> key_names(LPCWSTR subkey)
         if (i == path.size() || path[i] == u'\\') {
             if (i > start)
                 names.push_back(path.substr(start, i - start));
+            else if (i < path.size())
+                return std::nullopt;
             start = i + 1;
         }
     }
     return names;
+}
+
+// A text is kept with its terminator, so that every reader finds one.
+std::vector<BYTE> terminated_text(const BYTE* data, DWORD size)
+{
+    std::vector<BYTE> text(data, data + size);
+    if (text.size() % 2 != 0)
+        text.push_back(0);
+    if (text.size() < 2 || text[text.size() - 2] != 0 || text[text.size() - 1] != 0)
+        text.insert(text.end(), {0, 0});
+    return text;
 }
 
 std::u16string_view value_name(LPCWSTR name)
@@ -98,7 +114,10 @@ LONG open_or_create(HKEY parent, LPCWSTR subkey, REGSAM access, HKEY* result, DW
     auto store = RegistryStore::acquire();
     if (!store)
         return ERROR_GEN_FAILURE;
-    auto names = key_names(subkey);
+    auto path = key_names(subkey);
+    if (!path)
+        return ERROR_BAD_PATHNAME;
+    const auto& names = *path;
     // Most opens find every key: they walk without writing anything.
     std::optional<KeyId> id = base->id;
     for (auto name : names) {
@@ -204,8 +223,12 @@ LONG RegQueryValueEx(HKEY key, LPCWSTR name, DWORD*, DWORD* type, BYTE* data, DW
     auto value = store->value(open->id, value_name(name), failed);
     if (failed)
         return ERROR_GEN_FAILURE;
-    if (!value)
+    if (!value) {
+        // A probe for the size of a missing value learns 0.
+        if (!data && size)
+            *size = 0;
         return ERROR_FILE_NOT_FOUND;
+    }
     return copy_out(*value, type, data, size);
 }
 
@@ -224,6 +247,13 @@ LONG RegSetValueEx(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE* data, 
     if (!store)
         return ERROR_GEN_FAILURE;
     static const BYTE none = 0;
+    if (type == REG_SZ) {
+        auto text = terminated_text(size ? data : &none, size);
+        data = text.data();
+        size = static_cast<DWORD>(text.size());
+        return store->set_value(open->id, value_name(name), type, data, size) ? ERROR_SUCCESS
+                                                                              : ERROR_GEN_FAILURE;
+    }
     return store->set_value(open->id, value_name(name), type, size ? data : &none, size) ? ERROR_SUCCESS
                                                                                          : ERROR_GEN_FAILURE;
 }

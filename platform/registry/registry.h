@@ -35,16 +35,19 @@ inline constexpr LONG ERROR_BADKEY = 1010;
 inline constexpr LONG ERROR_NO_MORE_ITEMS = 259;
 
 // Creates every missing key on the way, or opens the existing one. A subkey may use \ between
-// its names and may end with one.
+// its names and may end with one; one that begins with \ or holds \\ fails with
+// ERROR_BAD_PATHNAME.
 LONG RegCreateKeyEx(HKEY key, LPCWSTR subkey, DWORD reserved, LPWSTR key_class, DWORD options, REGSAM access,
     void* security, HKEY* result, DWORD* disposition);
 // A missing key: ERROR_FILE_NOT_FOUND.
 LONG RegOpenKeyEx(HKEY key, LPCWSTR subkey, DWORD options, REGSAM access, HKEY* result);
 LONG RegCloseKey(HKEY key);
 
-// A missing value: ERROR_FILE_NOT_FOUND. With data null, *size becomes the size needed.
+// A missing value: ERROR_FILE_NOT_FOUND (and *size 0 when data is null). With data null,
+// *size becomes the size needed.
 // A buffer too small: ERROR_MORE_DATA, and *size and *type tell the size needed and the type.
 LONG RegQueryValueEx(HKEY key, LPCWSTR name, DWORD* reserved, DWORD* type, BYTE* data, DWORD* size);
+// A REG_SZ without its terminator is stored with one.
 LONG RegSetValueEx(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD size);
 LONG RegDeleteValue(HKEY key, LPCWSTR name);
 

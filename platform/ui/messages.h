@@ -99,7 +99,10 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // the time the event happened.
 BOOL post_message_at(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD time);
 
+// WM_QUIT posted this way is an ordinary posted message, taken in its turn.
 BOOL PostThreadMessage(DWORD thread_id, UINT message, WPARAM wParam, LPARAM lParam);
+// Raises the calling thread's quit flag. GetMessage and PeekMessage report it as WM_QUIT only
+// when no posted message that passes their filters is waiting, even one posted after it.
 void PostQuitMessage(int exit_code);
 
 // Same thread: a direct call. Another thread of this process: queued to that thread, which
@@ -113,8 +116,11 @@ inline constexpr DWORD cross_process_send_timeout_ms = 5000;
 // Filters: a null window takes messages of every window of the thread and thread messages;
 // (HWND)-1 only thread messages. min = max = 0 takes every message. WM_QUIT matches every
 // filter. Messages sent from other threads and processes are run inside both calls. Order:
-// posted messages in order, then WM_PAINT, then WM_TIMER (one per due timer).
-BOOL GetMessage(MSG* msg, HWND hwnd, UINT min, UINT max); // 0 for WM_QUIT, -1 on error
+// posted messages in order, then the quit flag, then WM_PAINT, then WM_TIMER (one per due
+// timer). Messages posted to a window are dropped when it is destroyed.
+// GetMessage gives 0 for WM_QUIT, and -1 with ERROR_INVALID_WINDOW_HANDLE for a filter on a
+// window that does not exist.
+BOOL GetMessage(MSG* msg, HWND hwnd, UINT min, UINT max);
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT min, UINT max, UINT remove);
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessage(const MSG* msg);
@@ -124,7 +130,9 @@ LRESULT DispatchMessage(const MSG* msg);
 bool wait_for_message(DWORD timeout);
 
 // One timer per (window, id); setting it again restarts it. WM_TIMER carries the id in
-// wParam and the callback, if any, in lParam; DispatchMessage calls the callback.
+// wParam and the callback, if any, in lParam; DispatchMessage calls the callback. Periods
+// below USER_TIMER_MINIMUM ms are raised to it.
+inline constexpr UINT USER_TIMER_MINIMUM = 0x0000000A;
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse_ms, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
 

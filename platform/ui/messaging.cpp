@@ -2,6 +2,7 @@
 #include "platform/ui/window_registry.h"
 #include "platform/ui/window_table.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace platform {
@@ -66,7 +67,7 @@ BOOL PostThreadMessage(DWORD thread_id, UINT message, WPARAM wParam, LPARAM lPar
 
 void PostQuitMessage(int exit_code)
 {
-    current_queue()->post(MSG {nullptr, WM_QUIT, static_cast<WPARAM>(exit_code), 0, message_clock(), {}});
+    current_queue()->post_quit(exit_code);
 }
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -97,6 +98,11 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT min, UINT max)
 {
     if (!msg) {
         SetLastError(ERROR_INVALID_PARAMETER);
+        return -1;
+    }
+    // A filter on a window that is gone would otherwise wait for ever.
+    if (hwnd && hwnd != reinterpret_cast<HWND>(-1) && !find_local(hwnd)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return -1;
     }
     current_queue()->get(msg, hwnd, min, max, true, true);
@@ -138,6 +144,8 @@ bool wait_for_message(DWORD timeout)
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse_ms, TIMERPROC proc)
 {
     static std::atomic<UINT_PTR> next_thread_timer {0x7F00};
+    // A shorter period would turn the loop that waits for the timer into a busy loop.
+    elapse_ms = std::max(elapse_ms, USER_TIMER_MINIMUM);
     std::shared_ptr<ThreadQueue> queue;
     if (hwnd) {
         auto window = find_local(hwnd);

@@ -6,12 +6,15 @@
 #include "platform/ui/messages.h"
 #include "platform/unix_socket.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <map>
-#include <sys/file.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -31,35 +34,102 @@ OpenNames& open_names()
     return *instance;
 }
 
+// Sets (F_WRLCK, F_RDLCK) or clears (F_UNLCK) an open-file-description lock on one byte.
+bool set_lock(int fd, off_t offset, short type, bool wait)
+{
+    struct flock region { };
+    region.l_type = type;
+    region.l_whence = SEEK_SET;
+    region.l_start = offset;
+    region.l_len = 1;
+    for (;;) {
+        if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &region) == 0)
+            return true;
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+constexpr off_t owner_range = 0;
+constexpr off_t openers_range = 1;
+constexpr off_t held_mark = 0;
+
+void write_mark(int fd, char mark)
+{
+    [[maybe_unused]] auto written = pwrite(fd, &mark, 1, held_mark);
+}
+
+DWORD milliseconds_left(std::chrono::steady_clock::time_point deadline)
+{
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return static_cast<DWORD>(std::max<long long>(0, left.count()));
+}
+
+// The mutexes the calling thread holds: when the thread ends they are freed as abandoned,
+// so that a waiter does not wait for ever on a holder that is gone.
+class HeldMutexes {
+public:
+    ~HeldMutexes()
+    {
+        for (auto& held : mutexes)
+            if (auto mutex = held.lock())
+                mutex->abandon(thread);
+    }
+
+    void add(const std::shared_ptr<NamedMutex>& mutex)
+    {
+        remove(mutex.get());
+        mutexes.push_back(mutex);
+    }
+
+    void remove(const NamedMutex* mutex)
+    {
+        std::erase_if(mutexes, [mutex](const std::weak_ptr<NamedMutex>& held) {
+            auto locked = held.lock();
+            return !locked || locked.get() == mutex;
+        });
+    }
+
+private:
+    DWORD thread = GetCurrentThreadId();
+    std::vector<std::weak_ptr<NamedMutex>> mutexes;
+};
+
+thread_local HeldMutexes held_mutexes;
+
 } // namespace
 
 bool NamedMutex::open(const std::filesystem::path& lock_path)
 {
     fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    return fd >= 0;
+    if (fd < 0)
+        return false;
+    // Alone with the name, the mutex is a new one, whatever a holder that ended left behind.
+    if (set_lock(fd, openers_range, F_WRLCK, false))
+        write_mark(fd, 0);
+    else
+        shared = true;
+    // The exclusive lock, if taken, turns shared in one step.
+    return set_lock(fd, openers_range, F_RDLCK, true);
 }
 
 NamedMutex::~NamedMutex()
 {
     if (fd >= 0)
-        close(fd); // also drops the lock
+        close(fd); // also drops the locks
 }
 
 bool NamedMutex::lock_file(DWORD timeout_ms)
 {
     if (fd < 0)
         return true;
-    if (timeout_ms == INFINITE) {
-        while (flock(fd, LOCK_EX) != 0)
-            if (errno != EINTR)
-                return false;
-        return true;
-    }
+    if (timeout_ms == INFINITE)
+        return set_lock(fd, owner_range, F_WRLCK, true);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+        if (set_lock(fd, owner_range, F_WRLCK, false))
             return true;
-        if (errno != EWOULDBLOCK && errno != EINTR)
+        if (errno != EAGAIN && errno != EACCES)
             return false;
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
@@ -67,9 +137,21 @@ bool NamedMutex::lock_file(DWORD timeout_ms)
     }
 }
 
+bool NamedMutex::take_abandoned_mark()
+{
+    if (fd < 0)
+        return std::exchange(abandoned, false);
+    char mark = 0;
+    bool was_held = pread(fd, &mark, 1, held_mark) == 1 && mark == 1;
+    write_mark(fd, 1);
+    return was_held;
+}
+
 DWORD NamedMutex::wait(DWORD timeout_ms)
 {
+    using namespace std::chrono;
     DWORD me = GetCurrentThreadId();
+    auto deadline = steady_clock::now() + milliseconds(timeout_ms == INFINITE ? 0 : timeout_ms);
     std::unique_lock guard(lock);
     if (owner == me) {
         ++count;
@@ -78,11 +160,11 @@ DWORD NamedMutex::wait(DWORD timeout_ms)
     auto free = [this] { return owner == 0; };
     if (timeout_ms == INFINITE)
         freed.wait(guard, free);
-    else if (!freed.wait_for(guard, std::chrono::milliseconds(timeout_ms), free))
+    else if (!freed.wait_until(guard, deadline, free))
         return WAIT_TIMEOUT;
     owner = me; // claims it for this process's threads while the file lock is taken
     guard.unlock();
-    bool locked = lock_file(timeout_ms);
+    bool locked = lock_file(timeout_ms == INFINITE ? INFINITE : milliseconds_left(deadline));
     guard.lock();
     if (!locked) {
         owner = 0;
@@ -90,21 +172,44 @@ DWORD NamedMutex::wait(DWORD timeout_ms)
         return WAIT_TIMEOUT;
     }
     count = 1;
-    return WAIT_OBJECT_0;
+    bool was_abandoned = take_abandoned_mark();
+    guard.unlock();
+    held_mutexes.add(shared_from_this());
+    return was_abandoned ? WAIT_ABANDONED : WAIT_OBJECT_0;
 }
 
 bool NamedMutex::release()
 {
-    std::lock_guard guard(lock);
-    if (owner != GetCurrentThreadId() || count == 0)
-        return false;
-    if (--count > 0)
-        return true;
-    if (fd >= 0)
-        flock(fd, LOCK_UN);
-    owner = 0;
-    freed.notify_one();
+    {
+        std::lock_guard guard(lock);
+        if (owner != GetCurrentThreadId() || count == 0)
+            return false;
+        if (--count > 0)
+            return true;
+        if (fd >= 0) {
+            write_mark(fd, 0);
+            set_lock(fd, owner_range, F_UNLCK, false);
+        }
+        owner = 0;
+        freed.notify_one();
+    }
+    held_mutexes.remove(this);
     return true;
+}
+
+void NamedMutex::abandon(DWORD thread_id)
+{
+    std::lock_guard guard(lock);
+    if (owner != thread_id)
+        return;
+    count = 0;
+    owner = 0;
+    // The mark stays set for whichever process takes the mutex next.
+    if (fd >= 0)
+        set_lock(fd, owner_range, F_UNLCK, false);
+    else
+        abandoned = true;
+    freed.notify_one();
 }
 
 HANDLE CreateMutex(SECURITY_ATTRIBUTES*, BOOL initial_owner, LPCWSTR name)
@@ -130,11 +235,12 @@ HANDLE CreateMutex(SECURITY_ATTRIBUTES*, BOOL initial_owner, LPCWSTR name)
                 return nullptr;
             }
             names.names[path] = mutex;
+            existed = mutex->opened_elsewhere();
         }
     } else {
         mutex = std::make_shared<NamedMutex>(); // private to the process: no file
     }
-    if (initial_owner)
+    if (initial_owner && !existed)
         mutex->wait(INFINITE);
     HANDLE handle = make_handle(mutex);
     SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);

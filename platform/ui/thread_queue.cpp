@@ -98,6 +98,16 @@ void ThreadQueue::post(const MSG& msg)
     wake();
 }
 
+void ThreadQueue::post_quit(int exit_code)
+{
+    {
+        std::lock_guard guard(lock);
+        quit_posted = true;
+        quit_code = exit_code;
+    }
+    wake();
+}
+
 void ThreadQueue::send(std::shared_ptr<SentMessage> message)
 {
     {
@@ -148,6 +158,16 @@ bool ThreadQueue::take_posted(MSG* msg, HWND hwnd, UINT min, UINT max, bool remo
     *msg = *found;
     if (remove)
         posted.erase(found);
+    return true;
+}
+
+bool ThreadQueue::take_quit(MSG* msg, bool remove)
+{
+    if (!quit_posted)
+        return false;
+    *msg = MSG {nullptr, WM_QUIT, static_cast<WPARAM>(quit_code), 0, message_clock(), {}};
+    if (remove)
+        quit_posted = false;
     return true;
 }
 
@@ -210,8 +230,8 @@ bool ThreadQueue::attempt(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove)
 {
     run_sent_messages();
     std::lock_guard guard(lock);
-    return take_posted(msg, hwnd, min, max, remove) || take_paint(msg, hwnd, min, max)
-        || take_timer(msg, hwnd, min, max, remove);
+    return take_posted(msg, hwnd, min, max, remove) || take_quit(msg, remove)
+        || take_paint(msg, hwnd, min, max) || take_timer(msg, hwnd, min, max, remove);
 }
 
 bool ThreadQueue::get(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove, bool wait)
@@ -236,7 +256,7 @@ bool ThreadQueue::get(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove, bool
 bool ThreadQueue::has_pending()
 {
     std::lock_guard guard(lock);
-    return !posted.empty() || !sent.empty() || !invalid.empty();
+    return !posted.empty() || quit_posted || !sent.empty() || !invalid.empty();
 }
 
 bool ThreadQueue::wait(DWORD timeout_ms)
@@ -315,6 +335,7 @@ bool ThreadQueue::is_invalid(HWND hwnd)
 void ThreadQueue::forget_window(HWND hwnd)
 {
     std::lock_guard guard(lock);
+    std::erase_if(posted, [&](const MSG& m) { return m.hwnd == hwnd; });
     std::erase_if(timers, [&](const TimerEntry& t) { return t.hwnd == hwnd; });
     std::erase(invalid, hwnd);
 }

@@ -43,6 +43,8 @@ public:
 
     void post(const MSG& msg);
     void send(std::shared_ptr<SentMessage> message);
+    // Raises the queue's quit flag: WM_QUIT is reported once no posted message is waiting.
+    void post_quit(int exit_code);
 
     // One message by the filters; runs messages sent from elsewhere while it looks.
     bool get(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove, bool wait);
@@ -58,7 +60,7 @@ public:
     bool validate(HWND hwnd);
     bool is_invalid(HWND hwnd);
 
-    // Forgets the window's posted messages' target, timers and paint state.
+    // Drops the window's posted messages, timers and paint state.
     void forget_window(HWND hwnd);
 
     // The descriptor that becomes readable when something arrives, for a thread that polls it
@@ -83,6 +85,7 @@ private:
     bool attempt(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove);
     bool has_pending();
     bool take_posted(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove);
+    bool take_quit(MSG* msg, bool remove);
     bool take_paint(MSG* msg, HWND hwnd, UINT min, UINT max);
     bool take_timer(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove);
     int next_timeout_ms(int limit);
@@ -92,6 +95,8 @@ private:
     std::atomic<int> sleepers {0};
     std::mutex lock;
     std::deque<MSG> posted;
+    bool quit_posted = false;
+    int quit_code = 0;
     std::deque<std::shared_ptr<SentMessage>> sent;
     std::vector<TimerEntry> timers;
     std::vector<HWND> invalid;

@@ -68,18 +68,21 @@ bool set_invalid_handle()
     return false;
 }
 
-void destroy_children(HWND parent)
+enum class Related { owned, children };
+
+// Destroys the child windows of a window, or the top-level windows it owns.
+void destroy_related(HWND hwnd, Related related)
 {
-    std::vector<HWND> children;
+    std::vector<HWND> found;
     {
         auto& r = registry();
         std::lock_guard guard(r.lock);
         for (auto& [value, window] : r.windows)
-            if (window->parent == parent)
-                children.push_back(window->hwnd);
+            if (window->parent == hwnd && window->is_child() == (related == Related::children))
+                found.push_back(window->hwnd);
     }
-    for (HWND child : children)
-        DestroyWindow(child);
+    for (HWND window : found)
+        DestroyWindow(window);
 }
 
 RECT client_rect(const Window& window)
@@ -232,7 +235,8 @@ HWND CreateWindowEx(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD sty
             int top = y == CW_USEDEFAULT ? 0 : y;
             state.rect = RECT {left, top, left + (width == CW_USEDEFAULT ? 0 : width),
                 top + (height == CW_USEDEFAULT ? 0 : height)};
-            if (state.visible && !window->is_child())
+            // A new top-level window goes on top of the others, shown or not.
+            if (!window->is_child())
                 state.stamp = activation_stamp();
         });
         r.windows.emplace(reinterpret_cast<std::uintptr_t>(window->hwnd), window);
@@ -263,13 +267,26 @@ HWND CreateWindowEx(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD sty
 BOOL DestroyWindow(HWND hwnd)
 {
     auto window = find_local(hwnd);
-    // Two threads may destroy one window at once: only the first goes on.
-    if (!window || window->destroying.exchange(true))
+    if (!window) {
+        if (hwnd && !is_local(hwnd) && foreign_window(hwnd)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
         return set_invalid_handle();
+    }
+    // Only the thread that runs a window's procedure may end it.
+    if (window->queue->thread_id() != GetCurrentThreadId()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    // A procedure that destroys its window again while it is being destroyed is refused.
+    if (window->destroying.exchange(true))
+        return set_invalid_handle();
+    destroy_related(hwnd, Related::owned);
+    call_window_proc(hwnd, WM_DESTROY, 0, 0);
     if (GetCapture() == hwnd)
         ReleaseCapture();
-    call_window_proc(hwnd, WM_DESTROY, 0, 0);
-    destroy_children(hwnd);
+    destroy_related(hwnd, Related::children);
     call_window_proc(hwnd, WM_NCDESTROY, 0, 0);
     {
         auto& r = registry();
@@ -503,8 +520,10 @@ HWND GetActiveWindow()
 
 BOOL SetForegroundWindow(HWND hwnd)
 {
+    if (!hwnd)
+        return set_invalid_handle();
     if (!is_local(hwnd))
-        return hwnd && foreign_activate(hwnd);
+        return foreign_activate(hwnd);
     auto window = find_local(hwnd);
     if (!window)
         return set_invalid_handle();
@@ -528,7 +547,9 @@ HWND SetCapture(HWND hwnd)
         previous = r.capture;
         r.capture = hwnd;
     }
-    if (previous && previous != hwnd)
+    // Taking the capture again still tells its holder: a press that arrives while the capture
+    // is held means the release of the one before was lost.
+    if (previous)
         SendMessage(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
     return previous;
 }

@@ -66,12 +66,15 @@ ATOM RegisterClass(const WNDCLASS* wc);
 BOOL UnregisterClass(LPCWSTR class_name, HINSTANCE instance);
 
 // WM_CREATE is sent inside the call; a procedure returning -1 makes it fail. A parent with
-// WS_CHILD makes a child window; without WS_CHILD the parent is the owner. A visible
-// top-level window comes to the front of the z-order.
+// WS_CHILD makes a child window; without WS_CHILD the parent is the owner. A new top-level
+// window comes to the front of the z-order, hidden or not.
 HWND CreateWindowEx(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD style, int x, int y, int width,
     int height, HWND parent, HMENU menu, HINSTANCE instance, void* param);
 
-// Sends WM_DESTROY (children first destroyed), releases capture and timers, drops the entry.
+// Only the window's own thread may destroy it (ERROR_ACCESS_DENIED). Owned windows are
+// destroyed first; then the window gets WM_DESTROY, loses the capture (WM_CAPTURECHANGED),
+// its children are destroyed, and it gets WM_NCDESTROY. Its timers, paint state and posted
+// messages go with it.
 BOOL DestroyWindow(HWND hwnd);
 
 // WM_CLOSE destroys the window, WM_PAINT validates it, the rest return 0.
@@ -100,7 +103,8 @@ BOOL EnumWindows(WNDENUMPROC callback, LPARAM param);
 // Class and title compared without case; a null argument matches any.
 HWND FindWindow(LPCWSTR class_name, LPCWSTR title);
 
-// The front visible top-level window. Bringing a window of this process forward sends
+// The front visible top-level window. SetForegroundWindow(NULL) fails with
+// ERROR_INVALID_WINDOW_HANDLE. Bringing a window of this process forward sends
 // WM_ACTIVATE (WA_INACTIVE) to the window that was in front, if it is ours, and WM_ACTIVATE
 // (WA_ACTIVE) to the new one.
 HWND GetForegroundWindow();
@@ -108,7 +112,8 @@ BOOL SetForegroundWindow(HWND hwnd);
 HWND GetActiveWindow();
 
 // The pen capture of this process. Taking or losing it sends WM_CAPTURECHANGED synchronously
-// to the window that loses it, with the new capture window (or null) in lParam. The display
+// to the window that held it, with the new capture window (or null) in lParam; so does
+// taking it again for the window that holds it. The display
 // calls ReleaseCapture when capture is lost from outside (the window loses focus mid-press).
 HWND SetCapture(HWND hwnd);
 BOOL ReleaseCapture();

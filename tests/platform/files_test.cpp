@@ -158,6 +158,71 @@ TEST_F(FilesTest, readers_share_and_a_writer_excludes_every_other_open)
     CloseHandle(after);
 }
 
+// CREATE_ALWAYS used to fail with ERROR_INVALID_PARAMETER without write access, and to leave
+// an empty file behind where there had been none.
+TEST_F(FilesTest, create_always_without_write_access_opens_and_truncates)
+{
+    for (DWORD access : {DWORD {0}, GENERIC_READ}) {
+        write_host("Temp/old.txt", "old");
+        HANDLE existing = open(u"\\Temp\\old.txt", access, 0, CREATE_ALWAYS);
+        ASSERT_NE(existing, INVALID_HANDLE_VALUE) << access;
+        EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+        EXPECT_EQ(GetFileSize(existing, nullptr), 0u);
+        DWORD written = 0;
+        EXPECT_FALSE(WriteFile(existing, "x", 1, &written, nullptr)); // the handle still may not write
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+        CloseHandle(existing);
+        EXPECT_EQ(read_host("Temp/old.txt"), "");
+
+        HANDLE fresh = open(u"\\Temp\\fresh.txt", access, 0, CREATE_ALWAYS);
+        ASSERT_NE(fresh, INVALID_HANDLE_VALUE) << access;
+        EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+        CloseHandle(fresh);
+        EXPECT_TRUE(fs::exists(device_root.host("Temp/fresh.txt")));
+        fs::remove(device_root.host("Temp/fresh.txt"));
+    }
+}
+
+TEST_F(FilesTest, truncate_existing_needs_write_access_and_leaves_the_file_alone_without_it)
+{
+    write_host("Temp/old.txt", "old");
+    for (DWORD access : {DWORD {0}, GENERIC_READ}) {
+        EXPECT_EQ(open(u"\\Temp\\old.txt", access, 0, TRUNCATE_EXISTING), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    }
+    EXPECT_EQ(read_host("Temp/old.txt"), "old");
+    HANDLE writer = open(u"\\Temp\\old.txt", GENERIC_WRITE, 0, TRUNCATE_EXISTING);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    CloseHandle(writer);
+    EXPECT_EQ(read_host("Temp/old.txt"), "");
+}
+
+TEST_F(FilesTest, truncating_without_write_access_still_respects_the_sharing_of_other_opens)
+{
+    write_host("Temp/held.txt", "content");
+    HANDLE reader = open(u"\\Temp\\held.txt", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(open(u"\\Temp\\held.txt", GENERIC_READ, FILE_SHARE_READ, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(read_host("Temp/held.txt"), "content");
+    CloseHandle(reader);
+}
+
+// Sharing weighs only read and write access: an open without either used to lock others out.
+TEST_F(FilesTest, opens_without_access_neither_block_nor_are_blocked)
+{
+    write_host("Temp/info.txt", "content");
+    HANDLE query = open(u"\\Temp\\info.txt", 0, 0, OPEN_EXISTING);
+    ASSERT_NE(query, INVALID_HANDLE_VALUE);
+    HANDLE writer = open(u"\\Temp\\info.txt", GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    HANDLE another = open(u"\\Temp\\info.txt", 0, 0, OPEN_EXISTING);
+    EXPECT_NE(another, INVALID_HANDLE_VALUE);
+    CloseHandle(another);
+    CloseHandle(writer);
+    CloseHandle(query);
+}
+
 TEST_F(FilesTest, reads_stop_short_at_the_end_and_seeks_may_pass_it)
 {
     HANDLE h = open(u"\\Temp\\data.bin", GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);

@@ -103,6 +103,54 @@ TEST_F(RegistryTest, a_small_buffer_reports_the_size_and_type_needed)
     RegCloseKey(key);
 }
 
+TEST_F(RegistryTest, probing_the_size_of_a_missing_value_gives_0)
+{
+    HKEY key = create(HKEY_CURRENT_USER, u"Software\\Hemlo");
+    DWORD size = 77, type = 0;
+    EXPECT_EQ(RegQueryValueEx(key, u"Missing", nullptr, &type, nullptr, &size), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(size, 0u);
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, a_text_stored_without_terminator_reads_back_with_one)
+{
+    HKEY key = create(HKEY_CURRENT_USER, u"Software\\Hemlo");
+    const char16_t units[] = {u'a', u'b', u'c'};
+    ASSERT_EQ(RegSetValueEx(key, u"Raw", 0, REG_SZ, reinterpret_cast<const BYTE*>(units), sizeof units),
+        ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueEx(key, u"Empty", 0, REG_SZ, nullptr, 0), ERROR_SUCCESS);
+
+    char16_t text[8] = {u'x', u'x', u'x', u'x', u'x', u'x', u'x', u'x'};
+    DWORD size = sizeof text, type = 0;
+    ASSERT_EQ(
+        RegQueryValueEx(key, u"Raw", nullptr, &type, reinterpret_cast<BYTE*>(text), &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, 8u);
+    EXPECT_EQ(std::u16string(text, 4), std::u16string(u"abc\0", 4));
+    size = sizeof text;
+    ASSERT_EQ(
+        RegQueryValueEx(key, u"Empty", nullptr, &type, reinterpret_cast<BYTE*>(text), &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, 2u);
+    EXPECT_EQ(text[0], u'\0');
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, a_key_path_with_a_leading_or_doubled_separator_names_no_key)
+{
+    for (const char16_t* path : {u"\\Software\\Hemlo", u"Software\\\\Hemlo", u"Software\\Hemlo\\\\", u"\\"}) {
+        HKEY key = nullptr;
+        EXPECT_EQ(
+            RegCreateKeyEx(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_BAD_PATHNAME);
+        EXPECT_EQ(key, nullptr);
+        EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, path, 0, KEY_READ, &key), ERROR_BAD_PATHNAME);
+    }
+    HKEY created = create(HKEY_CURRENT_USER, u"Software\\Hemlo\\"); // one at the end is allowed
+    HKEY opened = nullptr;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Hemlo", 0, KEY_READ, &opened), ERROR_SUCCESS);
+    RegCloseKey(opened);
+    RegCloseKey(created);
+}
+
 TEST_F(RegistryTest, a_key_opened_for_reading_refuses_writes_and_closed_keys_are_gone)
 {
     HKEY key = create(HKEY_CURRENT_USER, u"Software\\Hemlo", KEY_READ);

@@ -148,6 +148,18 @@ TEST_F(GameBaseTest, every_press_ends_with_one_release_cancelled_when_the_captur
     EXPECT_EQ(form_a->pointer[3].y, gui::GameBase::no_pen_up);
 }
 
+// A press whose release was lost used to get none when the next press came.
+TEST_F(GameBaseTest, press_while_the_capture_is_still_held_first_ends_the_press_before)
+{
+    inject(InputEvent::stylus(InputKind::stylus_down, 30, 40));
+    inject(InputEvent::stylus(InputKind::stylus_down, 50, 60));
+    ASSERT_EQ(form_a->pointer.size(), 3u);
+    EXPECT_EQ(form_a->pointer[1].down, 0);
+    EXPECT_EQ(form_a->pointer[1].cancelled, 1);
+    EXPECT_EQ(form_a->pointer[2].down, 1);
+    EXPECT_EQ(form_a->pointer[2].x, 50);
+}
+
 TEST_F(GameBaseTest, full_screen_paints_while_something_changed_and_one_frame_more)
 {
     enter_full_screen();

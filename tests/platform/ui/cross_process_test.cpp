@@ -195,17 +195,21 @@ CHILD_ROLE(hold_mutex)
     return 0;
 }
 
-TEST_F(CrossProcessTest, named_mutex_serialises_processes_and_is_freed_when_its_holder_dies)
+// A holder's death used to hand the mutex on as WAIT_OBJECT_0, and a name another process
+// held did not count as existing.
+TEST_F(
+    CrossProcessTest, named_mutex_serialises_processes_and_is_abandoned_to_the_next_wait_when_its_holder_dies)
 {
     test_child::Child child("hold_mutex", root);
     ASSERT_TRUE(test_child::eventually([&] { return std::filesystem::exists(root / "holding"); }));
     HANDLE mutex = CreateMutex(nullptr, FALSE, u"FacettoClass_Corvane");
     ASSERT_NE(mutex, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
     EXPECT_EQ(WaitForSingleObject(mutex, 50), WAIT_TIMEOUT);
     std::atomic<bool> taken {false};
     std::thread waiter([&] {
         HANDLE again = CreateMutex(nullptr, FALSE, u"FacettoClass_Corvane");
-        taken = WaitForSingleObject(again, INFINITE) == WAIT_OBJECT_0;
+        taken = WaitForSingleObject(again, INFINITE) == WAIT_ABANDONED;
         ReleaseMutex(again);
         CloseHandle(again);
     });
@@ -220,6 +224,23 @@ TEST_F(CrossProcessTest, named_mutex_serialises_processes_and_is_freed_when_its_
     EXPECT_TRUE(ReleaseMutex(mutex));
     EXPECT_FALSE(ReleaseMutex(mutex));
     EXPECT_EQ(GetLastError(), ERROR_NOT_OWNER);
+    CloseHandle(mutex);
+}
+
+// Once no process has the name open, the mutex is gone with its abandonment: the next one
+// made under the name is new.
+TEST_F(CrossProcessTest, mutex_held_by_a_process_that_died_alone_with_it_is_made_anew)
+{
+    {
+        test_child::Child child("hold_mutex", root);
+        ASSERT_TRUE(test_child::eventually([&] { return std::filesystem::exists(root / "holding"); }));
+        child.kill();
+    }
+    HANDLE mutex = CreateMutex(nullptr, FALSE, u"FacettoClass_Corvane");
+    ASSERT_NE(mutex, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(ReleaseMutex(mutex));
     CloseHandle(mutex);
 }
 

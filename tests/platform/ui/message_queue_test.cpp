@@ -5,13 +5,15 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace platform;
 
 namespace {
 
-TEST_F(UiTest, posted_messages_arrive_in_order_and_quit_ends_get_message)
+// The quit used to be queued in its turn, so a message posted after it was never dispatched.
+TEST_F(UiTest, quit_is_reported_only_after_every_posted_message_even_those_posted_after_it)
 {
     HWND window = make_window();
     PostMessage(window, WM_USER + 1, 1, 0);
@@ -19,8 +21,36 @@ TEST_F(UiTest, posted_messages_arrive_in_order_and_quit_ends_get_message)
     PostQuitMessage(7);
     PostMessage(window, WM_USER + 3, 3, 0);
     run_until_quit();
-    EXPECT_EQ(seen_messages(), (std::vector<UINT> {WM_USER + 1, WM_USER + 2}));
+    EXPECT_EQ(seen_messages(), (std::vector<UINT> {WM_USER + 1, WM_USER + 2, WM_USER + 3}));
     EXPECT_EQ(last_quit_code, 7);
+}
+
+TEST_F(UiTest, quit_flag_waits_only_for_messages_the_filter_takes_and_is_cleared_when_removed)
+{
+    HWND a = make_window();
+    HWND b = make_window();
+    PostMessage(a, WM_USER + 1, 0, 0);
+    PostQuitMessage(2);
+    MSG msg;
+    ASSERT_TRUE(PeekMessage(&msg, b, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(msg.message, WM_QUIT);
+    EXPECT_EQ(GetMessage(&msg, b, 0, 0), FALSE);
+    EXPECT_EQ(msg.wParam, 2u);
+    ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_USER + 1u);
+    EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+}
+
+TEST_F(UiTest, wm_quit_posted_as_a_thread_message_is_taken_in_its_turn)
+{
+    HWND window = make_window();
+    ASSERT_TRUE(PostThreadMessage(GetCurrentThreadId(), WM_QUIT, 4, 0));
+    PostMessage(window, WM_USER + 1, 0, 0);
+    MSG msg;
+    EXPECT_EQ(GetMessage(&msg, nullptr, 0, 0), FALSE);
+    EXPECT_EQ(msg.wParam, 4u);
+    EXPECT_EQ(GetMessage(&msg, nullptr, 0, 0), TRUE);
+    EXPECT_EQ(msg.message, WM_USER + 1u);
 }
 
 TEST_F(UiTest, filters_pick_by_window_and_range_but_quit_passes_every_filter)
@@ -77,6 +107,20 @@ TEST_F(UiTest, overdue_timer_periods_coalesce_into_one_message)
     EXPECT_FALSE(KillTimer(window, 1));
 }
 
+// A 0 ms timer used to be due at once, every time: a busy loop.
+TEST_F(UiTest, zero_period_timer_fires_at_the_minimum_period)
+{
+    HWND window = make_window();
+    auto start = std::chrono::steady_clock::now();
+    SetTimer(window, 3, 0, nullptr);
+    MSG msg;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(GetMessage(&msg, nullptr, 0, 0));
+        EXPECT_EQ(msg.message, WM_TIMER);
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2 * USER_TIMER_MINIMUM));
+}
+
 TEST_F(UiTest, get_message_blocks_until_a_timer_falls_due)
 {
     HWND window = make_window();
@@ -127,6 +171,85 @@ TEST_F(UiTest, capture_changes_are_sent_synchronously_to_the_window_losing_it)
     SetCapture(a);
     DestroyWindow(a); // destroying the capture window loses the capture too
     EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// A press while the capture is still held (its release was lost) used to get no release.
+TEST_F(UiTest, taking_the_capture_again_tells_the_window_that_holds_it)
+{
+    HWND window = make_window();
+    SetCapture(window);
+    EXPECT_EQ(SetCapture(window), window);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].hwnd, window);
+    EXPECT_EQ(seen[0].message, WM_CAPTURECHANGED);
+    EXPECT_EQ(seen[0].lParam, reinterpret_cast<LPARAM>(window));
+    EXPECT_EQ(GetCapture(), window);
+}
+
+TEST_F(UiTest, destroying_the_capture_window_sends_destroy_then_capture_changed_then_nc_destroy)
+{
+    record_destroy = true;
+    HWND window = make_window();
+    SetCapture(window);
+    DestroyWindow(window);
+    EXPECT_EQ(seen_messages(), (std::vector<UINT> {WM_DESTROY, WM_CAPTURECHANGED, WM_NCDESTROY}));
+}
+
+TEST_F(UiTest, owned_popup_is_destroyed_before_its_owner_and_children_after_its_wm_destroy)
+{
+    record_destroy = true;
+    HWND owner = make_window(u"owner");
+    HWND popup
+        = CreateWindowEx(0, test_class, u"popup", WS_POPUP, 0, 0, 5, 5, owner, nullptr, nullptr, nullptr);
+    HWND child
+        = CreateWindowEx(0, test_class, u"child", WS_CHILD, 0, 0, 5, 5, owner, nullptr, nullptr, nullptr);
+    DestroyWindow(owner);
+    std::vector<std::pair<HWND, UINT>> order;
+    for (const auto& s : seen)
+        order.emplace_back(s.hwnd, s.message);
+    EXPECT_EQ(order,
+        (std::vector<std::pair<HWND, UINT>> {{popup, WM_DESTROY}, {popup, WM_NCDESTROY}, {owner, WM_DESTROY},
+            {child, WM_DESTROY}, {child, WM_NCDESTROY}, {owner, WM_NCDESTROY}}));
+}
+
+TEST_F(UiTest, messages_posted_to_a_window_are_dropped_when_it_is_destroyed)
+{
+    HWND gone = make_window();
+    HWND stays = make_window();
+    PostMessage(gone, WM_USER + 1, 0, 0);
+    PostMessage(stays, WM_USER + 2, 0, 0);
+    PostMessage(gone, WM_USER + 3, 0, 0);
+    DestroyWindow(gone);
+    EXPECT_FALSE(PostMessage(gone, WM_USER + 4, 0, 0));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+    MSG msg;
+    ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_USER + 2u);
+    EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+}
+
+// GetMessage filtered on a window that is gone used to wait for ever.
+TEST_F(UiTest, get_message_filtered_on_a_destroyed_window_fails_with_invalid_window_handle)
+{
+    HWND gone = make_window();
+    DestroyWindow(gone);
+    MSG msg;
+    EXPECT_EQ(GetMessage(&msg, gone, 0, 0), -1);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
+TEST_F(UiTest, destroying_a_window_of_another_thread_fails_with_access_denied)
+{
+    HWND window = make_window();
+    BOOL destroyed = TRUE;
+    DWORD error = 0;
+    std::thread([&] {
+        destroyed = DestroyWindow(window);
+        error = GetLastError();
+    }).join();
+    EXPECT_FALSE(destroyed);
+    EXPECT_EQ(error, ERROR_ACCESS_DENIED);
+    EXPECT_TRUE(IsWindow(window));
 }
 
 TEST_F(UiTest, input_keeps_the_time_it_was_posted_with)
@@ -197,6 +320,30 @@ TEST_F(UiTest, set_foreground_window_activates_the_new_window_and_deactivates_th
     EXPECT_EQ(order[0], a);
     EXPECT_EQ(order[1], b);
     EXPECT_EQ(FindWindow(test_class, u"B"), b);
+}
+
+TEST_F(UiTest, a_new_window_goes_on_top_of_the_z_order_even_when_hidden)
+{
+    HWND shown = make_window(u"shown", WS_VISIBLE);
+    HWND hidden = make_window(u"hidden");
+    std::vector<HWND> order;
+    EnumWindows(
+        [](HWND hwnd, LPARAM param) {
+            reinterpret_cast<std::vector<HWND>*>(param)->push_back(hwnd);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&order));
+    ASSERT_GE(order.size(), 2u);
+    EXPECT_EQ(order[0], hidden);
+    EXPECT_EQ(order[1], shown);
+    EXPECT_EQ(GetForegroundWindow(), shown); // a hidden window is never in front
+}
+
+TEST_F(UiTest, set_foreground_window_of_null_fails_with_invalid_window_handle)
+{
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(SetForegroundWindow(nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
 }
 
 } // namespace

@@ -29,6 +29,7 @@ public:
 
     std::vector<Seen> seen;
     bool refuse_create = false;
+    bool record_destroy = false; // WM_DESTROY and WM_NCDESTROY are recorded too
     int last_quit_code = -1;
 
     std::vector<platform::UINT> seen_messages() const
@@ -93,8 +94,8 @@ private:
             return platform::DefWindowProc(hwnd, message, wParam, lParam);
         if (message == platform::WM_CREATE)
             return test->refuse_create ? -1 : 0;
-        if (message == platform::WM_DESTROY || message == platform::WM_NCDESTROY
-            || message == platform::WM_PAINT)
+        bool destroying = message == platform::WM_DESTROY || message == platform::WM_NCDESTROY;
+        if ((destroying && !test->record_destroy) || message == platform::WM_PAINT)
             return platform::DefWindowProc(hwnd, message, wParam, lParam);
         {
             std::lock_guard guard(seen_lock);
