@@ -1,7 +1,8 @@
 // Host runtime costs, each beside a reference measured in the same run:
 // - one-byte queue write to read, against a raw datagram over a socket pair;
 // - WM_COPYDATA to another process's window and back, against a raw socket round trip to
-//   the same process;
+//   the same process over one kept-open connection, and against the same round trip with
+//   the answer handed to a second thread as a window's thread is;
 // - PostMessage to dispatch, against a locked deque of the same records.
 
 #include "platform/device_root.h"
@@ -10,6 +11,7 @@
 #include "platform/ui/window.h"
 #include "platform/unix_socket.h"
 
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <csignal>
@@ -21,6 +23,7 @@
 #include <mutex>
 #include <spawn.h>
 #include <string>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -46,18 +49,51 @@ LRESULT receiver_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
-// The other process: a window for WM_COPYDATA and a raw echo socket for the reference.
+std::filesystem::path relay_socket()
+{
+    return runtime_dir() / "bench-relay.sock";
+}
+
+// Echoes each packet from a thread blocked in recv.
+void echo(int listener)
+{
+    for (;;) {
+        UniqueFd connection(accept(listener, nullptr, nullptr));
+        char buffer[256];
+        for (ssize_t got; (got = recv(connection.get(), buffer, sizeof buffer, 0)) > 0;)
+            send(connection.get(), buffer, static_cast<std::size_t>(got), MSG_NOSIGNAL);
+    }
+}
+
+// Receives each packet on one thread and answers it from another, woken through an eventfd:
+// the hand-over a message to a window's thread needs, without any of the window machinery.
+void relay(int listener)
+{
+    int handed = eventfd(0, 0);
+    std::atomic<int> connection {-1};
+    std::thread([&] {
+        for (std::uint64_t count; read(handed, &count, sizeof count) == sizeof count;) {
+            char done = 1;
+            send(connection.load(), &done, 1, MSG_NOSIGNAL);
+        }
+    }).detach();
+    for (;;) {
+        UniqueFd accepted(accept(listener, nullptr, nullptr));
+        connection = accepted.get();
+        char buffer[256];
+        std::uint64_t one = 1;
+        while (recv(accepted.get(), buffer, sizeof buffer, 0) > 0)
+            [[maybe_unused]] auto written = write(handed, &one, sizeof one);
+    }
+}
+
+// The other process: a window for WM_COPYDATA and raw sockets for the references.
 int serve()
 {
     UniqueFd listener = listen_seqpacket(echo_socket(), 4);
-    std::thread([fd = listener.get()] {
-        for (;;) {
-            UniqueFd connection(accept(fd, nullptr, nullptr));
-            char buffer[256];
-            for (ssize_t got; (got = recv(connection.get(), buffer, sizeof buffer, 0)) > 0;)
-                send(connection.get(), buffer, static_cast<std::size_t>(got), MSG_NOSIGNAL);
-        }
-    }).detach();
+    std::thread(echo, listener.get()).detach();
+    UniqueFd relay_listener = listen_seqpacket(relay_socket(), 4);
+    std::thread(relay, relay_listener.get()).detach();
     WNDCLASS wc;
     wc.lpfnWndProc = receiver_proc;
     wc.lpszClassName = receiver_class;
@@ -131,14 +167,27 @@ void BM_CopyDataReference_RawSocket(benchmark::State& state)
 {
     receiver();
     char word[14] = "l.o.c.k.o.f.f", buffer[256];
+    // One connection kept open, to a thread of the other process blocked in recv: the least a
+    // round trip between two processes costs.
+    UniqueFd fd = connect_seqpacket(echo_socket(), 1000);
     for (auto _ : state) {
-        // A connection per message, as the window table makes one per send.
-        UniqueFd fd = connect_seqpacket(echo_socket(), 1000);
         send(fd.get(), word, sizeof word, MSG_NOSIGNAL);
         benchmark::DoNotOptimize(recv(fd.get(), buffer, sizeof buffer, 0));
     }
 }
 BENCHMARK(BM_CopyDataReference_RawSocket)->UseRealTime();
+
+void BM_CopyDataReference_HandedOver(benchmark::State& state)
+{
+    receiver();
+    char word[14] = "l.o.c.k.o.f.f", buffer[256];
+    UniqueFd fd = connect_seqpacket(relay_socket(), 1000);
+    for (auto _ : state) {
+        send(fd.get(), word, sizeof word, MSG_NOSIGNAL);
+        benchmark::DoNotOptimize(recv(fd.get(), buffer, sizeof buffer, 0));
+    }
+}
+BENCHMARK(BM_CopyDataReference_HandedOver)->UseRealTime();
 
 int dispatched = 0;
 LRESULT counting_proc(HWND, UINT, WPARAM, LPARAM)
@@ -192,14 +241,21 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        // With repetitions the median stands for the benchmark; a single run stands for itself.
+        for (const auto& run : runs) {
+            if (run.run_type == Run::RT_Iteration && !times.count(run.run_name.str()))
+                times[run.run_name.str()] = run.GetAdjustedRealTime();
+            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                times[run.run_name.str()] = run.GetAdjustedRealTime();
+        }
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
         ratio("BM_QueueWriteToRead", "BM_QueueReference_SocketPair");
         ratio("BM_CopyDataRoundTrip/real_time", "BM_CopyDataReference_RawSocket/real_time");
+        ratio("BM_CopyDataRoundTrip/real_time", "BM_CopyDataReference_HandedOver/real_time");
+        ratio("BM_CopyDataReference_HandedOver/real_time", "BM_CopyDataReference_RawSocket/real_time");
         ratio("BM_PostToDispatch", "BM_PostReference_LockedDeque");
     }
 

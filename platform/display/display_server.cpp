@@ -3,6 +3,8 @@
 #include "platform/device_root.h"
 #include "platform/display/screen.h"
 
+#include <cstring>
+
 namespace platform {
 
 namespace {
@@ -19,8 +21,12 @@ struct Request {
 // A frame larger than any screen the host makes is refused rather than allocated.
 constexpr std::uint32_t largest_side = 8192;
 
-// A client that stalls mid-request cannot hold the screen's server for long.
+// A client has this long for each request and its answer, however it trickles them.
 constexpr int io_timeout_ms = 2000;
+
+// The device tool opens one connection per command; a few more allow for scripts that run
+// several at once.
+constexpr std::size_t most_connections = 16;
 
 std::filesystem::path socket_path()
 {
@@ -70,12 +76,14 @@ std::unique_ptr<DisplayServer> DisplayServer::start(Screen& screen)
     if (!listener.valid())
         return nullptr;
     std::unique_ptr<DisplayServer> server(new DisplayServer(screen));
-    // Connections are served one at a time on the accepting thread, each bounded in time.
-    server->socket = SocketServer::start(
-        std::move(path), std::move(listener), [target = server.get()](UniqueFd connection) {
-            set_io_timeouts(connection.get(), io_timeout_ms);
-            target->serve(connection.get());
-        });
+    ServeLimits limits;
+    limits.kind = SocketKind::stream;
+    limits.request_bytes = sizeof(Request);
+    limits.max_connections = most_connections;
+    limits.request_time = std::chrono::milliseconds(io_timeout_ms);
+    server->socket = SocketServer::start(std::move(path), std::move(listener), limits,
+        [target = server.get()](const std::shared_ptr<ServedConnection>& connection,
+            std::span<const char> request) { return target->serve(*connection, request); });
     if (!server->socket)
         return nullptr;
     return server;
@@ -88,26 +96,25 @@ DisplayServer::DisplayServer(Screen& screen)
 
 DisplayServer::~DisplayServer() = default;
 
-void DisplayServer::serve(int connection)
+Served DisplayServer::serve(ServedConnection& connection, std::span<const char> bytes)
 {
     Request request;
-    while (receive_exact(connection, &request, sizeof request)) {
-        if (request.kind == request_input && valid_input_kind(request.a)) {
-            screen.inject(event_of(request));
-            std::uint32_t done = 1;
-            if (!send_exact(connection, &done, sizeof done))
-                return;
-        } else if (request.kind == request_frame) {
-            Frame frame = screen.last_frame();
-            std::uint32_t size[2]
-                = {static_cast<std::uint32_t>(frame.width), static_cast<std::uint32_t>(frame.height)};
-            if (!send_exact(connection, size, sizeof size)
-                || !send_exact(connection, frame.pixels.data(), frame.pixels.size() * sizeof(std::uint16_t)))
-                return;
-        } else {
-            return;
-        }
+    std::memcpy(&request, bytes.data(), sizeof request);
+    if (request.kind == request_input && valid_input_kind(request.a)) {
+        screen.inject(event_of(request));
+        std::uint32_t done = 1;
+        connection.send(&done, sizeof done);
+        return Served::answered;
     }
+    if (request.kind == request_frame) {
+        Frame frame = screen.last_frame();
+        std::uint32_t size[2]
+            = {static_cast<std::uint32_t>(frame.width), static_cast<std::uint32_t>(frame.height)};
+        connection.send(size, sizeof size);
+        connection.send(frame.pixels.data(), frame.pixels.size() * sizeof(std::uint16_t));
+        return Served::answered;
+    }
+    return Served::close;
 }
 
 bool send_display_input(const InputEvent& event)

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 
 namespace platform {
 
@@ -26,7 +27,7 @@ public:
 
 private:
     explicit DisplayServer(Screen& screen);
-    void serve(int connection);
+    Served serve(ServedConnection& connection, std::span<const char> request);
 
     Screen& screen;
     std::unique_ptr<SocketServer> socket;

@@ -8,11 +8,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <deque>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
-#include <vector>
 
 namespace platform {
 
@@ -23,10 +26,21 @@ namespace {
 // The largest message any queue carries, whatever its options say.
 constexpr DWORD largest_message = 64 * 1024;
 
+// A writer sends right after it connects. One that has sent nothing yet is set aside, so that
+// the messages behind it are read meanwhile; it has this long to send, and at most
+// most_set_aside wait at once (the oldest gives way).
+constexpr auto set_aside_time = std::chrono::milliseconds(1000);
+constexpr std::size_t most_set_aside = 16;
+
 fs::path queue_socket(std::u16string_view name)
 {
     return runtime_dir() / safe_file_name("mq-", name, ".sock");
 }
+
+struct SetAside {
+    UniqueFd fd;
+    std::chrono::steady_clock::time_point due;
+};
 
 class MsgQueue final : public KernelObject {
 public:
@@ -35,8 +49,14 @@ public:
     MSGQUEUEOPTIONS options;
     UniqueFd listener; // the reader's end
     UniqueFd ownership; // the reader's lock on the name
+    // Readable when a writer waits to be accepted or a set-aside writer has sent (or gone).
+    UniqueFd watch;
 
-    int wait_fd() const override { return listener.get(); }
+    std::mutex lock; // the reader's state below
+    std::deque<SetAside> set_aside;
+    std::unique_ptr<char[]> packet; // made once, at the first read
+
+    int wait_fd() const override { return watch.get(); }
     bool is_reader() const { return options.bReadAccess != FALSE; }
     DWORD max_message() const
     {
@@ -71,7 +91,77 @@ bool open_reader(MsgQueue& queue)
     // The backlog admits one connection more than it is given: dwMaxMessages wait at most.
     int backlog = queue.options.dwMaxMessages ? static_cast<int>(queue.options.dwMaxMessages) - 1 : 64;
     queue.listener = listen_seqpacket(path, std::max(backlog, 0));
-    return queue.listener.valid() || fail(ERROR_GEN_FAILURE);
+    queue.watch = UniqueFd(epoll_create1(EPOLL_CLOEXEC));
+    if (!queue.listener.valid() || !queue.watch.valid())
+        return fail(ERROR_GEN_FAILURE);
+    fcntl(queue.listener.get(), F_SETFL, fcntl(queue.listener.get(), F_GETFL) | O_NONBLOCK);
+    epoll_event event {};
+    event.events = EPOLLIN;
+    return epoll_ctl(queue.watch.get(), EPOLL_CTL_ADD, queue.listener.get(), &event) == 0
+        || fail(ERROR_GEN_FAILURE);
+}
+
+enum class Look { message, too_small, nothing };
+
+// One message from the writer on fd into the queue's packet buffer: its size, 0 when the
+// writer sent nothing yet, -1 when the connection carries no message (closed, or more than
+// the queue allows).
+ssize_t take_message(MsgQueue& queue, int fd)
+{
+    ssize_t got = recv(fd, queue.packet.get(), queue.max_message() + 1, MSG_DONTWAIT | MSG_TRUNC);
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        return 0;
+    if (got <= 0 || static_cast<std::size_t>(got) > queue.max_message())
+        return -1;
+    return got;
+}
+
+void set_writer_aside(MsgQueue& queue, UniqueFd fd)
+{
+    if (queue.set_aside.size() >= most_set_aside)
+        queue.set_aside.pop_front();
+    epoll_event event {};
+    event.events = EPOLLIN;
+    if (epoll_ctl(queue.watch.get(), EPOLL_CTL_ADD, fd.get(), &event) != 0)
+        return;
+    queue.set_aside.push_back(SetAside {std::move(fd), std::chrono::steady_clock::now() + set_aside_time});
+}
+
+// The next message waiting, in the order writers connected: first the writers set aside,
+// then those waiting to be accepted. Set-aside writers whose time is up are dropped.
+Look look(MsgQueue& queue, void* buffer, DWORD size, DWORD* read)
+{
+    auto deliver = [&](ssize_t got) {
+        if (static_cast<DWORD>(got) > size)
+            return Look::too_small;
+        std::copy_n(queue.packet.get(), got, static_cast<char*>(buffer));
+        if (read)
+            *read = static_cast<DWORD>(got);
+        return Look::message;
+    };
+    auto now = std::chrono::steady_clock::now();
+    for (auto it = queue.set_aside.begin(); it != queue.set_aside.end();) {
+        ssize_t got = take_message(queue, it->fd.get());
+        if (got == 0 && it->due > now) {
+            ++it;
+            continue;
+        }
+        it = queue.set_aside.erase(it); // closing the descriptor leaves the watch as well
+        if (got > 0)
+            return deliver(got);
+    }
+    for (;;) {
+        UniqueFd connection(accept4(queue.listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (!connection.valid())
+            return Look::nothing;
+        if (!peer_is_same_user(connection.get()))
+            continue;
+        ssize_t got = take_message(queue, connection.get());
+        if (got == 0)
+            set_writer_aside(queue, std::move(connection));
+        else if (got > 0)
+            return deliver(got);
+    }
 }
 
 bool write_to(const fs::path& socket_path, const void* data, DWORD size, DWORD timeout_ms)
@@ -133,36 +223,29 @@ BOOL ReadMsgQueue(HANDLE handle, void* buffer, DWORD size, DWORD* read, DWORD ti
     if (flags)
         *flags = 0;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    std::vector<char> packet(queue->max_message() + 1);
     for (;;) {
+        {
+            std::lock_guard guard(queue->lock);
+            if (!queue->packet)
+                queue->packet.reset(new char[queue->max_message() + 1]);
+            Look found = look(*queue, buffer, size, read);
+            if (found == Look::message)
+                return TRUE;
+            if (found == Look::too_small)
+                return fail(ERROR_INSUFFICIENT_BUFFER);
+        }
         int timeout = -1;
         if (timeout_ms != INFINITE) {
             auto left
                 = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            timeout = static_cast<int>(std::max<long long>(0, left.count()));
+            if (left.count() <= 0)
+                return fail(ERROR_TIMEOUT);
+            timeout = static_cast<int>(left.count());
         }
-        pollfd fd {queue->listener.get(), POLLIN, 0};
+        pollfd fd {queue->watch.get(), POLLIN, 0};
         int ready = poll(&fd, 1, timeout);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            return fail(ready == 0 ? ERROR_TIMEOUT : ERROR_GEN_FAILURE);
-        UniqueFd connection(accept4(queue->listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
-        if (!connection.valid() || !peer_is_same_user(connection.get()))
-            continue;
-        // A writer sends right after connecting; one that never does must not hold us up.
-        timeval patience {1, 0};
-        setsockopt(connection.get(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-        ssize_t got = recv(connection.get(), packet.data(), packet.size(), MSG_TRUNC);
-        // A connection that carried nothing, or more than the queue allows, is no message.
-        if (got <= 0 || static_cast<std::size_t>(got) > queue->max_message())
-            continue;
-        if (static_cast<DWORD>(got) > size)
-            return fail(ERROR_INSUFFICIENT_BUFFER);
-        std::copy_n(packet.data(), got, static_cast<char*>(buffer));
-        if (read)
-            *read = static_cast<DWORD>(got);
-        return TRUE;
+        if (ready < 0 && errno != EINTR)
+            return fail(ERROR_GEN_FAILURE);
     }
 }
 

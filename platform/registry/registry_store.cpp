@@ -3,8 +3,12 @@
 #include "platform/device_root.h"
 #include "platform/utf16.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -157,8 +161,35 @@ RegistryStore::~RegistryStore()
     sqlite3_close(db);
 }
 
+namespace {
+
+// Holds the lock of the folder that keeps the database: switching a new database to WAL takes
+// a lock that SQLite's busy handler does not wait for, so processes that open the same new
+// root at once take turns instead of failing with "database is locked".
+class FolderLock {
+public:
+    explicit FolderLock(const fs::path& folder)
+        : fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        while (fd >= 0 && flock(fd, LOCK_EX) != 0 && errno == EINTR) { }
+    }
+    ~FolderLock()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int fd = -1;
+};
+
+} // namespace
+
 std::unique_ptr<RegistryStore> RegistryStore::open(const fs::path& path)
 {
+    FolderLock first_open(path.parent_path());
     mode_t old = umask(077);
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(

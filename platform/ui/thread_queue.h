@@ -17,6 +17,8 @@ namespace platform::ui {
 
 // A message sent from another thread or process, run by the queue's thread.
 struct SentMessage {
+    virtual ~SentMessage() = default;
+
     HWND hwnd = nullptr;
     UINT message = 0;
     WPARAM wParam = 0;
@@ -27,7 +29,8 @@ struct SentMessage {
     bool done = false;
     LRESULT result = 0;
 
-    void complete(LRESULT value);
+    // Called once by the thread that ran it (with 0 when that thread ended first).
+    virtual void complete(LRESULT value);
     // False when the time-out passed first.
     bool wait_done(std::chrono::milliseconds timeout);
 };

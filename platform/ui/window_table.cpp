@@ -2,6 +2,7 @@
 
 #include "platform/device_root.h"
 #include "platform/private_file.h"
+#include "platform/ui/served_connection.h"
 #include "platform/ui/socket_server.h"
 #include "platform/unix_socket.h"
 
@@ -15,7 +16,7 @@
 #include <poll.h>
 #include <sstream>
 #include <sys/socket.h>
-#include <thread>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace platform::ui {
@@ -43,6 +44,19 @@ struct Reply {
     std::uint32_t delivered = 0;
     std::uint32_t error = 0;
 };
+
+constexpr std::size_t largest_request = sizeof(RequestHeader) + max_copy_data_bytes;
+
+// Connections stay open between requests: a server closes one that has sent nothing for
+// idle_connection_time, and a sender reuses one only while it is well inside that time, so
+// that the two never cross. Beyond most_connections the longest idle one gives way.
+constexpr auto idle_connection_time = std::chrono::milliseconds(10000);
+constexpr auto reuse_time = std::chrono::milliseconds(3000);
+constexpr std::size_t most_connections = 64;
+constexpr std::size_t most_kept_connections = 8;
+// A sender waits cross_process_send_timeout_ms for its answer; its connection is given up a
+// little after that.
+constexpr auto in_flight_time = std::chrono::milliseconds(cross_process_send_timeout_ms + 1000);
 
 class Bytes {
 public:
@@ -172,86 +186,80 @@ void remove_own_files()
     std::lock_guard guard(s.lock);
     s.current.reset();
 }
-// A message that carries its own copy of the payload, so the receiver may run it even after
-// the server stopped waiting.
-struct CopyDataMessage : SentMessage {
+// A message sent from another process. It carries its own copy of any payload, and its
+// answer goes straight from the thread that ran it to the sender's connection.
+struct RemoteMessage final : SentMessage {
+    std::shared_ptr<ServedConnection> connection;
     std::vector<char> bytes;
     COPYDATASTRUCT record;
+
+    void complete(LRESULT value) override { answer(connection, Reply {value, 1, 0}); }
+
+    static void answer(const std::shared_ptr<ServedConnection>& to, const Reply& reply)
+    {
+        to->answer(&reply, sizeof reply, idle_connection_time);
+    }
 };
 
-void answer(int fd, const Reply& reply)
+Served answer_now(const std::shared_ptr<ServedConnection>& connection, const Reply& reply)
 {
-    send(fd, &reply, sizeof reply, MSG_NOSIGNAL);
+    connection->send(&reply, sizeof reply);
+    return Served::answered;
 }
 
-void run_on_owner(int fd, const std::shared_ptr<SentMessage>& message)
+// Hands the message to its window's thread, which answers when its procedure returns; the
+// loop goes on serving meanwhile.
+Served run_on_owner(const std::shared_ptr<RemoteMessage>& message)
 {
     auto window = find_local(message->hwnd);
-    if (!window) {
-        answer(fd, Reply {0, 0, ERROR_INVALID_WINDOW_HANDLE});
-        return;
-    }
+    if (!window)
+        return answer_now(message->connection, Reply {0, 0, ERROR_INVALID_WINDOW_HANDLE});
+    // Before the hand-over, so that the answering thread never waits for the loop.
+    message->connection->await_answer(in_flight_time);
     window->queue->send(message);
-    bool done = message->wait_done(std::chrono::milliseconds(cross_process_send_timeout_ms + 1000));
-    answer(fd, Reply {done ? message->result : 0, done ? 1u : 0u, done ? 0u : ERROR_TIMEOUT});
+    return Served::in_flight;
 }
 
-void serve_connection(UniqueFd connection)
+Served serve_request(const std::shared_ptr<ServedConnection>& connection, std::span<const char> packet)
 {
-    std::vector<char> packet(sizeof(RequestHeader) + max_copy_data_bytes + 1);
-    ssize_t got = recv(connection.get(), packet.data(), packet.size(), MSG_TRUNC);
-    if (got < static_cast<ssize_t>(sizeof(RequestHeader)) || got > static_cast<ssize_t>(packet.size() - 1)) {
-        answer(connection.get(), Reply {0, 0, ERROR_INVALID_PARAMETER});
-        return;
-    }
+    if (packet.size() < sizeof(RequestHeader) || packet.size() > largest_request)
+        return answer_now(connection, Reply {0, 0, ERROR_INVALID_PARAMETER});
     RequestHeader header;
     std::memcpy(&header, packet.data(), sizeof header);
     HWND hwnd = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(header.hwnd));
-    if (!find_local(hwnd)) {
-        answer(connection.get(), Reply {0, 0, ERROR_INVALID_WINDOW_HANDLE});
-        return;
-    }
+    if (!find_local(hwnd))
+        return answer_now(connection, Reply {0, 0, ERROR_INVALID_WINDOW_HANDLE});
+    auto message_for = [&](UINT id) {
+        auto message = std::make_shared<RemoteMessage>();
+        message->connection = connection;
+        message->hwnd = hwnd;
+        message->message = id;
+        message->wParam = header.wparam;
+        message->lParam = header.lparam;
+        return message;
+    };
     switch (static_cast<Request>(header.kind)) {
     case Request::post:
         if (may_cross_processes(header.message, static_cast<LPARAM>(header.lparam)))
             PostMessage(hwnd, header.message, header.wparam, header.lparam);
-        answer(connection.get(), Reply {0, 1, 0});
-        return;
+        return answer_now(connection, Reply {0, 1, 0});
     case Request::send:
-    case Request::activate: {
-        if (header.kind == static_cast<std::uint32_t>(Request::send)
-            && !may_cross_processes(header.message, static_cast<LPARAM>(header.lparam)))
+        if (!may_cross_processes(header.message, static_cast<LPARAM>(header.lparam)))
             break;
-        auto message = std::make_shared<SentMessage>();
-        message->hwnd = hwnd;
-        message->message = header.kind == static_cast<std::uint32_t>(Request::activate) ? activate_request
-                                                                                        : header.message;
-        message->wParam = header.wparam;
-        message->lParam = header.lparam;
-        run_on_owner(connection.get(), message);
-        return;
-    }
+        return run_on_owner(message_for(header.message));
+    case Request::activate:
+        return run_on_owner(message_for(activate_request));
     case Request::copy_data: {
-        auto message = std::make_shared<CopyDataMessage>();
-        message->bytes.assign(packet.begin() + sizeof header, packet.begin() + got);
+        auto message = message_for(WM_COPYDATA);
+        message->bytes.assign(packet.begin() + sizeof header, packet.end());
         message->record.dwData = static_cast<ULONG_PTR>(header.lparam);
         message->record.cbData = static_cast<DWORD>(message->bytes.size());
         message->record.lpData = message->bytes.empty() ? nullptr : message->bytes.data();
-        message->hwnd = hwnd;
-        message->message = WM_COPYDATA;
-        message->wParam = header.wparam;
         message->lParam = reinterpret_cast<LPARAM>(&message->record);
-        run_on_owner(connection.get(), message);
-        return;
+        return run_on_owner(message);
     }
     }
-    answer(connection.get(), Reply {0, 0, ERROR_INVALID_PARAMETER});
-}
-
-void serve_in_thread(UniqueFd connection)
-{
-    // Each request waits for its window's thread; one slow window must not hold up others.
-    std::thread(serve_connection, std::move(connection)).detach();
+    return answer_now(connection, Reply {0, 0, ERROR_INVALID_PARAMETER});
 }
 
 // The process id of a window-table socket's name ("ui-<pid>.sock"), or 0.
@@ -292,8 +300,13 @@ std::unique_ptr<RootServer> start_root_server()
         fs::remove(socket_path, error);
         listener = listen_seqpacket(socket_path, 64);
     }
+    ServeLimits limits;
+    limits.kind = SocketKind::seqpacket;
+    limits.request_bytes = largest_request;
+    limits.max_connections = most_connections;
+    limits.request_time = idle_connection_time;
     auto served = std::make_unique<RootServer>();
-    served->socket = SocketServer::start(socket_path, std::move(listener), serve_in_thread);
+    served->socket = SocketServer::start(socket_path, std::move(listener), limits, serve_request);
     if (!served->socket)
         return nullptr;
     served->table_path = table_file(pid);
@@ -357,15 +370,89 @@ void forget_process(DWORD pid)
     fs::remove(socket_file(pid), error);
 }
 
+// The connections this process keeps open to other processes' window tables, idle between
+// requests; each is used by one request at a time.
+class KeptConnections {
+public:
+    UniqueFd take(DWORD pid)
+    {
+        std::lock_guard guard(lock);
+        auto now = Clock::now();
+        std::erase_if(kept, [&](const Kept& k) { return now - k.since > reuse_time; });
+        fs::path now_root = device_root();
+        if (now_root != root) {
+            kept.clear();
+            root = std::move(now_root);
+        }
+        for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+            if (it->pid != pid)
+                continue;
+            UniqueFd fd = std::move(it->fd);
+            kept.erase(std::next(it).base());
+            return fd;
+        }
+        return {};
+    }
+
+    void give_back(DWORD pid, UniqueFd fd)
+    {
+        std::lock_guard guard(lock);
+        if (kept.size() >= most_kept_connections)
+            kept.erase(kept.begin());
+        kept.push_back(Kept {pid, std::move(fd), Clock::now()});
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Kept {
+        DWORD pid = 0;
+        UniqueFd fd;
+        Clock::time_point since;
+    };
+
+    std::mutex lock;
+    fs::path root;
+    std::vector<Kept> kept;
+};
+
+KeptConnections& kept_connections()
+{
+    static auto* instance = new KeptConnections; // senders may run during static destruction
+    return *instance;
+}
+
+bool send_request(int fd, const RequestHeader& header, const void* bytes, std::size_t size)
+{
+    iovec parts[2] = {{const_cast<RequestHeader*>(&header), sizeof header}, {const_cast<void*>(bytes), size}};
+    msghdr message {};
+    message.msg_iov = parts;
+    message.msg_iovlen = size ? 2 : 1;
+    ssize_t sent = -1;
+    do
+        sent = sendmsg(fd, &message, MSG_NOSIGNAL);
+    while (sent < 0 && errno == EINTR);
+    return sent == static_cast<ssize_t>(sizeof header + size);
+}
+
+// Sends the request over a kept connection to the window's process, or a new one when none
+// is kept or the kept one was closed by the other side; nothing was delivered through a
+// connection that refused the send, so it is safe to try once more.
+UniqueFd deliver(DWORD pid, const RequestHeader& header, const void* bytes, std::size_t size)
+{
+    UniqueFd fd = kept_connections().take(pid);
+    if (fd.valid() && send_request(fd.get(), header, bytes, size))
+        return fd;
+    fd = connect_seqpacket(socket_file(pid), static_cast<int>(cross_process_send_timeout_ms));
+    if (!fd.valid() || !send_request(fd.get(), header, bytes, size))
+        return {};
+    return fd;
+}
+
 std::optional<Reply> request(HWND hwnd, const RequestHeader& header, const void* bytes, std::size_t size)
 {
     DWORD pid = process_of(hwnd);
-    UniqueFd fd = connect_seqpacket(socket_file(pid), static_cast<int>(cross_process_send_timeout_ms));
+    UniqueFd fd = deliver(pid, header, bytes, size);
     if (!fd.valid())
-        return std::nullopt;
-    std::string packet(reinterpret_cast<const char*>(&header), sizeof header);
-    packet.append(static_cast<const char*>(bytes), size);
-    if (send(fd.get(), packet.data(), packet.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(packet.size()))
         return std::nullopt;
     // While waiting, messages sent to this thread still run, so two programs that send to
     // each other at the same moment do not lock up.
@@ -390,6 +477,9 @@ std::optional<Reply> request(HWND hwnd, const RequestHeader& header, const void*
             Reply reply;
             if (recv(fd.get(), &reply, sizeof reply, 0) != sizeof reply)
                 return std::nullopt;
+            // Only a connection whose answer came is kept: one waited past would hand its late
+            // answer to the next request.
+            kept_connections().give_back(pid, std::move(fd));
             return reply;
         }
     }

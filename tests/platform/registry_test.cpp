@@ -1,11 +1,14 @@
 #include "platform/registry/registry.h"
 
+#include "platform/device_root.h"
 #include "support/child_process.h"
 #include "support/temp_device_root.h"
 
 #include <cstring>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace platform;
@@ -236,6 +239,59 @@ TEST_F(RegistryTest, values_cross_between_processes_on_one_root)
         ERROR_SUCCESS);
     EXPECT_EQ(std::u16string_view(text), u"hello");
     RegCloseKey(key);
+}
+
+// Processes that opened a new root at the same moment failed to switch its database to WAL
+// ("database is locked") and lost their first write; every one of them must write.
+TEST_F(RegistryTest, processes_opening_a_new_root_at_once_all_write)
+{
+    constexpr int rounds = 12;
+    constexpr int writers = 16;
+    int failed = 0;
+    for (int round = 0; round < rounds; ++round) {
+        test_support::TempDeviceRoot fresh;
+        int barrier[2];
+        ASSERT_EQ(pipe(barrier), 0);
+        std::vector<pid_t> children;
+        for (int i = 0; i < writers; ++i) {
+            pid_t pid = fork();
+            if (pid == 0) {
+                close(barrier[1]);
+                char go = 0;
+                [[maybe_unused]] auto got = read(barrier[0], &go, 1); // all start when it closes
+                HKEY key = nullptr;
+                DWORD value = static_cast<DWORD>(i);
+                std::u16string name = u"Writer" + std::u16string(1, static_cast<char16_t>(u'A' + i));
+                bool ok = RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\Hemlo", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr)
+                        == ERROR_SUCCESS
+                    && RegSetValueEx(
+                           key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4)
+                        == ERROR_SUCCESS;
+                _exit(ok ? 0 : 1);
+            }
+            children.push_back(pid);
+        }
+        close(barrier[0]);
+        close(barrier[1]);
+        for (pid_t pid : children) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            failed += WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+        }
+        HKEY key = create(HKEY_CURRENT_USER, u"Software\\Hemlo");
+        for (int i = 0; i < writers; ++i) {
+            std::u16string name = u"Writer" + std::u16string(1, static_cast<char16_t>(u'A' + i));
+            DWORD value = 99, size = 4;
+            EXPECT_EQ(
+                RegQueryValueEx(key, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+                ERROR_SUCCESS);
+            EXPECT_EQ(value, static_cast<DWORD>(i));
+        }
+        RegCloseKey(key);
+    }
+    set_device_root(device_root.path());
+    EXPECT_EQ(failed, 0);
 }
 
 } // namespace

@@ -1,11 +1,15 @@
 #include "platform/ipc/msg_queue.h"
 
+#include "platform/device_root.h"
 #include "platform/ipc/queue_options.h"
 #include "platform/sync/wait.h"
 #include "platform/ui/ui_test_support.h"
+#include "platform/unix_socket.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <vector>
 
 using namespace platform;
 
@@ -104,6 +108,38 @@ TEST_F(MsgQueueTest, eleventh_write_to_a_full_queue_fails_after_its_timeout)
     ASSERT_TRUE(ReadMsgQueue(reader.handle, buffer, sizeof buffer, &read, 0, &flags));
     EXPECT_EQ(buffer[0], 0);
     EXPECT_TRUE(write_byte(writer.handle, 11, 300)); // room again
+}
+
+// A writer that connected and sent nothing stalled the reader for a second; now the messages
+// behind it are read at once, and its own message still comes when it sends one.
+TEST_F(MsgQueueTest, silent_writer_does_not_hold_up_the_messages_behind_it)
+{
+    auto r = test_queue_options(TRUE);
+    auto w = test_queue_options(FALSE);
+    Queue reader {CreateMsgQueue(u"q", &r)};
+    Queue writer {CreateMsgQueue(u"q", &w)};
+    auto socket = runtime_dir() / safe_file_name("mq-", u"q", ".sock");
+    UniqueFd silent = connect_seqpacket(socket, 1000);
+    ASSERT_TRUE(silent.valid());
+    std::vector<UniqueFd> more_silent;
+    for (int i = 0; i < 3; ++i)
+        more_silent.push_back(connect_seqpacket(socket, 1000));
+    ASSERT_TRUE(write_byte(writer.handle, 5));
+
+    char buffer[16];
+    DWORD read = 0, flags = 0;
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(ReadMsgQueue(reader.handle, buffer, sizeof buffer, &read, 1000, &flags));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    EXPECT_EQ(buffer[0], 5);
+    EXPECT_EQ(WaitForSingleObject(reader.handle, 0), WAIT_TIMEOUT);
+
+    char late = 6;
+    ASSERT_EQ(send(silent.get(), &late, 1, MSG_NOSIGNAL), 1);
+    EXPECT_EQ(WaitForSingleObject(reader.handle, 500), WAIT_OBJECT_0);
+    ASSERT_TRUE(ReadMsgQueue(reader.handle, buffer, sizeof buffer, &read, 0, &flags));
+    EXPECT_EQ(buffer[0], 6);
+    EXPECT_EQ(read, 1u);
 }
 
 TEST_F(MsgQueueTest, second_reader_of_a_held_name_fails_and_a_closed_reader_frees_it)

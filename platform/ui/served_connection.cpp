@@ -1,0 +1,149 @@
+#include "platform/ui/served_connection.h"
+
+#include <cerrno>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+
+namespace platform {
+
+ServedConnection::ServedConnection(
+    UniqueFd fd, int epoll_fd, std::uint64_t id, SocketKind kind, Clock::duration request_time)
+    : socket(std::move(fd))
+    , epoll_fd(epoll_fd)
+    , key(id)
+    , socket_kind(kind)
+    , due(Clock::now() + request_time)
+{
+    std::lock_guard guard(lock);
+    update_interest_locked();
+}
+
+void ServedConnection::send(const void* data, std::size_t size)
+{
+    std::lock_guard guard(lock);
+    if (is_closed || size == 0)
+        return;
+    output.emplace_back(static_cast<const char*>(data), size);
+    flush_locked();
+    update_interest_locked();
+}
+
+void ServedConnection::answer(const void* data, std::size_t size, Clock::duration next_request_time)
+{
+    std::lock_guard guard(lock);
+    if (is_closed)
+        return;
+    output.emplace_back(static_cast<const char*>(data), size);
+    flush_locked();
+    request_in_flight = false;
+    due = Clock::now() + next_request_time;
+    update_interest_locked();
+}
+
+void ServedConnection::end_request(Clock::duration next_request_time)
+{
+    std::lock_guard guard(lock);
+    request_in_flight = false;
+    due = Clock::now() + next_request_time;
+    update_interest_locked();
+}
+
+void ServedConnection::await_answer(Clock::duration limit)
+{
+    std::lock_guard guard(lock);
+    request_in_flight = true;
+    due = Clock::now() + limit;
+    update_interest_locked();
+}
+
+bool ServedConnection::flush()
+{
+    std::lock_guard guard(lock);
+    flush_locked();
+    update_interest_locked();
+    return !failed && !is_closed;
+}
+
+bool ServedConnection::flush_locked()
+{
+    while (!output.empty() && !failed) {
+        const std::string& front = output.front();
+        ssize_t sent = ::send(socket.get(), front.data() + output_offset, front.size() - output_offset,
+            MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (sent < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                return true;
+            failed = true;
+            return false;
+        }
+        output_offset += static_cast<std::size_t>(sent);
+        if (output_offset == front.size()) {
+            output.pop_front();
+            output_offset = 0;
+        }
+    }
+    return !failed;
+}
+
+void ServedConnection::update_interest_locked()
+{
+    if (is_closed)
+        return;
+    // A connection reads no further request while one is in flight or its answer waits to
+    // go out, so a client cannot pile up work; a peer that hangs up is seen in every state.
+    std::uint32_t wanted = EPOLLRDHUP;
+    if (!output.empty())
+        wanted |= EPOLLOUT;
+    else if (!request_in_flight)
+        wanted |= EPOLLIN;
+    if (wanted == interest)
+        return;
+    epoll_event event {};
+    event.events = wanted;
+    event.data.u64 = key;
+    int operation = interest == 0 ? EPOLL_CTL_ADD : EPOLL_CTL_MOD;
+    if (epoll_ctl(epoll_fd, operation, socket.get(), &event) == 0)
+        interest = wanted;
+    else
+        failed = true;
+}
+
+void ServedConnection::close()
+{
+    std::lock_guard guard(lock);
+    if (is_closed)
+        return;
+    is_closed = true;
+    epoll_ctl(epoll_fd, EPOLL_CTL_DEL, socket.get(), nullptr);
+    socket.reset();
+    output.clear();
+}
+
+bool ServedConnection::closed()
+{
+    std::lock_guard guard(lock);
+    return is_closed || failed;
+}
+
+bool ServedConnection::in_flight()
+{
+    std::lock_guard guard(lock);
+    return request_in_flight;
+}
+
+bool ServedConnection::has_input_waiting()
+{
+    std::lock_guard guard(lock);
+    char probe = 0;
+    return !is_closed && recv(socket.get(), &probe, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+}
+
+ServedConnection::Clock::time_point ServedConnection::deadline()
+{
+    std::lock_guard guard(lock);
+    return due;
+}
+
+} // namespace platform
