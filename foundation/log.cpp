@@ -5,10 +5,14 @@
 #include "foundation/strings.h"
 #include "platform/device_root.h"
 #include "platform/process/current_process.h"
+#include "platform/registry/registry.h"
 
+#include <charconv>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace foundation {
@@ -23,6 +27,10 @@ struct LogState {
     bool enabled = false;
     // The root the stream was made for: a process moved to another root logs there.
     std::filesystem::path root;
+    std::uint64_t root_generation = 0;
+    // The count of registry changes before "Log" was last read: while it stays the same, no
+    // process has written the value since, and the read would give the same answer.
+    std::optional<std::uint64_t> read_at;
     std::vector<std::unique_ptr<LogStream>> retired;
 };
 
@@ -46,6 +54,14 @@ LogStream& write_view(LogStream& stream, std::u16string_view text)
 
 LogStream& write_narrow(LogStream& stream, std::string_view text)
 {
+    // Pieces of a line are short: they are widened on the stack, so that a log call costs no
+    // allocation, least of all with logging off.
+    char16_t units[256];
+    if (text.size() <= std::size(units)) {
+        for (std::size_t i = 0; i < text.size(); ++i)
+            units[i] = static_cast<char16_t>(static_cast<unsigned char>(text[i]));
+        return write_view(stream, std::u16string_view(units, text.size()));
+    }
     std::u16string wide;
     bytes_to_wide(text.data(), text.size(), wide);
     return write_view(stream, wide);
@@ -93,13 +109,23 @@ void LockedFileLogStream::retire()
 
 LogStream& get_log()
 {
+    LogState& s = state();
+    const std::uint64_t root_generation = platform::device_root_generation();
+    const auto changes = platform::registry_changes();
+    {
+        std::lock_guard guard(s.lock);
+        if (s.current && changes && s.read_at == changes && s.root_generation == root_generation)
+            return *s.current;
+    }
+
     int value = 0;
     reg_read_dword(u"HKEY_CURRENT_USER\\Software\\Hemlo", u"Log", value);
     bool enabled = value != 0;
 
-    LogState& s = state();
     std::lock_guard guard(s.lock);
     std::filesystem::path root = platform::device_root();
+    s.read_at = changes;
+    s.root_generation = root_generation;
     if (s.current && s.enabled == enabled && s.root == root)
         return *s.current;
     if (s.current) {
@@ -155,14 +181,25 @@ LogStream& log_put_bool(LogStream& stream, bool value)
     return write_narrow(stream, text);
 }
 
+namespace {
+
+template<typename T> LogStream& write_decimal(LogStream& stream, T value)
+{
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    return write_narrow(stream, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+} // namespace
+
 LogStream& log_put_integer(LogStream& stream, long long value)
 {
-    return write_narrow(stream, std::to_string(value));
+    return write_decimal(stream, value);
 }
 
 LogStream& log_put_unsigned(LogStream& stream, unsigned long long value)
 {
-    return write_narrow(stream, std::to_string(value));
+    return write_decimal(stream, value);
 }
 
 void gluck(std::u16string_view where, std::u16string_view what)

@@ -29,17 +29,20 @@ const RootName root_names[] = {
 // name or a key that cannot be opened.
 std::optional<HKEY> open_key(const std::u16string& key_path, REGSAM access)
 {
-    std::u16string subkey;
-    HKEY root = nullptr;
-    split_reg_path(key_path, subkey, root);
-    if (!root)
-        return std::nullopt;
-    HKEY key = nullptr;
-    DWORD disposition = 0;
-    if (RegCreateKeyEx(root, subkey.c_str(), 0, nullptr, 0, access, nullptr, &key, &disposition)
-        != ERROR_SUCCESS)
-        return std::nullopt;
-    return key;
+    // The subkey is the tail of the path itself, as split_reg_path cuts it, so opening a key
+    // copies no text.
+    for (const RootName& r : root_names) {
+        if (key_path.size() > r.name.size() && has_prefix(key_path, r.name)) {
+            HKEY key = nullptr;
+            DWORD disposition = 0;
+            if (RegCreateKeyEx(r.key, key_path.c_str() + r.name.size() + 1, 0, nullptr, 0, access, nullptr,
+                    &key, &disposition)
+                != ERROR_SUCCESS)
+                return std::nullopt;
+            return key;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace

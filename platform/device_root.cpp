@@ -3,6 +3,7 @@
 #include "platform/fs/seed.h"
 #include "platform/private_file.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +27,7 @@ namespace {
 
 std::mutex root_lock;
 std::optional<fs::path> root_override;
+std::atomic<std::uint64_t> root_generation = 0;
 // The root last seen to exist: the registry and the log ask for the root on every call, and a
 // stat each time would be most of their cost.
 fs::path known_root;
@@ -176,6 +178,12 @@ void set_device_root(const fs::path& root)
 {
     std::lock_guard guard(root_lock);
     root_override = root;
+    root_generation.fetch_add(1, std::memory_order_acq_rel);
+}
+
+std::uint64_t device_root_generation()
+{
+    return root_generation.load(std::memory_order_acquire);
 }
 
 std::string device_root_problem(const fs::path& root)

@@ -3,6 +3,7 @@
 // The device root: the host directory that stands for the phone's file system, and the
 // private runtime directory beside it where sockets and locks live.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -21,6 +22,10 @@ void set_device_root(const std::filesystem::path& root);
 // Why the directory cannot serve as a device root ("is not a directory", "cannot be made:
 // Permission denied"), or an empty text when it can. A missing root is made.
 std::string device_root_problem(const std::filesystem::path& root);
+// A number that changes whenever set_device_root is called, so that state kept for one root
+// can be checked without building the root's path. The environment that names the default
+// root is read as the process found it.
+std::uint64_t device_root_generation();
 
 // <root>/.host: host state that CE paths never reach.
 std::filesystem::path host_dir();

@@ -2,13 +2,17 @@
 
 #include "platform/device_root.h"
 #include "platform/private_file.h"
+#include "platform/shared_generation.h"
+#include "platform/unix_socket.h"
 
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
-#include <sys/stat.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace platform {
@@ -19,11 +23,15 @@ namespace {
 
 using Settings = std::map<std::string, std::string, std::less<>>;
 
+// The settings of the current root as last read, with the count of changes they were read at.
+// Every writer counts its change, so a lookup while nothing changed reads memory only: the
+// frame asks for the screen's settings many times a frame.
 struct Cache {
     std::mutex lock;
+    std::uint64_t root_generation = 0;
     fs::path path;
-    struct timespec mtime { };
-    off_t size = -1;
+    std::unique_ptr<SharedGeneration> generation;
+    std::optional<std::uint64_t> read_at;
     Settings values;
 };
 
@@ -47,22 +55,48 @@ Settings parse(const fs::path& path)
     return values;
 }
 
-// Re-reads the file whenever another process may have changed it.
+void follow_root(Cache& c)
+{
+    const std::uint64_t root_generation = device_root_generation();
+    if (c.generation && root_generation == c.root_generation)
+        return;
+    fs::path path = host_dir() / "settings";
+    c.root_generation = root_generation;
+    if (c.generation && path == c.path)
+        return;
+    c.path = path;
+    c.generation = std::make_unique<SharedGeneration>(fs::path(path).replace_filename("settings.generation"));
+    c.read_at.reset();
+}
+
+// Reads the file again whenever another process may have changed it.
 const Settings& current(Cache& c)
 {
-    fs::path path = host_dir() / "settings";
-    struct stat info { };
-    bool exists = stat(path.c_str(), &info) == 0;
-    off_t size = exists ? info.st_size : -1;
-    if (path != c.path || size != c.size || info.st_mtim.tv_sec != c.mtime.tv_sec
-        || info.st_mtim.tv_nsec != c.mtime.tv_nsec) {
-        c.values = exists ? parse(path) : Settings {};
-        c.path = path;
-        c.size = size;
-        c.mtime = info.st_mtim;
+    follow_root(c);
+    const auto stamp = c.generation->stable();
+    if (!stamp || stamp != c.read_at) {
+        std::error_code error;
+        c.values = fs::exists(c.path, error) ? parse(c.path) : Settings {};
+        c.read_at = stamp;
     }
     return c.values;
 }
+
+// Holds the writers' lock of the settings file: each writer reads, changes and replaces the
+// whole file, and two at once would lose one of the changes.
+class WriterLock {
+public:
+    explicit WriterLock(const fs::path& settings)
+        : fd(open(fs::path(settings).replace_filename("settings.lock").c_str(),
+            O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600))
+    {
+        if (fd.valid())
+            while (flock(fd.get(), LOCK_EX) != 0 && errno == EINTR) { }
+    }
+
+private:
+    UniqueFd fd;
+};
 
 } // namespace
 
@@ -85,12 +119,16 @@ std::string host_setting_or(std::string_view key, std::string_view fallback)
 
 long long host_setting_int(std::string_view key, long long fallback)
 {
-    auto value = host_setting(key);
-    if (!value || value->empty())
+    auto& c = cache();
+    std::lock_guard guard(c.lock);
+    const auto& values = current(c);
+    auto found = values.find(key);
+    if (found == values.end() || found->second.empty())
         return fallback;
+    const std::string& value = found->second;
     char* end = nullptr;
     errno = 0;
-    long long parsed = std::strtoll(value->c_str(), &end, 0);
+    long long parsed = std::strtoll(value.c_str(), &end, 0);
     return (errno != 0 || *end != '\0') ? fallback : parsed;
 }
 
@@ -98,7 +136,11 @@ bool set_host_setting(std::string_view key, std::string_view value)
 {
     auto& c = cache();
     std::lock_guard guard(c.lock);
-    Settings values = current(c);
+    follow_root(c);
+    WriterLock writers(c.path);
+    // Read afresh under the lock: the kept copy may lag behind a writer that just finished.
+    std::error_code error;
+    Settings values = fs::exists(c.path, error) ? parse(c.path) : Settings {};
     if (value.empty())
         values.erase(std::string(key));
     else
@@ -107,8 +149,9 @@ bool set_host_setting(std::string_view key, std::string_view value)
     std::string text;
     for (const auto& [k, v] : values)
         text += k + '=' + v + '\n';
-    bool written = write_private_file(host_dir() / "settings", text);
-    c.size = -2; // force a re-read on the next lookup
+    c.generation->begin_change();
+    bool written = write_private_file(c.path, text);
+    c.generation->end_change();
     return written;
 }
 

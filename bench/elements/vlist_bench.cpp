@@ -1,9 +1,12 @@
 // Frames of a vertical list of 5,000 rows: a fling frame and a settle frame, each against a
-// frame of the same list standing still (the reference, measured in the same run), the rows
-// alive at any time, and the heap in use before the list is filled and after it is reset.
+// frame of the same list standing still (the reference, measured in the same run before
+// them), with and without painting the rows; the rows alive at any time, and the heap in use before the list
+// is filled and after it is reset. Every fling starts in the middle of the list, so that no
+// timed frame finds the list pinned at one of its ends.
 
 #include "gui/elements/skin_element.h"
 #include "gui/elements/vlist_element.h"
+#include "gui/graphics/render_surface.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -21,6 +24,9 @@ constexpr double frame = 0.04;
 int rows_alive = 0;
 int most_rows_alive = 0;
 
+enum class Paint { no, yes };
+
+// A row that paints a band of its own colour, as a list row paints its background.
 class Row final : public gui::ItemElement {
 public:
     Row()
@@ -29,6 +35,10 @@ public:
         most_rows_alive = std::max(most_rows_alive, ++rows_alive);
     }
     ~Row() override { --rows_alive; }
+    void paint(gui::RenderTarget& target, gui::Pair offset) override
+    {
+        target.fill(offset, size(), gui::SolidFillOp(static_cast<std::uint16_t>(0x0841 * (index % 31))));
+    }
 };
 
 class Adapter final : public gui::VListAdapter {
@@ -53,8 +63,18 @@ struct Scene {
         list->reset(row_count);
         list->fill_viewport();
     }
+    // One frame, painted into the screen when asked.
+    void tick(Paint paint)
+    {
+        form.life_cycle(frame);
+        if (paint == Paint::yes)
+            form.render(screen, {0, 0});
+    }
+    // From the middle of the list, so that the rows glide the whole fling.
     void fling()
     {
+        list->scroll_to(row_count / 2);
+        list->fill_viewport();
         list->mouse_button(gui::PointerEvent {100, 190, 0, 0, 1, 0});
         list->mouse_move(gui::PointerEvent {100, 120, 40, 0, 1, 0});
         list->mouse_move(gui::PointerEvent {100, 20, 80, 0, 1, 0});
@@ -73,68 +93,72 @@ struct Scene {
     gui::Element form;
     Adapter adapter;
     gui::VListElement* list = nullptr;
+    gui::RenderSurface screen {{240, 320}};
 };
 
-double still_frame_ns = 0.0;
+// Nanoseconds of a still frame, unpainted and painted.
+double still_frame_ns[2] = {0.0, 0.0};
 
-void report_ratio(benchmark::State& state, double elapsed_ns, int frames)
+void report_ratio(benchmark::State& state, double elapsed_ns, int frames, Paint paint)
 {
     const double per_frame = frames > 0 ? elapsed_ns / frames : 0.0;
+    const double still = still_frame_ns[static_cast<int>(paint)];
     state.counters["ns_per_frame"] = per_frame;
-    if (still_frame_ns > 0.0)
-        state.counters["x_still_frame"] = per_frame / still_frame_ns;
+    if (still > 0.0)
+        state.counters["x_still_frame"] = per_frame / still;
     state.counters["most_rows_alive"] = most_rows_alive;
 }
 
-void still_frame(benchmark::State& state)
+// The reference: registered first, so the subjects after it compare with this run's figure.
+void still_frame(benchmark::State& state, Paint paint)
 {
     Scene scene;
-    for (auto _ : state)
-        scene.form.life_cycle(frame);
-    state.counters["most_rows_alive"] = most_rows_alive;
-}
-
-void measure_still_reference()
-{
-    Scene scene;
-    constexpr int frames = 20000;
     const auto begin = std::chrono::steady_clock::now();
-    for (int i = 0; i < frames; ++i)
-        scene.form.life_cycle(frame);
+    for (auto _ : state)
+        scene.tick(paint);
     const auto end = std::chrono::steady_clock::now();
-    still_frame_ns = std::chrono::duration<double, std::nano>(end - begin).count() / frames;
+    still_frame_ns[static_cast<int>(paint)] = std::chrono::duration<double, std::nano>(end - begin).count()
+        / static_cast<double>(state.iterations());
+    state.counters["ns_per_frame"] = still_frame_ns[static_cast<int>(paint)];
+    state.counters["most_rows_alive"] = most_rows_alive;
 }
 
 // Times single frames of a scene; the pen strokes that start each run again are not timed.
 template<typename NeedsRestart, typename Restart>
-void timed_frames(benchmark::State& state, Scene& scene, NeedsRestart needs_restart, Restart restart)
+void timed_frames(
+    benchmark::State& state, Scene& scene, Paint paint, NeedsRestart needs_restart, Restart restart)
 {
     most_rows_alive = rows_alive;
     double elapsed = 0.0;
     int frames = 0;
+    int moving = 0;
     for (auto _ : state) {
         if (needs_restart())
             restart();
+        const double before = scene.list->offset();
         const auto begin = std::chrono::steady_clock::now();
-        scene.form.life_cycle(frame);
+        scene.tick(paint);
         elapsed += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - begin).count();
         ++frames;
+        moving += scene.list->offset() != before || scene.list->velocity() != 0.0 ? 1 : 0;
     }
-    report_ratio(state, elapsed, frames);
+    report_ratio(state, elapsed, frames, paint);
+    // Frames in which the rows moved: a benchmark of motion must not time a list at rest.
+    state.counters["moving_frames_pct"] = frames > 0 ? 100.0 * moving / frames : 0.0;
 }
 
-void fling_frame(benchmark::State& state)
+void fling_frame(benchmark::State& state, Paint paint)
 {
     Scene scene;
     timed_frames(
-        state, scene, [&] { return scene.list->velocity() == 0.0; }, [&] { scene.fling(); });
+        state, scene, paint, [&] { return scene.list->velocity() == 0.0; }, [&] { scene.fling(); });
 }
 
-void settle_frame(benchmark::State& state)
+void settle_frame(benchmark::State& state, Paint paint)
 {
     Scene scene;
     timed_frames(
-        state, scene, [&] { return scene.list->offset() == 0.0; }, [&] { scene.pull(); });
+        state, scene, paint, [&] { return scene.list->offset() == 0.0; }, [&] { scene.pull(); });
 }
 
 // Heap in use before the list is filled, after a long fling, and after a reset to no rows.
@@ -149,7 +173,7 @@ void memory_after_reset(benchmark::State& state)
         for (int i = 0; i < 50; ++i) {
             scene.fling();
             for (int f = 0; f < 20; ++f)
-                scene.form.life_cycle(frame);
+                scene.tick(Paint::no);
         }
         const auto filled = mallinfo2().uordblks;
         scene.list->reset(0);
@@ -162,17 +186,20 @@ void memory_after_reset(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(still_frame);
-BENCHMARK(fling_frame);
-BENCHMARK(settle_frame);
+BENCHMARK_CAPTURE(still_frame, unpainted, Paint::no);
+BENCHMARK_CAPTURE(still_frame, painted, Paint::yes);
+BENCHMARK_CAPTURE(fling_frame, unpainted, Paint::no);
+BENCHMARK_CAPTURE(fling_frame, painted, Paint::yes);
+BENCHMARK_CAPTURE(settle_frame, unpainted, Paint::no);
+BENCHMARK_CAPTURE(settle_frame, painted, Paint::yes);
 BENCHMARK(memory_after_reset)->Iterations(3);
 
 int main(int argc, char** argv)
 {
-    measure_still_reference();
-    std::printf("reference: one frame of the still list takes %.1f ns\n", still_frame_ns);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    std::printf("reference: one frame of the still list takes %.1f ns, %.1f ns painted\n", still_frame_ns[0],
+        still_frame_ns[1]);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,10 +1,12 @@
 // Runs the foundation benchmarks and prints, for every group, each subject's time as a ratio
 // of the group's reference measured in the same run. A benchmark named "<group>/reference" is
-// the reference of every other benchmark named "<group>/<subject>".
+// the reference of every other benchmark named "<group>/<subject>". With repetitions, the
+// ratios are of the medians.
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,11 +17,18 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const auto& run : runs) {
-            std::string name = run.benchmark_name();
-            auto slash = name.find('/');
-            if (slash == std::string::npos || run.iterations == 0)
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Aggregate && !median)
                 continue;
-            times[name.substr(0, slash)][name.substr(slash + 1)] = run.GetAdjustedRealTime();
+            std::string name = run.run_name.function_name;
+            auto slash = name.find('/');
+            if (slash == std::string::npos || (!median && run.iterations == 0))
+                continue;
+            auto& time = times[name.substr(0, slash)][name.substr(slash + 1)];
+            if (median || !medians.contains(name))
+                time = run.GetAdjustedRealTime();
+            if (median)
+                medians.insert(name);
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -41,6 +50,7 @@ public:
 
 private:
     std::map<std::string, std::map<std::string, double>> times;
+    std::set<std::string> medians;
 };
 
 } // namespace

@@ -6,11 +6,14 @@
 #include "gui/graphics/render_surface.h"
 #include "gui/graphics/text.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <pixman.h>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -123,6 +126,45 @@ void BM_memset(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     finish(state, s);
+}
+
+// The solid fill and memset of the same bytes timed in alternating batches, so that the
+// load of a shared machine falls on both alike: the fill's speed as a share of memset's, the
+// median over the batches of each iteration, and the median of those over the iterations.
+void BM_fill_against_memset(benchmark::State& state)
+{
+    const Size s = size_of(state);
+    RenderSurface target = noise(s, 2);
+    std::vector<std::uint16_t> bytes(static_cast<std::size_t>(s.w) * s.h, 1);
+    const SolidFillOp op(0x1234);
+    constexpr int batches = 15;
+    constexpr int per_batch = 8;
+    using clock = std::chrono::steady_clock;
+    std::vector<double> shares;
+    for (auto _ : state) {
+        std::vector<double> batch_shares;
+        for (int b = 0; b < batches; ++b) {
+            const auto start = clock::now();
+            for (int i = 0; i < per_batch; ++i) {
+                std::memset(bytes.data(), 0x5A, bytes.size() * 2);
+                benchmark::ClobberMemory();
+            }
+            const auto middle = clock::now();
+            for (int i = 0; i < per_batch; ++i) {
+                fill_rect(*target.view(), 0, 0, s.w, s.h, clip_of(target), op);
+                benchmark::ClobberMemory();
+            }
+            const auto end = clock::now();
+            batch_shares.push_back(std::chrono::duration<double>(middle - start).count()
+                / std::chrono::duration<double>(end - middle).count());
+        }
+        std::nth_element(batch_shares.begin(), batch_shares.begin() + batches / 2, batch_shares.end());
+        shares.push_back(batch_shares[batches / 2]);
+    }
+    std::nth_element(
+        shares.begin(), shares.begin() + static_cast<std::ptrdiff_t>(shares.size() / 2), shares.end());
+    state.counters["x_memset"] = shares[shares.size() / 2];
+    state.SetLabel(label(s));
 }
 
 pixman_image_t* pixman_over(RenderSurface& surface)
@@ -242,23 +284,46 @@ void BM_font_cold(benchmark::State& state)
     }
 }
 
-// Keeps every run's rate so that ratios can be printed after the table.
+// Keeps every benchmark's rate so that ratios can be printed after the table: the median of
+// its repetitions when it was repeated, else its one run.
 class RatioReporter final : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs) {
+            if (auto share = run.counters.find("x_memset"); share != run.counters.end()
+                && run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                fill_shares[run.run_name.function_name + "/" + run.run_name.args] = share->second.value;
             auto it = run.counters.find("items_per_second");
-            if (it != run.counters.end())
-                rates[run.benchmark_name()] = it->second.value;
+            if (it == run.counters.end())
+                continue;
+            // The function and its argument, without the repetition count.
+            const auto& named = run.run_name;
+            const std::string name = named.function_name + (named.args.empty() ? "" : "/" + named.args);
+            if (run.run_type == Run::RT_Aggregate) {
+                if (run.aggregate_name == "median") {
+                    rates[name] = it->second.value;
+                    medians.insert(name);
+                }
+            } else if (!medians.contains(name)) {
+                rates[name] = it->second.value;
+            }
         }
     }
     std::map<std::string, double> rates;
+    std::map<std::string, double> fill_shares;
+
+private:
+    std::set<std::string> medians;
 };
 
-void print_ratios(const std::map<std::string, double>& rates)
+void print_ratios(
+    const std::map<std::string, double>& rates, const std::map<std::string, double>& fill_shares)
 {
+    for (const auto& [name, share] : fill_shares)
+        std::printf("%s: the solid fill runs at %.2fx memset (median of 5, batches alternating)\n",
+            name.c_str(), share);
     auto rate = [&](const std::string& name) {
         auto it = rates.find(name);
         return it == rates.end() ? 0.0 : it->second;
@@ -304,7 +369,8 @@ void register_all()
 {
     auto both = [](benchmark::internal::Benchmark* b) { b->Arg(0)->Arg(1); };
     both(benchmark::RegisterBenchmark("BM_memcpy", BM_memcpy));
-    both(benchmark::RegisterBenchmark("BM_memset", BM_memset));
+    // The solid fill is held to memset as the median of five runs, so both repeat.
+    both(benchmark::RegisterBenchmark("BM_memset", BM_memset)->Repetitions(5));
     both(benchmark::RegisterBenchmark("BM_pixman_fill", BM_pixman_fill));
     both(benchmark::RegisterBenchmark("BM_pixman_copy", BM_pixman_copy));
     both(benchmark::RegisterBenchmark("BM_pixman_masked_over", BM_pixman_masked_over));
@@ -324,8 +390,10 @@ void register_all()
     both(benchmark::RegisterBenchmark(
         "TintOrOp", [](benchmark::State& s) { BM_span<TintOrOp>(s, 200, 100, 50); }));
     both(benchmark::RegisterBenchmark("MaskOp", BM_MaskOp));
-    both(benchmark::RegisterBenchmark(
-        "fill_rect SolidFillOp", [](benchmark::State& s) { BM_fill<SolidFillOp>(s, 0x1234); }));
+    both(benchmark::RegisterBenchmark("fill_rect SolidFillOp", [](benchmark::State& s) {
+        BM_fill<SolidFillOp>(s, 0x1234);
+    })->Repetitions(5));
+    both(benchmark::RegisterBenchmark("fill_against_memset", BM_fill_against_memset)->Repetitions(5));
     both(
         benchmark::RegisterBenchmark("FadeOp level 8", [](benchmark::State& s) { BM_fill<FadeOp>(s, 128); }));
     both(benchmark::RegisterBenchmark(
@@ -337,11 +405,18 @@ void register_all()
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    // Repetitions of different benchmarks run interleaved, so that the load of a shared
+    // machine falls on a subject and its reference alike; a flag given on the command line
+    // comes later and wins.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     register_all();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    print_ratios(reporter.rates);
+    print_ratios(reporter.rates, reporter.fill_shares);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,7 +1,9 @@
 // Frame cost of the application (animate, then paint when something changed) over a full-screen
 // form, and the cost of putting a frame on an SDL window, each against a memcpy of the same
-// frame measured in the same run.
+// frame measured in the same run; the heap allocations of an idle frame; and the share of a
+// core the message loop of the fixture application takes while nothing happens.
 
+#include "bench/support/allocation_count.h"
 #include "gui/elements/vlist_element.h"
 #include "gui/shell/application.h"
 #include "gui/shell/popup_menu.h"
@@ -10,6 +12,7 @@
 #include "gui/skin/skin_fixture.h"
 #include "platform/display/screen.h"
 #include "platform/host_settings.h"
+#include "platform/sync/wait.h"
 #include "support/temp_device_root.h"
 
 #include <SDL.h>
@@ -18,6 +21,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <sys/resource.h>
+#include <thread>
 
 namespace {
 
@@ -147,9 +152,73 @@ void frame_idle(benchmark::State& state)
 {
     Size size = sizes[state.range(0)];
     Rig rig(size);
+    const auto before = bench::allocation_count();
     report_ratio(state, size.width, timed(state, [&] { rig.tick(); }));
+    state.counters["allocs_per_frame"]
+        = static_cast<double>(bench::allocation_count() - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(frame_idle)->Arg(0)->Arg(1);
+
+double cpu_seconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double idle_seconds()
+{
+    const char* configured = std::getenv("CORVANE_IDLE_SECONDS");
+    return configured != nullptr ? std::atof(configured) : 30.0;
+}
+
+// Share of a core that the body takes over the run, from the process's CPU time.
+template<typename Body> void report_cpu_share(benchmark::State& state, Body&& body)
+{
+    for (auto _ : state) {
+        const double cpu_before = cpu_seconds();
+        const auto wall_before = std::chrono::steady_clock::now();
+        body();
+        const double wall
+            = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
+        const double cpu = cpu_seconds() - cpu_before;
+        state.SetIterationTime(wall);
+        state.counters["cpu_pct_of_core"] = 100.0 * cpu / wall;
+    }
+}
+
+// The reference: nothing but the loop's Sleep(10), a hundred times a second, for as long. What
+// waking a sleeping thread costs on this machine is the floor of any loop that sleeps.
+void idle_sleep_cpu(benchmark::State& state)
+{
+    const auto until
+        = [] { return std::chrono::steady_clock::now() + std::chrono::duration<double>(idle_seconds()); };
+    report_cpu_share(state, [&] {
+        for (const auto end = until(); std::chrono::steady_clock::now() < end;)
+            platform::Sleep(10);
+    });
+}
+BENCHMARK(idle_sleep_cpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// The fixture application in full screen on the headless display, its message loop running
+// with nothing to do: a frame tick, then Sleep(10), a hundred times a second, for 30 s (or
+// CORVANE_IDLE_SECONDS).
+void idle_loop_cpu(benchmark::State& state)
+{
+    Rig rig(sizes[0]);
+    rig.app->enter_fullscreen(0);
+    report_cpu_share(state, [&] {
+        platform::HWND window = rig.app->game().window();
+        std::thread closer([window] {
+            std::this_thread::sleep_for(std::chrono::duration<double>(idle_seconds()));
+            platform::PostMessage(window, platform::WM_CLOSE, 0, 0);
+        });
+        rig.app->run();
+        closer.join();
+    });
+}
+BENCHMARK(idle_loop_cpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 void frame_list_scrolling(benchmark::State& state)
 {

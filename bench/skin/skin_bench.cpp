@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -73,14 +74,16 @@ void BM_LoadDefaultSkin(benchmark::State& state)
 }
 BENCHMARK(BM_LoadDefaultSkin);
 
+// The names are looked up as views, as find_node takes them: the transparent comparator
+// builds no string per look-up.
 void BM_MapLookup_Reference(benchmark::State& state)
 {
-    std::map<std::u16string, int> nodes;
+    std::map<std::u16string, int, std::less<>> nodes;
     for (const char16_t* name : node_names)
         nodes.emplace(name, 1);
     std::size_t i = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(nodes.find(node_names[i++ % std::size(node_names)]));
+        benchmark::DoNotOptimize(nodes.find(std::u16string_view(node_names[i++ % std::size(node_names)])));
 }
 BENCHMARK(BM_MapLookup_Reference);
 
@@ -108,14 +111,18 @@ void BM_GetAttributes(benchmark::State& state)
 BENCHMARK(BM_GetAttributes);
 
 // Twenty rows of ten elements each: a row, its band and eight cells (colours, images, a text).
-std::unique_ptr<Element> make_form(const PropertiesImpl& skin, bool cached)
+// The rows share the screen's height and the cells its width, so the form covers the whole
+// screen at either size.
+std::unique_ptr<Element> make_form(const PropertiesImpl& skin, bool cached, Pair screen)
 {
+    const int row_height = screen.y / 20;
+    const int cell_width = screen.x / 8;
     auto form = std::make_unique<Element>();
     for (int r = 0; r < 20; ++r) {
         auto row = std::make_unique<Element>();
         row->set_anchor_y(Anchor::min_side_no_size);
-        row->set_border_min({0, r * 16});
-        row->set_design_size({0, 16});
+        row->set_border_min({0, r * row_height});
+        row->set_design_size({0, row_height});
         row->set_cache(cached);
         auto band = std::make_unique<ColorElement>();
         band->set_color({static_cast<std::uint8_t>(r * 10), 40, 90, 255});
@@ -138,8 +145,8 @@ std::unique_ptr<Element> make_form(const PropertiesImpl& skin, bool cached)
                 cell = std::move(colour);
             }
             cell->set_anchor_x(Anchor::ratio);
-            cell->set_border_min({c * 30 + 2, 2});
-            cell->set_design_size({26, 12});
+            cell->set_border_min({c * cell_width + 2, 2});
+            cell->set_design_size({cell_width - 4, row_height - 4});
             row->insert_child(std::move(cell), row->child_count());
         }
         form->insert_child(std::move(row), form->child_count());
@@ -157,12 +164,31 @@ void BM_FillScreen_Reference(benchmark::State& state)
 }
 BENCHMARK(BM_FillScreen_Reference)->Args({240, 320})->Args({480, 640});
 
+// The share of the screen the form paints: a frame benchmark must paint the whole screen to
+// compare with filling it.
+double covered_percent(Element& form, Pair size)
+{
+    constexpr std::uint16_t unpainted = 0x0001;
+    RenderSurface screen(size);
+    screen.fill({0, 0}, size, SolidFillOp(unpainted));
+    form.life_cycle(0.04);
+    form.place_x(0, size.x);
+    form.place_y(0, size.y);
+    form.render(screen, {0, 0});
+    long covered = 0;
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x)
+            covered += screen.view()->row(y)[x] != unpainted ? 1 : 0;
+    return 100.0 * static_cast<double>(covered) / (static_cast<double>(size.x) * size.y);
+}
+
 // A frame in which one row changes: life_cycle, placement and paint of the whole form.
 void frame_benchmark(benchmark::State& state, bool cached)
 {
     Pair size {static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
-    std::unique_ptr<Element> form = make_form(default_skin(), cached);
+    std::unique_ptr<Element> form = make_form(default_skin(), cached, size);
     RenderSurface screen(size);
+    state.counters["covered_pct"] = covered_percent(*form, size);
     int step = 0;
     for (auto _ : state) {
         Element* row = form->child(static_cast<std::size_t>(step++ % 20));
@@ -193,8 +219,18 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        // With repetitions, the ratios are of the medians.
+        for (const Run& run : runs) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Aggregate && !median)
+                continue;
+            const auto& named = run.run_name;
+            const std::string name = named.function_name + (named.args.empty() ? "" : "/" + named.args);
+            if (median || !medians.contains(name))
+                times[name] = run.GetAdjustedRealTime();
+            if (median)
+                medians.insert(name);
+        }
     }
 
     void print_ratios() const
@@ -217,6 +253,7 @@ public:
 
 private:
     std::map<std::string, double> times;
+    std::set<std::string> medians;
 };
 
 } // namespace

@@ -115,6 +115,9 @@ public:
     // Drawing.
     void render(RenderTarget& target, Pair offset);
     RenderSurface& render_cache();
+    // Gives the render cache the memory a spare surface kept when the cache has none, so that
+    // the next render_cache at that size allocates nothing.
+    void offer_cache_memory(RenderSurface& spare) { cache_pixels.take_memory(spare); }
     bool cache() const { return caching; }
     void set_cache(bool cache) { caching = cache; }
     const PixelOp* cache_op() const { return cache_draw_op.get(); }

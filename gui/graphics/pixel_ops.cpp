@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <cwchar>
 
 #if GUI_PIXEL_X86
 #include <immintrin.h>
@@ -245,6 +246,20 @@ std::unique_ptr<PixelOp> AlphaOp::clone() const
 
 void SolidFillOp::fill(std::uint16_t* begin, std::uint16_t* end) const
 {
+    // A long run (a whole screen is one) goes to the C library's wide fill, which stores pairs
+    // of pixels as fast as memset stores bytes; short rows are not worth the call.
+    constexpr std::ptrdiff_t library_run = 512;
+    if (end - begin >= library_run) {
+        if (reinterpret_cast<std::uintptr_t>(begin) & 2)
+            *begin++ = fill_colour;
+        const auto pairs = static_cast<std::size_t>(end - begin) / 2;
+        static_assert(sizeof(wchar_t) == sizeof word, "a wide character holds two pixels");
+        std::wmemset(reinterpret_cast<wchar_t*>(begin), static_cast<wchar_t>(word), pairs);
+        begin += 2 * pairs;
+        if (begin < end)
+            *begin = fill_colour;
+        return;
+    }
     fill_by_words(SolidRule {fill_colour, word}, begin, end);
 }
 

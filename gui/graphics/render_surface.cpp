@@ -2,6 +2,7 @@
 
 #include "gui/graphics/diagnostics.h"
 
+#include <cstring>
 #include <utility>
 
 namespace gui {
@@ -50,16 +51,41 @@ void RenderSurface::drop_surface()
 
 bool RenderSurface::recreate(Pair size)
 {
+    if (size == Pair {})
+        kept.reset();
     if (!owned && size == Pair {})
         return false;
     if (owned && size == this->size())
         return false;
     drop_surface();
-    owned = platform::create_memory_surface(size.x, size.y);
+    if (kept && kept->width() == size.x && kept->height() == size.y) {
+        owned = std::move(kept);
+        std::memset(owned->pixels(), 0, static_cast<std::size_t>(owned->pitch()) * owned->height());
+    } else {
+        kept.reset();
+        owned = platform::create_memory_surface(size.x, size.y);
+    }
     canvas = owned.get();
     clip_high = this->size();
     total_pixels += pixels_of(canvas);
     return true;
+}
+
+void RenderSurface::empty_keeping_memory()
+{
+    if (!owned)
+        return;
+    total_pixels -= pixels_of(canvas);
+    require_no_clip(open_scopes);
+    kept = std::move(owned);
+    canvas = nullptr;
+    clip_high = {};
+}
+
+void RenderSurface::take_memory(RenderSurface& other)
+{
+    if (!owned && !kept)
+        kept = std::move(other.kept);
 }
 
 std::unique_ptr<platform::Surface> RenderSurface::release()
@@ -78,6 +104,7 @@ void RenderSurface::swap(RenderSurface& other) noexcept
     std::swap(open_scopes, other.open_scopes);
     std::swap(canvas, other.canvas);
     std::swap(owned, other.owned);
+    std::swap(kept, other.kept);
 }
 
 void RenderSurface::draw(RenderTarget& target, Pair position, const PixelOp& op) const

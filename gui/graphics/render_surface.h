@@ -24,8 +24,14 @@ public:
     Pair size() const;
 
     // True when it made a new surface, false when nothing had to change. The old pixels are
-    // lost. A size of (0,0) frees the surface. Fatal while a ClipScope is open on it.
+    // lost: the new ones are zero. A size of (0,0) frees the surface and any memory kept.
+    // Fatal while a ClipScope is open on it.
     bool recreate(Pair size);
+    // Leaves the surface empty, as a size of (0,0) does, but keeps its memory for the next
+    // recreate of the same size (a transition's surfaces between two transitions).
+    void empty_keeping_memory();
+    // Takes the memory another surface kept, when this one has no memory of its own.
+    void take_memory(RenderSurface& other);
     // Hands the owned surface to the caller and leaves this one empty.
     std::unique_ptr<platform::Surface> release();
     void swap(RenderSurface& other) noexcept;
@@ -42,6 +48,7 @@ private:
     void drop_surface();
 
     std::unique_ptr<platform::Surface> owned;
+    std::unique_ptr<platform::Surface> kept;
 };
 
 } // namespace gui

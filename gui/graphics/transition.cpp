@@ -26,8 +26,10 @@ Transition::Transition(double speed)
 
 void Transition::start(RenderSurface* from, int direction, RenderSurface* to)
 {
-    outgoing.recreate({0, 0});
-    incoming.recreate({0, 0});
+    // Emptied, their memory kept: the exchange hands it to the caller, whose surfaces are made
+    // again at the same size without allocating.
+    outgoing.empty_keeping_memory();
+    incoming.empty_keeping_memory();
     if (from)
         outgoing.swap(*from);
     if (to)
@@ -47,8 +49,9 @@ void Transition::advance(double dt)
         play_direction = 0;
     }
     if (play_direction == 0) {
-        outgoing.recreate({0, 0});
-        incoming.recreate({0, 0});
+        // Empty while idle, but the memory stays for the owner to hand to the next transition.
+        outgoing.empty_keeping_memory();
+        incoming.empty_keeping_memory();
     }
 }
 

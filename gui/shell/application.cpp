@@ -120,7 +120,7 @@ void Application::push_form(Element& form, Overlay overlay, Animate animate)
 
 void Application::push_overlay(Element& form)
 {
-    running_transition.reset();
+    end_transition();
     StackEntry top = stack.back();
     if (!top.overlay)
         snapshot_form(*top.form);
@@ -130,7 +130,7 @@ void Application::push_overlay(Element& form)
 
 void Application::push_plain(Element& form, bool animate)
 {
-    running_transition.reset();
+    end_transition();
     if (animate && form.visibility_animation() != nullptr)
         running_transition = form.visibility_animation()->clone();
     StackEntry top = stack.back();
@@ -152,24 +152,37 @@ void Application::push_plain(Element& form, bool animate)
         top.form->set_visible(false);
         form.set_visible(true);
     }
-    if (running_transition != nullptr) {
-        RenderSurface from = snapshot_copy();
-        start_transition(from, 1, form);
-    }
+    if (running_transition != nullptr)
+        start_transition(snapshot_copy(), 1, form);
 }
 
-RenderSurface Application::snapshot_copy() const
+RenderSurface& Application::snapshot_copy()
 {
-    RenderSurface copy(snapshot_surface.size());
+    spare_from.recreate(snapshot_surface.size());
     if (snapshot_surface.view() != nullptr)
-        snapshot_surface.draw(copy, {0, 0}, CopyOp());
-    return copy;
+        snapshot_surface.draw(spare_from, {0, 0}, CopyOp());
+    return spare_from;
 }
 
 void Application::start_transition(RenderSurface& from, int direction, Element& to)
 {
-    RenderSurface& to_surface = to.render_cache();
-    running_transition->start(&from, direction, &to_surface);
+    // The memory of the last transition: the form's cache is made in it, and the transition
+    // gives the snapshot the rest in exchange for its pixels, so neither is made anew.
+    if (&from != &spare_from)
+        running_transition->from().swap(spare_from);
+    to.offer_cache_memory(spare_to);
+    running_transition->start(&from, direction, &to.render_cache());
+}
+
+void Application::end_transition()
+{
+    if (running_transition == nullptr)
+        return;
+    running_transition->from().empty_keeping_memory();
+    running_transition->to().empty_keeping_memory();
+    spare_from.swap(running_transition->from());
+    spare_to.swap(running_transition->to());
+    running_transition.reset();
 }
 
 bool Application::remove_form(Element& form, Animate animate)
@@ -196,7 +209,7 @@ void Application::remove_top(Element& form, bool animate)
     stack.pop_back();
     if (stack.empty())
         return;
-    running_transition.reset();
+    end_transition();
     StackEntry top = stack.back();
     if (was_overlay) {
         form.set_visible(false);
@@ -223,8 +236,7 @@ void Application::remove_top(Element& form, bool animate)
             // The transition takes the pixels it is given; an overlay on top still needs the
             // snapshot as its dimmed background once the transition is over.
             if (top.overlay) {
-                RenderSurface from = snapshot_copy();
-                start_transition(from, -1, form);
+                start_transition(snapshot_copy(), -1, form);
             } else {
                 start_transition(snapshot_surface, -1, form);
             }
@@ -239,7 +251,7 @@ void Application::animate(double dt)
     if (running_transition != nullptr) {
         running_transition->advance(dt);
         if (running_transition->finished())
-            running_transition.reset();
+            end_transition();
         repaint = true;
         if (running_transition != nullptr)
             return;

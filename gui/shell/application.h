@@ -92,7 +92,8 @@ private:
     void push_plain(Element& form, bool animate);
     void remove_top(Element& form, bool animate);
     void start_transition(RenderSurface& from, int direction, Element& to);
-    RenderSurface snapshot_copy() const;
+    void end_transition();
+    RenderSurface& snapshot_copy();
     void paint_stack(RenderTarget& target);
     void draw_frame_time(RenderTarget& target);
     Pair client_size() const;
@@ -106,6 +107,10 @@ private:
     RenderSurface snapshot_surface;
     int fade = full_brightness;
     std::unique_ptr<Transition> running_transition;
+    // The memory of the last transition's two surfaces, handed to the next one so that starting
+    // a transition makes no new full-screen surface.
+    RenderSurface spare_from;
+    RenderSurface spare_to;
     std::unique_ptr<GameBase> shell;
     Font font;
     std::deque<platform::DWORD> frame_samples;

@@ -3,6 +3,7 @@
 #include "platform/device_root.h"
 #include "platform/utf16.h"
 
+#include <mutex>
 #include <sys/stat.h>
 #include <vector>
 
@@ -60,11 +61,10 @@ bool is_reachable(const fs::path& root, const fs::path& path)
 
 // The entry of `folder` named `name` without regard to case: the exact name when it exists,
 // otherwise the first match in name order so that the answer never depends on the directory's
-// own order.
-std::optional<std::string> find_entry(const fs::path& folder, std::u16string_view name)
+// own order. `info` is the entry's own status (not its link's target).
+std::optional<std::string> find_entry(const fs::path& folder, std::u16string_view name, struct stat& info)
 {
     std::string exact = utf16_to_utf8(name);
-    struct stat info { };
     if (lstat((folder / exact).c_str(), &info) == 0)
         return exact;
     std::optional<std::string> best;
@@ -74,20 +74,45 @@ std::optional<std::string> find_entry(const fs::path& folder, std::u16string_vie
         if (equal_ignoring_case(utf8_to_utf16(candidate), name) && (!best || candidate < *best))
             best = candidate;
     }
+    if (best && lstat((folder / *best).c_str(), &info) != 0)
+        return std::nullopt;
     return best;
+}
+
+// The real path of the root, found again only when the process moves to another root: every
+// file the programs open is mapped, and the root's own path does not change under them.
+std::optional<fs::path> real_root()
+{
+    static std::mutex lock;
+    static std::uint64_t generation = 0;
+    static fs::path known_root;
+    static fs::path known_real;
+    fs::path root_dir = device_root();
+    std::lock_guard guard(lock);
+    if (!known_real.empty() && generation == device_root_generation() && known_root == root_dir)
+        return known_real;
+    const std::uint64_t now = device_root_generation();
+    std::error_code error;
+    fs::path real = fs::canonical(root_dir, error);
+    if (error)
+        return std::nullopt;
+    generation = now;
+    known_root = root_dir;
+    known_real = real;
+    return real;
 }
 
 } // namespace
 
 std::optional<MappedPath> map_ce_path(std::u16string_view ce_path)
 {
-    fs::path root_dir = device_root();
-    std::error_code error;
-    fs::path root = fs::canonical(root_dir, error);
-    if (error) {
+    auto real = real_root();
+    if (!real) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return std::nullopt;
     }
+    const fs::path& root = *real;
+    std::error_code error;
 
     auto parts = split_components(ce_path);
     fs::path current = root;
@@ -112,7 +137,8 @@ std::optional<MappedPath> map_ce_path(std::u16string_view ce_path)
             SetLastError(last ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
             return std::nullopt;
         }
-        auto entry = find_entry(current, part);
+        struct stat info { };
+        auto entry = find_entry(current, part, info);
         if (!entry) {
             if (last)
                 return MappedPath {current / utf16_to_utf8(part), false};
@@ -120,8 +146,7 @@ std::optional<MappedPath> map_ce_path(std::u16string_view ce_path)
             return std::nullopt;
         }
         fs::path next = current / *entry;
-        struct stat info { };
-        bool is_link = lstat(next.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+        bool is_link = S_ISLNK(info.st_mode);
         if (is_link) {
             // A link counts only when it stays inside the root.
             fs::path target = fs::canonical(next, error);
@@ -135,7 +160,8 @@ std::optional<MappedPath> map_ce_path(std::u16string_view ce_path)
         }
         if (last)
             return MappedPath {next, true};
-        if (!fs::is_directory(next, error)) {
+        // A plain entry's own status tells whether it is a folder; a link's target is asked.
+        if (is_link ? !fs::is_directory(next, error) : !S_ISDIR(info.st_mode)) {
             SetLastError(ERROR_PATH_NOT_FOUND);
             return std::nullopt;
         }

@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_SIZES_H
 #include FT_SYNTHESIS_H
 
 #include <algorithm>
@@ -56,10 +57,17 @@ public:
     }
     ~Fonts()
     {
+        // FreeType frees every face and size with the library; a font still held elsewhere
+        // must not free its own again.
+        for (auto& [key, instance] : instances)
+            instance->forget_freetype();
+        instances.clear();
         if (config)
             FcConfigDestroy(config);
         FT_Done_FreeType(library);
     }
+    Fonts(const Fonts&) = delete;
+    Fonts& operator=(const Fonts&) = delete;
 
     bool match(const std::string& family, bool bold, bool italic, FontFile& out)
     {
@@ -109,11 +117,28 @@ public:
         return ok;
     }
 
+    // The face of a font file, opened on first use and then shared by every size and style
+    // made from it; null when the file cannot be opened.
+    FT_Face face(const FontFile& file)
+    {
+        auto key = std::make_pair(file.path, file.index);
+        if (auto it = faces.find(key); it != faces.end())
+            return it->second;
+        FT_Face opened = nullptr;
+        if (FT_New_Face(library, file.path.c_str(), file.index, &opened) != 0)
+            return nullptr;
+        faces.emplace(std::move(key), opened);
+        return opened;
+    }
+
     std::mutex lock;
     FT_Library library = nullptr;
     FcConfig* config = nullptr;
     std::map<std::tuple<std::string, bool, bool>, FontFile> files;
-    std::map<std::tuple<std::string, int, int, bool, bool, bool>, std::weak_ptr<FaceInstance>> instances;
+    std::map<std::pair<std::string, int>, FT_Face> faces;
+    // Instances live as long as the process: a skin reload makes the same fonts again, and
+    // finds them here with their glyphs already drawn.
+    std::map<std::tuple<std::string, int, int, bool, bool, bool>, std::shared_ptr<FaceInstance>> instances;
 };
 
 Fonts& fonts()
@@ -125,14 +150,16 @@ Fonts& fonts()
 } // namespace
 
 struct FaceInstance::Impl {
+    // Shared with every other instance of the same file; this instance's pixel size is its own.
     FT_Face face = nullptr;
+    FT_Size size = nullptr;
     bool embolden = false;
     bool oblique = false;
 
     ~Impl()
     {
-        if (face)
-            FT_Done_Face(face);
+        if (size)
+            FT_Done_Size(size);
     }
 };
 
@@ -141,6 +168,12 @@ FaceInstance::FaceInstance(std::unique_ptr<Impl> impl)
     , low(256)
     , low_ready(256, false)
 {
+}
+
+void FaceInstance::forget_freetype()
+{
+    freetype->size = nullptr;
+    freetype->face = nullptr;
 }
 
 FaceInstance::~FaceInstance()
@@ -165,15 +198,18 @@ std::shared_ptr<FaceInstance> FaceInstance::open(const LOGFONTW& font)
     auto key = std::make_tuple(
         file.path, file.index, static_cast<int>(font.lfHeight), bold, italic, font.lfUnderline != 0);
     if (auto it = all.instances.find(key); it != all.instances.end())
-        if (auto alive = it->second.lock())
-            return alive;
+        return it->second;
 
+    FT_Face face = all.face(file);
+    if (!face)
+        return nullptr;
     auto impl = std::make_unique<Impl>();
-    if (FT_New_Face(all.library, file.path.c_str(), file.index, &impl->face) != 0) {
-        impl->face = nullptr;
+    impl->face = face;
+    if (FT_New_Size(face, &impl->size) != 0) {
+        impl->size = nullptr;
         return nullptr;
     }
-    FT_Face face = impl->face;
+    FT_Activate_Size(impl->size);
     int em = default_em_pixels;
     if (font.lfHeight < 0)
         em = -font.lfHeight;
@@ -211,6 +247,7 @@ Glyph FaceInstance::render(char32_t code_point)
     std::lock_guard guard(fonts().lock);
     Glyph glyph;
     FT_Face face = freetype->face;
+    FT_Activate_Size(freetype->size);
     if (FT_Load_Char(face, code_point, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0)
         return glyph;
     FT_GlyphSlot slot = face->glyph;

@@ -33,6 +33,8 @@ public:
     static std::shared_ptr<FaceInstance> open(const LOGFONTW& font);
 
     const Glyph& glyph(char32_t code_point);
+    // The font library is going away and takes this face's FreeType objects with it.
+    void forget_freetype();
 
     int ascent() const { return ascent_pixels; }
     int descent() const { return descent_pixels; }

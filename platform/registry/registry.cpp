@@ -7,7 +7,6 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -19,15 +18,26 @@ struct OpenKey {
     REGSAM access = 0;
 };
 
-// Open keys of this process. Handle values are never reused, so a closed handle stays closed.
+// Open keys of this process, in slots that are used again, so that opening and closing a key
+// allocates nothing once the table has grown to the most keys open at a time. A handle carries
+// its slot and a serial number that is never used again, so a closed handle stays closed.
 class KeyTable {
 public:
     HKEY add(OpenKey key)
     {
         std::lock_guard guard(lock);
-        std::uintptr_t value = next;
-        next += 4;
-        keys.emplace(value, key);
+        std::size_t slot = 0;
+        if (free_slots.empty()) {
+            if (slots.size() > slot_mask)
+                return nullptr;
+            slot = slots.size();
+            slots.push_back({});
+        } else {
+            slot = free_slots.back();
+            free_slots.pop_back();
+        }
+        const std::uintptr_t value = ((next_serial++ << slot_bits) | slot) << 2;
+        slots[slot] = {value, key};
         return reinterpret_cast<HKEY>(value);
     }
 
@@ -37,22 +47,46 @@ public:
         if (value >= 0x80000000 && value <= 0x80000003)
             return OpenKey {RegistryStore::root_id(handle), KEY_ALL_ACCESS};
         std::lock_guard guard(lock);
-        auto found = keys.find(value);
-        if (found == keys.end())
+        Slot* found = slot_of(value);
+        if (!found)
             return std::nullopt;
-        return found->second;
+        return found->key;
     }
 
     bool remove(HKEY handle)
     {
         std::lock_guard guard(lock);
-        return keys.erase(reinterpret_cast<std::uintptr_t>(handle)) != 0;
+        Slot* found = slot_of(reinterpret_cast<std::uintptr_t>(handle));
+        if (!found)
+            return false;
+        found->handle = 0;
+        free_slots.push_back(static_cast<std::size_t>(found - slots.data()));
+        return true;
     }
 
 private:
+    struct Slot {
+        std::uintptr_t handle = 0;
+        OpenKey key;
+    };
+    // A handle is (serial, slot) shifted past the low two bits; serials start high enough that
+    // every handle lies above the root keys' values.
+    static constexpr int slot_bits = 20;
+    static constexpr std::uintptr_t slot_mask = (std::uintptr_t {1} << slot_bits) - 1;
+    static_assert(sizeof(std::uintptr_t) == 8, "handles take 64 bits");
+
+    Slot* slot_of(std::uintptr_t value)
+    {
+        const std::size_t slot = (value >> 2) & slot_mask;
+        if (value == 0 || slot >= slots.size() || slots[slot].handle != value)
+            return nullptr;
+        return &slots[slot];
+    }
+
     std::mutex lock;
-    std::unordered_map<std::uintptr_t, OpenKey> keys;
-    std::uintptr_t next = 0x1000;
+    std::vector<Slot> slots;
+    std::vector<std::size_t> free_slots;
+    std::uintptr_t next_serial = std::uintptr_t {1} << 12;
 };
 
 KeyTable& key_table()
@@ -61,23 +95,30 @@ KeyTable& key_table()
     return instance;
 }
 
-// The names of a subkey path. A path may end with a separator, but one that begins with a
-// separator or holds two together names no key: nothing.
-std::optional<std::vector<std::u16string_view>> key_names(LPCWSTR subkey)
+// Calls the visitor with each name of a subkey path in turn until it returns false; the names
+// are separated by \ and empty ones are skipped. False when the visitor stopped the walk.
+template<typename Visit> bool for_each_key_name(LPCWSTR subkey, Visit&& visit)
 {
-    std::vector<std::u16string_view> names;
     std::u16string_view path = subkey ? subkey : u"";
     std::size_t start = 0;
     for (std::size_t i = 0; i <= path.size(); ++i) {
         if (i == path.size() || path[i] == u'\\') {
-            if (i > start)
-                names.push_back(path.substr(start, i - start));
-            else if (i < path.size())
-                return std::nullopt;
+            if (i > start && !visit(path.substr(start, i - start)))
+                return false;
             start = i + 1;
         }
     }
-    return names;
+    return true;
+}
+
+// A path may end with a separator, but one that begins with a separator or holds two together
+// names no key.
+bool is_valid_key_path(LPCWSTR subkey)
+{
+    std::u16string_view path = subkey ? subkey : u"";
+    if (!path.empty() && path.front() == u'\\')
+        return false;
+    return path.find(u"\\\\") == std::u16string_view::npos;
 }
 
 // A text is kept with its terminator, so that every reader finds one.
@@ -114,17 +155,14 @@ LONG open_or_create(HKEY parent, LPCWSTR subkey, REGSAM access, HKEY* result, DW
     auto store = RegistryStore::acquire();
     if (!store)
         return ERROR_GEN_FAILURE;
-    auto path = key_names(subkey);
-    if (!path)
+    if (!is_valid_key_path(subkey))
         return ERROR_BAD_PATHNAME;
-    const auto& names = *path;
     // Most opens find every key: they walk without writing anything.
     std::optional<KeyId> id = base->id;
-    for (auto name : names) {
+    for_each_key_name(subkey, [&](std::u16string_view name) {
         id = store->find_child(*id, name);
-        if (!id)
-            break;
-    }
+        return id.has_value();
+    });
     bool created = false;
     if (!id && !create)
         return ERROR_FILE_NOT_FOUND;
@@ -133,12 +171,13 @@ LONG open_or_create(HKEY parent, LPCWSTR subkey, REGSAM access, HKEY* result, DW
         if (!store->begin())
             return ERROR_GEN_FAILURE;
         id = base->id;
-        for (auto name : names) {
+        bool made = for_each_key_name(subkey, [&](std::u16string_view name) {
             id = store->create_child(*id, name, created);
-            if (!id) {
-                store->rollback();
-                return ERROR_GEN_FAILURE;
-            }
+            return id.has_value();
+        });
+        if (!made) {
+            store->rollback();
+            return ERROR_GEN_FAILURE;
         }
         if (!store->commit())
             return ERROR_GEN_FAILURE;
@@ -146,7 +185,7 @@ LONG open_or_create(HKEY parent, LPCWSTR subkey, REGSAM access, HKEY* result, DW
     if (disposition)
         *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     *result = key_table().add({*id, access});
-    return ERROR_SUCCESS;
+    return *result ? ERROR_SUCCESS : ERROR_OUTOFMEMORY;
 }
 
 // Copies a stored value out as the query calls do: the size needed always, the bytes when the
@@ -220,7 +259,7 @@ LONG RegQueryValueEx(HKEY key, LPCWSTR name, DWORD*, DWORD* type, BYTE* data, DW
     if (!store)
         return ERROR_GEN_FAILURE;
     bool failed = false;
-    auto value = store->value(open->id, value_name(name), failed);
+    const StoredValue* value = store->value(open->id, value_name(name), failed);
     if (failed)
         return ERROR_GEN_FAILURE;
     if (!value) {
@@ -271,6 +310,14 @@ LONG RegDeleteValue(HKEY key, LPCWSTR name)
     bool failed = false;
     bool deleted = store->delete_value(open->id, value_name(name), failed);
     return failed ? ERROR_GEN_FAILURE : deleted ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+}
+
+std::optional<std::uint64_t> registry_changes()
+{
+    auto store = RegistryStore::acquire();
+    if (!store)
+        return std::nullopt;
+    return store->changes();
 }
 
 LONG RegEnumValue(

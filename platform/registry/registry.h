@@ -6,6 +6,9 @@
 
 #include "platform/types.h"
 
+#include <cstdint>
+#include <optional>
+
 namespace platform {
 
 inline HKEY const HKEY_CLASSES_ROOT = reinterpret_cast<HKEY>(std::uintptr_t {0x80000000});
@@ -57,5 +60,10 @@ LONG RegEnumValue(HKEY key, DWORD index, LPWSTR name, DWORD* name_length, DWORD*
     BYTE* data, DWORD* size);
 LONG RegEnumKeyEx(HKEY key, DWORD index, LPWSTR name, DWORD* name_length, DWORD* reserved, LPWSTR key_class,
     DWORD* class_length, FILETIME* last_write);
+
+// Host side: the count of registry changes made by every process of the current root, none
+// while one is under way or when changes cannot be counted. A caller may keep what it read
+// from the registry for as long as the count it read before stays the same.
+std::optional<std::uint64_t> registry_changes();
 
 } // namespace platform

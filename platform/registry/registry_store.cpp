@@ -51,9 +51,19 @@ public:
     }
     std::vector<BYTE> blob(int column)
     {
+        std::vector<BYTE> out;
+        blob_into(column, out);
+        return out;
+    }
+    // Into the caller's buffer, whose memory is kept for the next value.
+    void blob_into(int column, std::vector<BYTE>& out)
+    {
         const auto* bytes = static_cast<const BYTE*>(sqlite3_column_blob(stmt, column));
         int size = sqlite3_column_bytes(stmt, column);
-        return bytes ? std::vector<BYTE>(bytes, bytes + size) : std::vector<BYTE> {};
+        if (bytes)
+            out.assign(bytes, bytes + size);
+        else
+            out.clear();
     }
 
 private:
@@ -67,6 +77,11 @@ private:
         // An empty value is still a value: a zero-length blob, never NULL.
         sqlite3_bind_blob(stmt, index, value.empty() ? "" : static_cast<const void*>(value.data()),
             static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    }
+    void bind_one(int index, const std::pair<const BYTE*, DWORD>& value)
+    {
+        sqlite3_bind_blob(stmt, index, value.second == 0 ? "" : static_cast<const void*>(value.first),
+            static_cast<int>(value.second), SQLITE_TRANSIENT);
     }
 
     sqlite3_stmt* stmt = nullptr;
@@ -109,9 +124,33 @@ std::string folded(std::u16string_view name)
     return utf16_to_utf8(fold_case(name));
 }
 
+} // namespace
+
+std::size_t NameUnderHash::operator()(const NameUnder& entry) const
+{
+    std::uint64_t hash = 14695981039346656037ull ^ static_cast<std::uint64_t>(entry.key);
+    for (char16_t unit : entry.name) {
+        hash ^= fold_case(unit);
+        hash *= 1099511628211ull;
+    }
+    return static_cast<std::size_t>(hash);
+}
+
+bool NameUnderEqual::operator()(const NameUnder& a, const NameUnder& b) const
+{
+    return a.key == b.key && equal_ignoring_case(a.name, b.name);
+}
+
+namespace {
+
+// More values than any program reads; past it the kept values start again from none.
+constexpr std::size_t most_kept_values = 4096;
+
 struct Cache {
     std::mutex lock;
     fs::path path;
+    // The root the store was opened for, as device_root_generation counts roots.
+    std::uint64_t root_generation = 0;
     std::unique_ptr<RegistryStore> store;
 };
 
@@ -123,8 +162,9 @@ Cache& cache()
 
 } // namespace
 
-RegistryStore::RegistryStore(sqlite3* db)
+RegistryStore::RegistryStore(sqlite3* db, const fs::path& path)
     : db(db)
+    , generation(std::make_unique<SharedGeneration>(fs::path(path).replace_filename("registry.generation")))
     , find_child_sql(
           std::make_unique<Statement>(db, "SELECT id FROM reg_keys WHERE parent = ?1 AND folded = ?2"))
     , insert_child_sql(std::make_unique<Statement>(
@@ -207,7 +247,7 @@ std::unique_ptr<RegistryStore> RegistryStore::open(const fs::path& path)
         sqlite3_close(db);
         return nullptr;
     }
-    std::unique_ptr<RegistryStore> store(new RegistryStore(db));
+    std::unique_ptr<RegistryStore> store(new RegistryStore(db, path));
     for (auto* statement : {store->find_child_sql.get(), store->insert_child_sql.get(),
              store->value_sql.get(), store->set_value_sql.get(), store->delete_value_sql.get(),
              store->value_at_sql.get(), store->child_at_sql.get(), store->begin_sql.get(),
@@ -222,7 +262,12 @@ RegistryStore::Locked RegistryStore::acquire()
 {
     auto& c = cache();
     std::unique_lock guard(c.lock);
+    // The root's path is built only when the process may have moved to another root.
+    const std::uint64_t root_generation = device_root_generation();
+    if (c.store && root_generation == c.root_generation)
+        return Locked {std::move(guard), c.store.get()};
     fs::path path = device_root() / ".host" / "registry.db";
+    c.root_generation = root_generation;
     if (!c.store || path != c.path) {
         c.store.reset();
         std::error_code error;
@@ -243,16 +288,15 @@ KeyId RegistryStore::root_id(HKEY root)
 
 std::optional<KeyId> RegistryStore::find_child(KeyId parent, std::u16string_view name)
 {
-    auto entry = std::make_pair(parent, folded(name));
-    if (auto known = known_children.find(entry); known != known_children.end())
+    if (auto known = known_children.find(NameUnder {parent, name}); known != known_children.end())
         return known->second;
-    auto& s = find_child_sql->bind(parent, entry.second);
+    auto& s = find_child_sql->bind(parent, folded(name));
     std::optional<KeyId> id;
     if (s.step() == SQLITE_ROW)
         id = s.integer(0);
     s.reset();
     if (id && !in_transaction)
-        known_children.emplace(std::move(entry), *id);
+        known_children.emplace(KeptName {parent, std::u16string(name)}, *id);
     return id;
 }
 
@@ -292,29 +336,80 @@ void RegistryStore::rollback()
     in_transaction = false;
 }
 
-std::optional<StoredValue> RegistryStore::value(KeyId key, std::u16string_view name, bool& failed)
+RegistryStore::KeptValue& RegistryStore::read_into(
+    KeptValue& kept, KeyId key, std::u16string_view name, bool& failed)
 {
+    // Counted before the query: a change that begins meanwhile makes the count differ.
+    const auto stamp = changes();
     auto& s = value_sql->bind(key, folded(name));
-    return value_row(s, failed);
+    int rc = s.step();
+    kept.present = rc == SQLITE_ROW;
+    if (kept.present) {
+        kept.value.name = s.text(0);
+        kept.value.type = static_cast<DWORD>(s.integer(1));
+        s.blob_into(2, kept.value.data);
+    }
+    failed = rc != SQLITE_ROW && rc != SQLITE_DONE;
+    s.reset();
+    kept.current = stamp.has_value() && !failed;
+    kept.read_at = stamp.value_or(0);
+    return kept;
+}
+
+const StoredValue* RegistryStore::value(KeyId key, std::u16string_view name, bool& failed)
+{
+    failed = false;
+    auto found = kept_values.find(NameUnder {key, name});
+    if (found != kept_values.end()) {
+        KeptValue& kept = found->second;
+        if (!kept.current || changes() != kept.read_at)
+            read_into(kept, key, name, failed);
+        return kept.present && !failed ? &kept.value : nullptr;
+    }
+    if (kept_values.size() >= most_kept_values)
+        kept_values.clear();
+    KeptValue& kept = kept_values[KeptName {key, std::u16string(name)}];
+    read_into(kept, key, name, failed);
+    return kept.present && !failed ? &kept.value : nullptr;
+}
+
+template<typename Write> bool RegistryStore::change(Write&& write)
+{
+    // The write lock is taken first, so that the change is counted by one writer at a time.
+    if (!begin())
+        return false;
+    generation->begin_change();
+    bool done = write();
+    if (done)
+        done = commit();
+    else
+        rollback();
+    generation->end_change();
+    return done;
 }
 
 bool RegistryStore::set_value(KeyId key, std::u16string_view name, DWORD type, const BYTE* data, DWORD size)
 {
-    std::vector<BYTE> bytes(data, data + size);
-    auto& s
-        = set_value_sql->bind(key, utf16_to_utf8(name), folded(name), static_cast<long long>(type), bytes);
-    int rc = s.step();
-    s.reset();
-    return rc == SQLITE_DONE;
+    return change([&] {
+        auto& s = set_value_sql->bind(key, utf16_to_utf8(name), folded(name), static_cast<long long>(type),
+            std::pair<const BYTE*, DWORD> {data, size});
+        int rc = s.step();
+        s.reset();
+        return rc == SQLITE_DONE;
+    });
 }
 
 bool RegistryStore::delete_value(KeyId key, std::u16string_view name, bool& failed)
 {
-    auto& s = delete_value_sql->bind(key, folded(name));
-    int rc = s.step();
-    s.reset();
-    failed = rc != SQLITE_DONE;
-    return !failed && sqlite3_changes(db) > 0;
+    bool deleted = false;
+    failed = !change([&] {
+        auto& s = delete_value_sql->bind(key, folded(name));
+        int rc = s.step();
+        s.reset();
+        deleted = rc == SQLITE_DONE && sqlite3_changes(db) > 0;
+        return rc == SQLITE_DONE;
+    });
+    return !failed && deleted;
 }
 
 std::optional<StoredValue> RegistryStore::value_at(KeyId key, DWORD index, bool& failed)

@@ -1,10 +1,12 @@
 #include "platform/registry/registry.h"
 
 #include "platform/device_root.h"
+#include "platform/shared_generation.h"
 #include "support/child_process.h"
 #include "support/temp_device_root.h"
 
 #include <cstring>
+#include <sqlite3.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -292,6 +294,111 @@ TEST_F(RegistryTest, processes_opening_a_new_root_at_once_all_write)
     }
     set_device_root(device_root.path());
     EXPECT_EQ(failed, 0);
+}
+
+// Runs only inside the child that the coherence test starts.
+TEST(RegistryChild, overwrites_deletes_and_adds_values)
+{
+    if (!test_support::is_child_run())
+        GTEST_SKIP() << "runs as the child of a_write_in_another_process_is_seen_by_the_next_read";
+    HKEY key = create(HKEY_CURRENT_USER, u"Software\\Hemlo");
+    set_dword(key, u"Kept", 2);
+    ASSERT_EQ(RegDeleteValue(key, u"Gone"), ERROR_SUCCESS);
+    set_sz(key, u"Added", u"new");
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, a_write_in_another_process_is_seen_by_the_next_read)
+{
+    HKEY key = create(HKEY_CURRENT_USER, u"Software\\Hemlo");
+    set_dword(key, u"Kept", 1);
+    set_dword(key, u"Gone", 1);
+    // Read first, so that this process has all three values, the missing one too, at hand.
+    EXPECT_EQ(get_dword(key, u"Kept"), 1u);
+    EXPECT_EQ(get_dword(key, u"Gone"), 1u);
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueEx(key, u"Added", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+
+    auto child = test_support::run_test_in_child(
+        "RegistryChild.overwrites_deletes_and_adds_values", device_root.path());
+    ASSERT_EQ(child.exit_code, 0) << child.output;
+    EXPECT_EQ(child.output.find("SKIPPED"), std::string::npos) << child.output;
+
+    EXPECT_EQ(get_dword(key, u"kept"), 2u);
+    EXPECT_EQ(RegQueryValueEx(key, u"Gone", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegQueryValueEx(key, u"Added", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, 8u);
+    RegCloseKey(key);
+}
+
+// A writer that died after its commit but before it counted the change as done leaves the
+// count unsettled; readers must then go back to the database rather than trust what they hold.
+TEST_F(RegistryTest, a_change_left_unfinished_by_a_dead_writer_sends_reads_to_the_database)
+{
+    HKEY key = create(HKEY_CURRENT_USER, u"Software\\Hemlo");
+    set_dword(key, u"Level", 1);
+    EXPECT_EQ(get_dword(key, u"Level"), 1u);
+
+    SharedGeneration counts(host_dir() / "registry.generation");
+    counts.begin_change();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((host_dir() / "registry.db").c_str(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE reg_values SET data = x'05000000' WHERE folded = 'level'", nullptr,
+                  nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+    EXPECT_EQ(get_dword(key, u"Level"), 5u);
+
+    // The next writer settles the count, and reads are kept again from then on.
+    set_dword(key, u"Level", 6);
+    EXPECT_TRUE(registry_changes().has_value());
+    EXPECT_EQ(get_dword(key, u"Level"), 6u);
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, a_closed_handle_stays_closed_when_its_slot_is_used_again)
+{
+    HKEY first = create(HKEY_CURRENT_USER, u"Software\\Hemlo");
+    ASSERT_EQ(RegCloseKey(first), ERROR_SUCCESS);
+    HKEY second = create(HKEY_CURRENT_USER, u"Software\\Hemlo");
+    EXPECT_NE(first, second);
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueEx(first, u"Any", nullptr, nullptr, nullptr, &size), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(RegCloseKey(first), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(RegCloseKey(second), ERROR_SUCCESS);
+}
+
+using SharedGenerationTest = test_support::DeviceRootTest;
+
+TEST_F(SharedGenerationTest, counts_changes_seen_by_every_mapping_and_settles_one_left_unfinished)
+{
+    const auto file = host_dir() / "test.generation";
+    SharedGeneration writer(file);
+    SharedGeneration reader(file);
+    EXPECT_EQ(reader.stable(), 0u);
+    writer.begin_change();
+    EXPECT_EQ(reader.stable(), std::nullopt) << "nothing read during a change may be kept";
+    writer.end_change();
+    EXPECT_EQ(reader.stable(), 1u);
+
+    writer.begin_change();
+    // The writer dies here; the next one, holding the writers' lock, settles the count.
+    SharedGeneration next(file);
+    EXPECT_EQ(reader.stable(), std::nullopt);
+    next.begin_change();
+    next.end_change();
+    ASSERT_TRUE(reader.stable().has_value());
+    EXPECT_GT(*reader.stable(), 2u);
+}
+
+TEST(SharedGeneration, a_counter_that_cannot_be_mapped_is_never_stable)
+{
+    SharedGeneration missing("/nonexistent-folder/x.generation");
+    EXPECT_EQ(missing.stable(), std::nullopt);
+    missing.begin_change();
+    missing.end_change();
+    EXPECT_EQ(missing.stable(), std::nullopt);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "gui/graphics/colour.h"
 #include "gui/graphics/pixel_ops.h"
+#include "platform/fail_switch.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -110,6 +111,48 @@ TEST_F(FormStackTest, plain_push_and_remove_with_transition_take_over_painting_u
     app->animate(0.1);
     EXPECT_EQ(app->transition(), nullptr);
     EXPECT_EQ(paint(), red);
+}
+
+// Starting a transition makes no new full-screen surface once one has run: with new surfaces
+// refused, the next push and removal still play with both pictures, and an idle transition
+// is empty all the same.
+TEST_F(FormStackTest, transitions_after_the_first_play_in_the_memory_of_the_last)
+{
+    app->push_form(*form_a, Overlay::no, Animate::no);
+    paint();
+    auto play_to_the_end = [this] {
+        app->animate(0.1);
+        app->animate(0.1);
+        ASSERT_EQ(app->transition(), nullptr);
+    };
+    app->push_form(*form_b, Overlay::no, Animate::yes);
+    play_to_the_end();
+    paint();
+    ASSERT_TRUE(app->remove_form(*form_b, Animate::yes));
+    play_to_the_end();
+    paint();
+
+    const gui::Pair screen {app->client_rect().width, app->client_rect().height};
+    platform::ScopedFailure no_new_surfaces("CreateMemorySurface");
+    for (int round = 0; round < 2; ++round) {
+        app->push_form(*form_b, Overlay::no, Animate::yes);
+        ASSERT_NE(app->transition(), nullptr);
+        EXPECT_EQ(app->transition()->from().size(), screen);
+        EXPECT_EQ(app->transition()->to().size(), screen);
+        app->animate(0.05);
+        paint();
+        EXPECT_EQ(frame->row(160)[0], green) << "the new form comes in from the left";
+        EXPECT_EQ(frame->row(160)[239], red) << "the old form still shows at the right";
+        play_to_the_end();
+        EXPECT_EQ(paint(), green);
+
+        ASSERT_TRUE(app->remove_form(*form_b, Animate::yes));
+        ASSERT_NE(app->transition(), nullptr);
+        EXPECT_EQ(app->transition()->from().size(), screen);
+        EXPECT_EQ(app->transition()->to().size(), screen);
+        play_to_the_end();
+        EXPECT_EQ(paint(), red);
+    }
 }
 
 TEST_F(FormStackTest, removing_a_plain_form_under_an_overlay_snapshots_the_plain_form_below)

@@ -1,0 +1,87 @@
+#include "platform/host_settings.h"
+
+#include "platform/display/screen_geometry.h"
+#include "support/child_process.h"
+#include "support/temp_device_root.h"
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+using HostSettingsTest = test_support::DeviceRootTest;
+
+std::filesystem::path device_tool()
+{
+    auto build = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path();
+    return build / "tools" / "corvane-device" / "corvane-device";
+}
+
+TEST_F(HostSettingsTest, a_rotation_by_the_device_tool_is_seen_by_the_next_lookup)
+{
+    if (!std::filesystem::exists(device_tool()))
+        GTEST_SKIP() << "the device tool is not built beside the tests";
+    // Looked up first, so that this process holds the settings as they were.
+    ScreenGeometry before = current_screen_geometry();
+    EXPECT_EQ(before.width, 240);
+    EXPECT_EQ(before.orientation, 0);
+
+    auto tool
+        = test_support::run_child(device_tool(), {"--root", device_root.path().string(), "rotate", "1"});
+    ASSERT_EQ(tool.exit_code, 0) << tool.output;
+
+    ScreenGeometry after = current_screen_geometry();
+    EXPECT_EQ(after.orientation, 1);
+    EXPECT_EQ(after.width, 320);
+    EXPECT_EQ(after.height, 240);
+}
+
+TEST_F(HostSettingsTest, a_setting_written_here_is_seen_at_once_and_an_empty_value_removes_it)
+{
+    EXPECT_EQ(host_setting_int("screen_dpi", 96), 96);
+    ASSERT_TRUE(set_host_setting("screen_dpi", "192"));
+    EXPECT_EQ(host_setting_int("screen_dpi", 96), 192);
+    EXPECT_EQ(host_setting_or("screen_dpi", ""), "192");
+    ASSERT_TRUE(set_host_setting("screen_dpi", ""));
+    EXPECT_EQ(host_setting("screen_dpi"), std::nullopt);
+}
+
+// Runs only inside the children of concurrent_writers_in_two_processes_lose_no_setting.
+TEST(HostSettingsChild, writes_twenty_settings)
+{
+    if (!test_support::is_child_run())
+        GTEST_SKIP() << "runs as a child of concurrent_writers_in_two_processes_lose_no_setting";
+    const char* prefix = std::getenv("CORVANE_TEST_PREFIX");
+    ASSERT_NE(prefix, nullptr);
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(set_host_setting(std::string(prefix) + std::to_string(i), "1"));
+}
+
+// Mended fault: every write reads, changes and replaces the whole file, so two processes
+// writing at once could each replace the other's change.
+TEST_F(HostSettingsTest, concurrent_writers_in_two_processes_lose_no_setting)
+{
+    std::vector<test_support::ChildResult> results(2);
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 2; ++w)
+        writers.emplace_back([&, w] {
+            results[static_cast<std::size_t>(w)] = test_support::run_test_in_child(
+                "HostSettingsChild.writes_twenty_settings", device_root.path(),
+                {std::string("CORVANE_TEST_PREFIX=writer") + std::to_string(w) + "_"});
+        });
+    for (auto& writer : writers)
+        writer.join();
+    for (const auto& result : results) {
+        ASSERT_EQ(result.exit_code, 0) << result.output;
+        ASSERT_EQ(result.output.find("SKIPPED"), std::string::npos) << result.output;
+    }
+    for (int w = 0; w < 2; ++w)
+        for (int i = 0; i < 20; ++i)
+            EXPECT_EQ(host_setting("writer" + std::to_string(w) + "_" + std::to_string(i)), "1");
+}
+
+} // namespace
