@@ -1,3 +1,11 @@
+# corvane_instrument(TARGET): in the fuzz build, a library carries libFuzzer's coverage, so
+# that the fuzzers are guided by the code they reach in it and not only by their harness.
+function(corvane_instrument target)
+  if(CORVANE_FUZZ)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
+endfunction()
+
 # corvane_library(NAME DIR [DEPS...]): one static library from every source of a folder.
 function(corvane_library name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
@@ -8,6 +16,7 @@ function(corvane_library name dir)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARGN})
+  corvane_instrument(${name})
 endfunction()
 
 # corvane_tests(NAME DIR [LIBS...]): one GoogleTest binary from every test source of a folder.

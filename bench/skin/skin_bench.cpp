@@ -1,12 +1,15 @@
 // Skin loading and lookups, and one frame of a form of about 200 elements, each beside a
 // reference measured in the same run: reading the file, std::map lookups, and filling the
-// screen once.
+// screen once. Opening a skin whose names all point into one long run is measured beside a
+// skin of the same size and tree whose names each have a run of their own.
 #include "gui/elements/color_element.h"
 #include "gui/elements/image_element.h"
 #include "gui/elements/node_registry.h"
 #include "gui/elements/progress_element.h"
 #include "gui/elements/text_element.h"
 #include "gui/skin/properties.h"
+#include "gui/skin/skin_bytes.h"
+#include "gui/skin/skin_image.h"
 #include "support/temp_device_root.h"
 
 #include <benchmark/benchmark.h>
@@ -73,6 +76,44 @@ void BM_LoadDefaultSkin(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LoadDefaultSkin);
+
+// 2 MiB: 32768 top-level nodes, then their names in the rest of the file.
+const std::vector<std::uint8_t>& long_names(test::NameLayout layout)
+{
+    constexpr std::size_t file_size = 2 << 20;
+    constexpr std::size_t count = 32768;
+    constexpr std::size_t tree_bytes
+        = count * (skin_format::tree_entry_size + skin_format::node_header_size) + skin_format::header_size;
+    static const std::vector<std::uint8_t> one_run
+        = test::long_names_skin(count, (file_size - tree_bytes) / 2, test::NameLayout::one_run);
+    static const std::vector<std::uint8_t> apart
+        = test::long_names_skin(count, (file_size - tree_bytes) / 2, test::NameLayout::apart);
+    return layout == test::NameLayout::one_run ? one_run : apart;
+}
+
+void open_benchmark(benchmark::State& state, test::NameLayout layout)
+{
+    const std::vector<std::uint8_t>& bytes = long_names(layout);
+    for (auto _ : state) {
+        SkinImage image;
+        if (!image.open(bytes.data(), bytes.size()))
+            state.SkipWithError("the skin does not open");
+        benchmark::DoNotOptimize(image.find_node(u"A"));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+void BM_OpenNamesApart_Reference(benchmark::State& state)
+{
+    open_benchmark(state, test::NameLayout::apart);
+}
+BENCHMARK(BM_OpenNamesApart_Reference)->Unit(benchmark::kMillisecond);
+
+void BM_OpenNamesInOneRun(benchmark::State& state)
+{
+    open_benchmark(state, test::NameLayout::one_run);
+}
+BENCHMARK(BM_OpenNamesInOneRun)->Unit(benchmark::kMillisecond);
 
 // The names are looked up as views, as find_node takes them: the transparent comparator
 // builds no string per look-up.
@@ -237,6 +278,7 @@ public:
     {
         const std::pair<const char*, const char*> pairs[] = {
             {"BM_LoadDefaultSkin", "BM_ReadSkinFile_Reference"},
+            {"BM_OpenNamesInOneRun", "BM_OpenNamesApart_Reference"},
             {"BM_FindNode", "BM_MapLookup_Reference"},
             {"BM_Frame200/240/320", "BM_FillScreen_Reference/240/320"},
             {"BM_Frame200Cached/240/320", "BM_FillScreen_Reference/240/320"},

@@ -28,6 +28,15 @@ inline constexpr int table_count = 6;
 
 inline constexpr std::size_t record_size[table_count] = {8, 8, 8, 4, 20, 8};
 
+// A top-level node lies at depth 0; deeper trees than this are refused, because element trees
+// are built by recursion.
+inline constexpr int max_depth = 64;
+
+// Every use of a shared node builds elements of its own, so a file of a few hundred bytes that
+// shares nodes level upon level could describe more elements than memory holds. No form comes
+// near this many under one node.
+inline constexpr std::uint32_t max_elements = 1 << 16;
+
 // Attribute names are addressed by a 16-bit offset.
 inline constexpr std::size_t name_limit = 65536;
 

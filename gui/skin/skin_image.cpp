@@ -2,18 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace gui {
 
 namespace fmt = skin_format;
-
-namespace {
-
-// Deeper trees than this are refused: element trees are built by recursion.
-constexpr int max_depth = 64;
-
-} // namespace
 
 std::uint16_t SkinImage::read_u16(const std::uint8_t* at)
 {
@@ -33,54 +28,97 @@ std::int32_t SkinImage::read_i32(const std::uint8_t* at)
     return out;
 }
 
-// Walks everything reachable from the header once. A budget of node visits keeps a file whose
-// offsets form cycles, or share nodes over and over, from running forever.
+// Walks everything reachable from the header in time linear in the size of the file, valid or
+// not: a name is terminated when a 0 unit lies at or after it, which one pass over the file
+// answers for every name; a node that many parents share is checked once; and records that the
+// tables of several nodes overlap on are checked once.
 struct SkinImage::Checker {
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t pictures;
-    std::size_t fonts;
-    std::size_t strings;
-    std::size_t budget;
-    std::vector<std::int32_t> nodes;
-    std::unordered_map<std::int64_t, bool> checked_names;
+    // The records of one table of a node, as file offsets.
+    struct Span {
+        int table = 0;
+        std::int64_t start = 0;
+        std::int64_t end = 0;
+    };
+
+    // A node whose subtree is being checked is on the path; reaching it again is a cycle.
+    struct Seen {
+        bool on_path = true;
+        int height = 0;
+        std::uint32_t elements = 1;
+    };
+
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    std::size_t pictures = 0;
+    std::size_t fonts = 0;
+    std::size_t strings = 0;
+    // The offsets of the last 0 unit at an even and at an odd offset; -1 for none.
+    std::int64_t last_zero[2] = {-1, -1};
+    std::unordered_map<std::int64_t, Seen> nodes;
+    std::vector<Span> spans;
+
+    Checker(const std::uint8_t* bytes, std::size_t length, std::size_t picture_count, std::size_t font_count,
+        std::size_t string_count)
+        : data(bytes)
+        , size(length)
+        , pictures(picture_count)
+        , fonts(font_count)
+        , strings(string_count)
+    {
+        find_last_zeros();
+    }
+
+    void find_last_zeros()
+    {
+        for (int parity = 0; parity < 2; ++parity) {
+            std::int64_t at = static_cast<std::int64_t>(size) - 2;
+            if ((at & 1) != parity)
+                --at;
+            for (; at >= 0; at -= 2)
+                if (read_u16(data + at) == 0) {
+                    last_zero[parity] = at;
+                    break;
+                }
+        }
+    }
 
     bool fits(std::int64_t offset, std::int64_t length) const
     {
         return offset >= 0 && length >= 0 && static_cast<std::uint64_t>(offset + length) <= size;
     }
 
-    // Names are shared by many records; each is scanned once.
-    bool terminated(std::int64_t offset)
-    {
-        auto [it, fresh] = checked_names.emplace(offset, false);
-        if (fresh)
-            for (std::int64_t at = offset; fits(at, 2); at += 2)
-                if (read_u16(data + at) == 0) {
-                    it->second = true;
-                    break;
-                }
-        return it->second;
-    }
+    bool terminated(std::int64_t offset) const { return offset >= 0 && offset <= last_zero[offset & 1]; }
 
-    bool node(std::int64_t offset, int depth)
+    // Null when the node, or anything beneath it, is malformed, lies too deep, leads back to
+    // itself or builds too many elements.
+    const Seen* node(std::int64_t offset, int depth)
     {
-        if (depth > max_depth || budget == 0 || !fits(offset, fmt::node_header_size))
-            return false;
-        --budget;
+        if (depth > fmt::max_depth || !fits(offset, fmt::node_header_size))
+            return nullptr;
+        auto [it, fresh] = nodes.try_emplace(offset);
+        Seen& seen = it->second;
+        if (!fresh)
+            return seen.on_path || depth + seen.height > fmt::max_depth ? nullptr : &seen;
         const std::uint8_t* at = data + offset;
         std::size_t children = read_u16(at + 14);
         if (!fits(
                 offset, static_cast<std::int64_t>(fmt::node_header_size + fmt::child_offset_size * children)))
-            return false;
+            return nullptr;
         for (int t = 0; t < fmt::table_count; ++t)
             if (!table(offset, t))
-                return false;
-        nodes.push_back(static_cast<std::int32_t>(offset));
-        for (std::size_t i = 0; i < children; ++i)
-            if (!node(read_i32(at + fmt::node_header_size + fmt::child_offset_size * i), depth + 1))
-                return false;
-        return true;
+                return nullptr;
+        for (std::size_t i = 0; i < children; ++i) {
+            const Seen* child
+                = node(read_i32(at + fmt::node_header_size + fmt::child_offset_size * i), depth + 1);
+            if (child == nullptr)
+                return nullptr;
+            seen.height = std::max(seen.height, child->height + 1);
+            seen.elements += child->elements;
+            if (seen.elements > fmt::max_elements)
+                return nullptr;
+        }
+        seen.on_path = false;
+        return &seen;
     }
 
     bool table(std::int64_t node, int t)
@@ -90,14 +128,39 @@ struct SkinImage::Checker {
         if (end < start
             || !fits(node + static_cast<std::int64_t>(start), static_cast<std::int64_t>(end - start)))
             return false;
-        std::size_t record = fmt::record_size[t];
-        for (std::size_t r = start; r + record <= end; r += record)
-            if (!attribute(data + node + r, static_cast<fmt::Table>(t)))
-                return false;
+        std::size_t whole = (end - start) / fmt::record_size[t] * fmt::record_size[t];
+        if (whole > 0)
+            spans.push_back({t, node + static_cast<std::int64_t>(start),
+                node + static_cast<std::int64_t>(start + whole)});
         return true;
     }
 
-    bool attribute(const std::uint8_t* at, fmt::Table t)
+    // Spans of one table type whose records line up are sorted together, so that each record
+    // is checked once however many spans hold it.
+    bool records()
+    {
+        auto key = [](const Span& s) {
+            return std::tuple(
+                s.table, s.start % static_cast<std::int64_t>(fmt::record_size[s.table]), s.start);
+        };
+        std::sort(spans.begin(), spans.end(), [&](const Span& a, const Span& b) { return key(a) < key(b); });
+        std::int64_t checked_to = 0;
+        for (std::size_t i = 0; i < spans.size(); ++i) {
+            const Span& span = spans[i];
+            auto record = static_cast<std::int64_t>(fmt::record_size[span.table]);
+            bool lined_up = i > 0 && spans[i - 1].table == span.table
+                && spans[i - 1].start % record == span.start % record;
+            if (!lined_up)
+                checked_to = span.start;
+            for (std::int64_t at = std::max(checked_to, span.start); at < span.end; at += record)
+                if (!attribute(data + at, static_cast<fmt::Table>(span.table)))
+                    return false;
+            checked_to = std::max(checked_to, span.end);
+        }
+        return true;
+    }
+
+    bool attribute(const std::uint8_t* at, fmt::Table t) const
     {
         if (!terminated(read_u16(at)))
             return false;
@@ -113,17 +176,20 @@ struct SkinImage::Checker {
         }
     }
 
+    // A search tree reaches each of its entries once.
     bool tree(std::int64_t root)
     {
+        std::unordered_set<std::int64_t> entries;
         std::vector<std::int64_t> pending;
         if (root != -1)
             pending.push_back(root);
         while (!pending.empty()) {
             std::int64_t entry = pending.back();
             pending.pop_back();
-            if (!fits(entry, fmt::tree_entry_size) || !terminated(read_i32(data + entry + 8)))
+            if (!entries.insert(entry).second || !fits(entry, fmt::tree_entry_size)
+                || !terminated(read_i32(data + entry + 8)))
                 return false;
-            if (!node(entry + static_cast<std::int64_t>(fmt::tree_entry_size), 0))
+            if (node(entry + static_cast<std::int64_t>(fmt::tree_entry_size), 0) == nullptr)
                 return false;
             for (int side = 0; side < 2; ++side) {
                 std::int32_t next = read_i32(data + entry + 4 * side);
@@ -131,7 +197,17 @@ struct SkinImage::Checker {
                     pending.push_back(next);
             }
         }
-        return true;
+        return records();
+    }
+
+    std::vector<std::int32_t> sorted_nodes() const
+    {
+        std::vector<std::int32_t> offsets;
+        offsets.reserve(nodes.size());
+        for (const auto& [offset, seen] : nodes)
+            offsets.push_back(static_cast<std::int32_t>(offset));
+        std::sort(offsets.begin(), offsets.end());
+        return offsets;
     }
 };
 
@@ -171,8 +247,7 @@ bool SkinImage::open(const std::uint8_t* bytes, std::size_t length)
         }
     }
 
-    Checker checker {bytes, length, groups[0].size(), groups[1].size(), groups[2].size(),
-        length / fmt::node_header_size + 1, {}, {}};
+    Checker checker(bytes, length, groups[0].size(), groups[1].size(), groups[2].size());
     std::int32_t root_offset = read_i32(bytes + fmt::root_offset_at);
     if (!checker.tree(root_offset))
         return false;
@@ -183,8 +258,7 @@ bool SkinImage::open(const std::uint8_t* bytes, std::size_t length)
     pictures = std::move(groups[0]);
     fonts = std::move(groups[1]);
     texts = std::move(groups[2]);
-    node_offsets = std::move(checker.nodes);
-    std::sort(node_offsets.begin(), node_offsets.end());
+    node_offsets = checker.sorted_nodes();
     return true;
 }
 

@@ -11,6 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
 
 namespace {
 
@@ -18,6 +21,50 @@ int usage()
 {
     std::fprintf(stderr, "usage: skinc [--bitmaps DIR] SOURCE OUTPUT\n");
     return 2;
+}
+
+int fault(const std::string& message)
+{
+    std::fprintf(stderr, "%s\n", message.c_str());
+    return 1;
+}
+
+// A directory opens and reads as an empty text, which would compile into an empty skin.
+bool read_source(const std::filesystem::path& input, std::string& text)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(input, error))
+        return false;
+    std::ifstream in(input, std::ios::binary);
+    if (!in)
+        return false;
+    std::stringstream content;
+    content << in.rdbuf();
+    text = content.str();
+    return true;
+}
+
+// The bytes go to OUTPUT.partial first, so that OUTPUT is either the old file or the whole new
+// one; the partial file never stays behind.
+bool write_output(const std::filesystem::path& output, const std::vector<std::uint8_t>& bytes)
+{
+    std::filesystem::path partial = output;
+    partial += ".partial";
+    bool written = false;
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        written = static_cast<bool>(out);
+    }
+    std::error_code error;
+    if (written)
+        std::filesystem::rename(partial, output, error);
+    if (!written || error) {
+        std::filesystem::remove(partial, error);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -37,34 +84,21 @@ int main(int argc, char** argv)
     if (bitmaps.empty())
         bitmaps = std::filesystem::path(input).parent_path();
 
-    std::ifstream in(input, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "%s: cannot be read\n", input.c_str());
-        return 1;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
+    std::error_code error;
+    if (std::filesystem::is_directory(input, error))
+        return fault(input + ": is a directory, not a skin source");
+    if (output.filename().empty() || std::filesystem::is_directory(output, error))
+        return fault(output.string() + ": names a directory; the compiled skin is written to a file");
+    std::string text;
+    if (!read_source(input, text))
+        return fault(input + ": cannot be read");
     try {
-        skinc::Source source = skinc::parse_source(text.str(), input, bitmaps);
+        skinc::Source source = skinc::parse_source(text, input, bitmaps);
         std::vector<std::uint8_t> bytes = skinc::compile_skin(source, input);
-        std::filesystem::path partial = output;
-        partial += ".partial";
-        {
-            std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-            out.write(
-                reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-            if (!out) {
-                std::fprintf(stderr, "%s: cannot be written\n", partial.c_str());
-                return 1;
-            }
-        }
-        std::filesystem::rename(partial, output);
+        if (!write_output(output, bytes))
+            return fault(output.string() + ": cannot be written");
     } catch (const skinc::SourceError& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    } catch (const std::filesystem::filesystem_error& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
+        return fault(e.what());
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "skin_source.h"
 
+#include "gui/skin/skin_format.h"
 #include "platform/utf16.h"
 
 #include <cctype>
@@ -248,7 +249,8 @@ public:
                 lexer.fail(word.line, "a top-level node needs a name");
             if (!names.insert(node.name).second)
                 lexer.fail(word.line, "node '" + utf16_to_utf8(node.name) + "' is defined twice");
-            parse_body(node);
+            elements = 0;
+            parse_body(node, 0);
             source.nodes.push_back(std::move(node));
         }
         return source;
@@ -275,8 +277,18 @@ private:
         return lexer.peek().type == TokenType::punct && lexer.peek().text == punct;
     }
 
-    void parse_body(SourceNode& node)
+    // The reader refuses trees deeper, or larger, than these limits, and the parser's own
+    // recursion stays within them.
+    void parse_body(SourceNode& node, int depth)
     {
+        if (depth > gui::skin_format::max_depth)
+            lexer.fail(node.line,
+                "nodes nest deeper than " + std::to_string(gui::skin_format::max_depth)
+                    + " levels below the top");
+        if (++elements > gui::skin_format::max_elements)
+            lexer.fail(node.line,
+                "more than " + std::to_string(gui::skin_format::max_elements)
+                    + " nodes in one top-level node");
         expect("{");
         std::set<std::pair<Kind, std::u16string>> seen;
         while (!at_punct("}")) {
@@ -288,7 +300,7 @@ private:
             if (word.text == "child") {
                 SourceNode child;
                 child.line = word.line;
-                parse_body(child);
+                parse_body(child, depth + 1);
                 node.children.push_back(std::move(child));
                 continue;
             }
@@ -433,6 +445,8 @@ private:
 
     Lexer lexer;
     std::filesystem::path bitmap_dir;
+    // Nodes of the current top-level node, itself included.
+    std::uint32_t elements = 0;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "gui/skin/skin_image.h"
 
+#include "gui/skin/skin_bytes.h"
 #include "gui/skin/skin_fixture.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +151,172 @@ TEST_F(SkinImageTest, malformed_offsets_counts_and_indexes_are_no_skin)
         c.damage(changed);
         EXPECT_FALSE(reopens(changed)) << c.what;
     }
+}
+
+bool opens(const test::SkinBytes& skin)
+{
+    SkinImage image;
+    return image.open(skin.data().data(), skin.size());
+}
+
+// A top-level node "Top" whose children are all one shared node, whose children are all one
+// shared node again, `levels` deep below the top.
+test::SkinBytes shared_levels(std::size_t width, int levels)
+{
+    test::SkinBytes skin;
+    std::size_t top = skin.add_entry(skin.add_text(u"Top"), width) + skin_format::tree_entry_size;
+    skin.set_root(static_cast<std::int32_t>(top - skin_format::tree_entry_size));
+    std::size_t parent = top;
+    for (int level = 1; level <= levels; ++level) {
+        std::size_t shared = skin.add_node(level < levels ? width : 0);
+        for (std::size_t i = 0; i < width; ++i)
+            skin.set_child(parent, i, shared);
+        parent = shared;
+    }
+    return skin;
+}
+
+// Once counted per visit, sharing soon ran past a budget of the file's size.
+TEST(SkinImageSharing, sixteen_siblings_sharing_one_child_each_level_are_a_skin)
+{
+    test::SkinBytes skin = shared_levels(16, 3);
+    SkinImage image;
+    ASSERT_TRUE(image.open(skin.data().data(), skin.size()));
+    const SkinNode* top = image.find_node(u"Top");
+    ASSERT_EQ(image.child_count(top), 16);
+    const SkinNode* shared = image.child(top, 0);
+    EXPECT_EQ(image.child(top, 15), shared);
+    EXPECT_EQ(image.child_count(shared), 16);
+    const auto offset
+        = static_cast<std::int32_t>(reinterpret_cast<const std::uint8_t*>(shared) - skin.data().data());
+    EXPECT_EQ(image.node_address(offset), shared);
+}
+
+TEST(SkinImageSharing, sharing_that_builds_more_than_65536_elements_is_refused)
+{
+    // 1 + 16 + 256 + 4096 elements, then 65536 more a level further down.
+    EXPECT_TRUE(opens(shared_levels(16, 3)));
+    EXPECT_FALSE(opens(shared_levels(16, 4)));
+}
+
+TEST(SkinImageSharing, cycles_through_shared_nodes_are_refused)
+{
+    // Top has the shared S twice; S leads to L, L to a leaf.
+    test::SkinBytes skin;
+    std::size_t top = skin.add_entry(skin.add_text(u"Top"), 2) + skin_format::tree_entry_size;
+    skin.set_root(static_cast<std::int32_t>(top - skin_format::tree_entry_size));
+    std::size_t s = skin.add_node(1);
+    std::size_t l = skin.add_node(1);
+    std::size_t leaf = skin.add_node(0);
+    skin.set_child(top, 0, s);
+    skin.set_child(top, 1, s);
+    skin.set_child(s, 0, l);
+    skin.set_child(l, 0, leaf);
+    ASSERT_TRUE(opens(skin));
+    for (std::size_t back : {top, s, l}) {
+        test::SkinBytes cycle = skin;
+        cycle.set_child(l, 0, back);
+        EXPECT_FALSE(opens(cycle)) << back;
+    }
+}
+
+// A chain of `length` nodes below `from`; returns the last.
+std::size_t add_chain(test::SkinBytes& skin, std::size_t from, std::size_t index, int length)
+{
+    for (int i = 0; i < length; ++i) {
+        std::size_t next = skin.add_node(1);
+        skin.set_child(from, index, next);
+        from = next;
+        index = 0;
+    }
+    return from;
+}
+
+TEST(SkinImageSharing, a_shared_node_counts_its_depth_wherever_it_is_reached_again)
+{
+    // Top's first child X (depth 1) has ten levels below it; the second child leads to X
+    // again through a chain. The deepest node then lies at depth chain + 11.
+    for (const auto& [chain, valid] : {std::pair {53, true}, std::pair {54, false}}) {
+        test::SkinBytes skin;
+        std::size_t top = skin.add_entry(skin.add_text(u"Top"), 2) + skin_format::tree_entry_size;
+        skin.set_root(static_cast<std::int32_t>(top - skin_format::tree_entry_size));
+        std::size_t x = skin.add_node(1);
+        skin.set_child(top, 0, x);
+        std::size_t bottom = add_chain(skin, x, 0, 9);
+        skin.set_child(bottom, 0, skin.add_node(0));
+        std::size_t last = add_chain(skin, top, 1, chain);
+        skin.set_child(last, 0, x);
+        EXPECT_EQ(opens(skin), valid) << chain;
+    }
+}
+
+TEST(SkinImageRecords, records_of_overlapping_tables_are_each_checked)
+{
+    // Two nodes, whose integer tables are spans of eight records in a row; record `bad` (or a
+    // record read half a record off) names past the end of the file.
+    struct Case {
+        const char* what;
+        int first[2];
+        int second[2];
+        int bad;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"bad record in the overlap's tail", {0, 2}, {1, 4}, 3, false},
+        {"bad record inside a contained span", {0, 4}, {1, 2}, 3, false},
+        {"bad record before a later span", {2, 4}, {0, 3}, 0, false},
+        {"bad record in no table", {0, 1}, {2, 4}, 1, true},
+        {"no bad record", {0, 4}, {2, 6}, -1, true},
+    };
+    for (const Case& c : cases) {
+        test::SkinBytes skin;
+        std::size_t name = skin.add_text(u"n");
+        std::size_t top = skin.add_entry(skin.add_text(u"Top"), 1) + skin_format::tree_entry_size;
+        skin.set_root(static_cast<std::int32_t>(top - skin_format::tree_entry_size));
+        std::size_t child = skin.add_node(0);
+        skin.set_child(top, 0, child);
+        std::size_t records = skin.add_space(64);
+        for (int r = 0; r < 8; ++r) {
+            skin.put16(records + 8 * static_cast<std::size_t>(r),
+                static_cast<std::uint16_t>(r == c.bad ? 0xFFFF : name));
+            skin.put16(records + 8 * static_cast<std::size_t>(r) + 2, 0);
+            skin.put32(records + 8 * static_cast<std::size_t>(r) + 4, 0);
+        }
+        auto at = [&](int record) { return records + 8 * static_cast<std::size_t>(record); };
+        skin.set_table(top, Table::integer, at(c.first[0]), at(c.first[1]));
+        skin.set_table(child, Table::integer, at(c.second[0]), at(c.second[1]));
+        EXPECT_EQ(opens(skin), c.valid) << c.what;
+
+        // The same bytes read half a record off have names of their own.
+        skin.put32(at(1) + 4, 0xFFFF);
+        skin.set_table(child, Table::integer, at(0) + 4, at(2) + 4);
+        skin.set_table(top, Table::integer, at(0), at(0));
+        EXPECT_FALSE(opens(skin)) << c.what << ", half a record off";
+    }
+}
+
+TEST(SkinImageNames, names_that_overlap_in_one_long_run_are_found)
+{
+    std::vector<std::uint8_t> bytes = test::long_names_skin(64, 4096, test::NameLayout::one_run);
+    SkinImage image;
+    ASSERT_TRUE(image.open(bytes.data(), bytes.size()));
+    for (std::size_t length : {4095u, 4060u, 4032u})
+        EXPECT_NE(image.find_node(std::u16string(length, u'A')), nullptr) << length;
+    EXPECT_EQ(image.find_node(std::u16string(4031, u'A')), nullptr);
+    EXPECT_EQ(image.find_node(std::u16string(4096, u'A')), nullptr);
+}
+
+TEST(SkinImageNames, a_name_needs_a_terminator_at_its_own_alignment)
+{
+    // The last text's units are U+4141 U+4141 0; read one byte on, no 0 unit follows.
+    test::SkinBytes skin;
+    std::size_t entry = skin.add_entry(0, 0);
+    skin.set_root(static_cast<std::int32_t>(entry));
+    std::size_t name = skin.add_text(u"\u4141\u4141");
+    skin.put32(entry + 8, static_cast<std::int32_t>(name));
+    EXPECT_TRUE(opens(skin));
+    skin.put32(entry + 8, static_cast<std::int32_t>(name + 1));
+    EXPECT_FALSE(opens(skin));
 }
 
 } // namespace

@@ -1,9 +1,8 @@
 #include "gui/skin/skin_fixture.h"
 #include "gui/skin/skin_image.h"
+#include "support/child_process.h"
 
-#include <cstdio>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -22,18 +21,18 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
 
+    // A status of -1: skinc ended by a signal.
+    static Result run(const std::vector<std::string>& arguments)
+    {
+        test_support::ChildResult child
+            = test_support::run_child(test::binary_dir() / "tools" / "skinc" / "skinc", arguments);
+        return {child.exit_code, child.output};
+    }
+
     Result compile(const std::string& source)
     {
         std::ofstream(dir / "in.skinsrc") << source;
-        std::string command = (test::binary_dir() / "tools" / "skinc" / "skinc").string() + " "
-            + (dir / "in.skinsrc").string() + " " + (dir / "out.skin").string() + " 2>&1";
-        Result result;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        char buffer[256];
-        while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-            result.message += buffer;
-        result.status = pipe != nullptr ? WEXITSTATUS(::pclose(pipe)) : -1;
-        return result;
+        return run({(dir / "in.skinsrc").string(), (dir / "out.skin").string()});
     }
 
     std::filesystem::path dir;
@@ -108,6 +107,112 @@ TEST_F(Skinc, many_nodes_and_attributes_stay_sorted_for_the_searches)
                 nullptr);
         }
     }
+}
+
+// The README's example is the source indented under "## Source", taken as written.
+TEST_F(Skinc, the_example_of_the_readme_compiles_as_written)
+{
+    std::ifstream readme(test::source_dir() / "tools" / "skinc" / "README.md");
+    std::string source;
+    bool in_section = false;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.rfind("## ", 0) == 0)
+            in_section = line == "## Source";
+        else if (in_section && (line.rfind("    ", 0) == 0 || (line.empty() && !source.empty())))
+            source += line.empty() ? "\n" : line.substr(4) + "\n";
+        else if (!source.empty())
+            break;
+    }
+    ASSERT_NE(source.find("node FormFrame"), std::string::npos) << source;
+    Result result = compile(source);
+    ASSERT_EQ(result.status, 0) << result.message;
+    std::vector<std::uint8_t> bytes = test::read_bytes(dir / "out.skin");
+    gui::SkinImage image;
+    ASSERT_TRUE(image.open(bytes.data(), bytes.size()));
+    const gui::SkinNode* frame = image.find_node(u"FormFrame");
+    ASSERT_EQ(image.child_count(frame), 2);
+    const std::uint8_t* text
+        = image.find_record(image.child(frame, 0), gui::skin_format::Table::string, u"text");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(image.strings().at(gui::SkinImage::read_u16(text + 2)), u"SLIDE_TO_UNLOCK");
+}
+
+TEST_F(Skinc, nesting_deeper_than_the_reader_takes_is_refused_at_its_line)
+{
+    // 30,000 levels once overflowed the parser's stack.
+    auto nested = [](int depth) {
+        std::string source = "node A {\n";
+        for (int i = 0; i < depth; ++i)
+            source += "child {\n";
+        return source + std::string(static_cast<std::size_t>(depth) + 1, '}') + "\n";
+    };
+    Result deep = compile(nested(30000));
+    EXPECT_EQ(deep.status, 1);
+    EXPECT_NE(deep.message.find("in.skinsrc:66: nodes nest deeper than 64 levels"), std::string::npos)
+        << deep.message;
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.skin"));
+
+    ASSERT_EQ(compile(nested(64)).status, 0);
+    std::vector<std::uint8_t> bytes = test::read_bytes(dir / "out.skin");
+    gui::SkinImage image;
+    EXPECT_TRUE(image.open(bytes.data(), bytes.size()));
+}
+
+TEST_F(Skinc, more_nodes_under_one_top_level_node_than_the_reader_builds_are_refused)
+{
+    // 1 + 15 + 15 * 4368 = 65536 nodes under A, and one more in the last group.
+    auto wide = [](int last_group) {
+        std::string source = "node A {\n";
+        for (int group = 0; group < 15; ++group) {
+            source += "child {\n";
+            for (int i = 0; i < (group == 14 ? last_group : 4368); ++i)
+                source += "child { }\n";
+            source += "}\n";
+        }
+        return source + "}\nnode B { child { } }\n";
+    };
+    Result many = compile(wide(4369));
+    EXPECT_EQ(many.status, 1);
+    EXPECT_NE(
+        many.message.find("in.skinsrc:65551: more than 65536 nodes in one top-level node"), std::string::npos)
+        << many.message;
+
+    // The count starts again at every top-level node.
+    ASSERT_EQ(compile(wide(4368)).status, 0);
+    std::vector<std::uint8_t> bytes = test::read_bytes(dir / "out.skin");
+    gui::SkinImage image;
+    ASSERT_TRUE(image.open(bytes.data(), bytes.size()));
+    EXPECT_EQ(image.child_count(image.child(image.find_node(u"A"), 14)), 4368);
+}
+
+TEST_F(Skinc, a_directory_as_source_or_output_is_refused_and_nothing_stays_behind)
+{
+    std::filesystem::create_directories(dir / "sources");
+    Result source = run({(dir / "sources").string(), (dir / "out.skin").string()});
+    EXPECT_EQ(source.status, 1);
+    EXPECT_NE(source.message.find("sources: is a directory"), std::string::npos) << source.message;
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.skin"));
+
+    std::ofstream(dir / "in.skinsrc") << "node A { int x = 1 }\n";
+    std::filesystem::create_directories(dir / "out");
+    for (const char* output : {"out", "out/", "missing/"}) {
+        Result result = run({(dir / "in.skinsrc").string(), (dir / output).string()});
+        EXPECT_EQ(result.status, 1) << output;
+        EXPECT_NE(result.message.find("names a directory"), std::string::npos) << result.message;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.partial"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
+TEST_F(Skinc, an_output_that_cannot_be_written_is_reported_and_not_made)
+{
+    // A directory where the partial file would go.
+    std::filesystem::create_directories(dir / "out.skin.partial" / "x");
+    Result result = compile("node A { int x = 1 }\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.message.find("out.skin: cannot be written"), std::string::npos) << result.message;
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.skin"));
 }
 
 } // namespace
