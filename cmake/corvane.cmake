@@ -6,10 +6,16 @@ function(corvane_instrument target)
   endif()
 endfunction()
 
-# corvane_library(NAME DIR [DEPS...]): one static library from every source of a folder.
+# corvane_library(NAME DIR [DEPS...]): one static library from every source of a folder. A
+# folder inside it with a CMakeLists.txt of its own is a library of its own and is left out.
 function(corvane_library name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
+  file(GLOB_RECURSE nested LIST_DIRECTORIES false CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*/CMakeLists.txt)
+  foreach(list_file ${nested})
+    get_filename_component(folder ${list_file} DIRECTORY)
+    list(FILTER sources EXCLUDE REGEX "^${folder}/")
+  endforeach()
   if(NOT sources)
     set(sources ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   endif()

@@ -62,6 +62,13 @@ Module* module_of(ModuleTable& t, HMODULE handle)
     return nullptr;
 }
 
+// The program's own module handle: an address of ours that no simulated module shares.
+HMODULE program_module()
+{
+    static char program;
+    return reinterpret_cast<HMODULE>(&program);
+}
+
 } // namespace
 
 HMODULE LoadLibrary(LPCWSTR name)
@@ -99,6 +106,28 @@ BOOL FreeLibrary(HMODULE handle)
         return FALSE;
     }
     return TRUE;
+}
+
+HMODULE GetModuleHandle(LPCWSTR name)
+{
+    if (!name)
+        return program_module();
+    return LoadLibrary(name);
+}
+
+ModuleKind module_kind(HMODULE handle)
+{
+    if (!handle || handle == program_module())
+        return ModuleKind::program;
+    return simulated_module_name(handle).empty() ? ModuleKind::none : ModuleKind::simulated;
+}
+
+std::u16string simulated_module_name(HMODULE handle)
+{
+    auto& t = table();
+    std::lock_guard guard(t.lock);
+    Module* module = module_of(t, handle);
+    return module ? module->name : std::u16string();
 }
 
 bool register_module_export(std::u16string_view module_name, std::u16string_view name, FARPROC entry)

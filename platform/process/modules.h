@@ -8,6 +8,7 @@
 
 #include "platform/types.h"
 
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -20,6 +21,17 @@ HMODULE LoadLibrary(LPCWSTR name);
 // Null with ERROR_PROC_NOT_FOUND for a name the module does not export.
 FARPROC GetProcAddress(HMODULE module, LPCWSTR name);
 BOOL FreeLibrary(HMODULE module);
+
+// A null name gives the program's own module, which holds its resources; a name gives the
+// simulated module as LoadLibrary would, without loading it.
+HMODULE GetModuleHandle(LPCWSTR name);
+
+// Whose resources a module handle holds: the program's (null or GetModuleHandle(NULL)), a
+// simulated module's ("outres", ...), or none (empty).
+enum class ModuleKind { none, program, simulated };
+ModuleKind module_kind(HMODULE module);
+// The simulated module's base name ("outres"), empty for any other handle.
+std::u16string simulated_module_name(HMODULE module);
 
 // Makes an entry point of a simulated module available; false for a module not in the table.
 bool register_module_export(std::u16string_view module, std::u16string_view name, FARPROC entry);

@@ -192,7 +192,7 @@ BOOL CreateProcess(LPCWSTR application, LPCWSTR command_line, SECURITY_ATTRIBUTE
 HANDLE OpenProcess(DWORD, BOOL, DWORD process_id)
 {
     pid_t pid = static_cast<pid_t>(process_id);
-    if (pid <= 0 || (kill(pid, 0) != 0 && errno != EPERM)) {
+    if (should_fail("OpenProcess") || pid <= 0 || (kill(pid, 0) != 0 && errno != EPERM)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }

@@ -39,7 +39,8 @@ BOOL CreateProcess(LPCWSTR application, LPCWSTR command_line, SECURITY_ATTRIBUTE
     SECURITY_ATTRIBUTES* thread_attributes, BOOL inherit_handles, DWORD creation_flags, void* environment,
     LPCWSTR current_directory, STARTUPINFO* startup, PROCESS_INFORMATION* information);
 
-// A handle to a live process, or null with ERROR_INVALID_PARAMETER.
+// A handle to a live process, or null with ERROR_INVALID_PARAMETER (also while the switch
+// "OpenProcess" is on).
 HANDLE OpenProcess(DWORD access, BOOL inherit, DWORD process_id);
 BOOL GetExitCodeProcess(HANDLE process, DWORD* exit_code);
 DWORD GetProcessId(HANDLE process);

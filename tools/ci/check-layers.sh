@@ -11,9 +11,10 @@ declare -A allowed=(
   [gui/skin]="platform foundation gui/graphics gui/skin"
   [gui/elements]="platform foundation gui/graphics gui/skin gui/elements"
   [gui/shell]="platform foundation gui/graphics gui/skin gui/elements gui/shell"
+  [device/tasks]="platform foundation device/tasks"
   [device]="platform foundation gui/graphics gui/skin gui/elements gui/shell device"
   [home]="platform foundation gui/graphics gui/skin gui/elements gui/shell device home"
-  [daemon]="platform foundation gui/shell/instance_handover.h device/task_list.h daemon"
+  [daemon]="platform foundation gui/shell/instance_handover.h device/tasks daemon"
 )
 
 status=0
