@@ -75,6 +75,7 @@ TEST_F(LogTest, switching_off_and_on_again_empties_the_file)
 
 // The daemon logs from its input thread while the main thread's request may switch the log:
 // the stream a thread holds must survive the switch.
+// The check is the address sanitizer's: writing to a freed stream fails the run.
 TEST_F(LogTest, a_stream_held_by_one_thread_survives_a_switch_by_another)
 {
     reg_write_dword(hemlo, u"Log", 1);

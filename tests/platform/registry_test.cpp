@@ -214,26 +214,13 @@ TEST_F(RegistryTest, threads_share_the_connection_safely)
     RegCloseKey(key);
 }
 
-// Runs only inside the child that the cross-process test starts.
-TEST(RegistryChild, reads_the_parent_value_and_answers)
-{
-    if (!test_support::is_child_run())
-        GTEST_SKIP() << "runs as the child of values_cross_between_processes_on_one_root";
-    HKEY key = create(HKEY_CURRENT_USER, u"Software\\Hemlo");
-    ASSERT_EQ(get_dword(key, u"FromParent"), 7u);
-    set_sz(key, u"FromChild", u"hello");
-    RegCloseKey(key);
-}
-
 TEST_F(RegistryTest, values_cross_between_processes_on_one_root)
 {
     HKEY key = create(HKEY_CURRENT_USER, u"Software\\Hemlo");
     set_dword(key, u"FromParent", 7);
 
-    auto child = test_support::run_test_in_child(
-        "RegistryChild.reads_the_parent_value_and_answers", device_root.path());
+    auto child = test_support::run_role("read_parent_value_and_answer", device_root.path());
     ASSERT_EQ(child.exit_code, 0) << child.output;
-    EXPECT_EQ(child.output.find("SKIPPED"), std::string::npos) << child.output;
 
     char16_t text[16] = {};
     DWORD size = sizeof text;
