@@ -1,8 +1,10 @@
 #include "foundation/queue_codes.h"
+#include "foundation/registry.h"
 #include "platform/device_root.h"
 #include "platform/ipc/msg_queue.h"
 #include "roles/roles.h"
 
+#include <cstdlib>
 #include <fstream>
 
 using namespace platform;
@@ -22,6 +24,16 @@ int daemon_reads_one_code()
     if (!ReadMsgQueue(queue, buffer, sizeof buffer, &read, 10000, &flags) || read != 1)
         return 201;
     return buffer[0];
+}
+
+// Sets the "Log" switch to LOG_SWITCH, as another program of the device would.
+int set_log_switch()
+{
+    const char* value = std::getenv("LOG_SWITCH");
+    if (value == nullptr)
+        return 1;
+    return foundation::reg_write_dword(u"HKEY_CURRENT_USER\\Software\\Hemlo", u"Log", std::atoi(value)) ? 0
+                                                                                                        : 2;
 }
 
 } // namespace test_roles

@@ -1,5 +1,6 @@
 #include "platform/device_root.h"
 #include "platform/fs/files.h"
+#include "platform/host_settings.h"
 #include "platform/ipc/msg_queue.h"
 #include "platform/ipc/power.h"
 #include "platform/ipc/queue_options.h"
@@ -12,6 +13,7 @@
 #include "support/eventually.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -143,6 +145,39 @@ int read_parent_value_and_answer()
         != ERROR_SUCCESS)
         return 3;
     return RegCloseKey(key) == ERROR_SUCCESS ? 0 : 4;
+}
+
+// The registry changes that the test's process must see at its next read.
+int overwrite_delete_and_add_values()
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyEx(
+            HKEY_CURRENT_USER, u"Software\\Hemlo", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr)
+        != ERROR_SUCCESS)
+        return 1;
+    const DWORD kept = 2;
+    if (RegSetValueEx(key, u"Kept", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&kept), 4) != ERROR_SUCCESS)
+        return 2;
+    if (RegDeleteValue(key, u"Gone") != ERROR_SUCCESS)
+        return 3;
+    const std::u16string added = u"new";
+    if (RegSetValueEx(key, u"Added", 0, REG_SZ, reinterpret_cast<const BYTE*>(added.c_str()),
+            static_cast<DWORD>((added.size() + 1) * 2))
+        != ERROR_SUCCESS)
+        return 4;
+    return RegCloseKey(key) == ERROR_SUCCESS ? 0 : 5;
+}
+
+// Twenty host settings named after SETTING_PREFIX, written one by one.
+int write_twenty_settings()
+{
+    const char* prefix = std::getenv("SETTING_PREFIX");
+    if (prefix == nullptr)
+        return 1;
+    for (int i = 0; i < 20; ++i)
+        if (!set_host_setting(std::string(prefix) + std::to_string(i), "1"))
+            return 2;
+    return 0;
 }
 
 int exit_with_a_file_open()

@@ -15,11 +15,15 @@ int close_moved_window();
 int hold_mutex();
 int idle_reader();
 int read_parent_value_and_answer();
+int overwrite_delete_and_add_values();
+int write_twenty_settings();
 // Ends through exit with a handle made before the file it leaves open.
 int exit_with_a_file_open();
 
 // The daemon's end of the programs' queue.
 int daemon_reads_one_code();
+// The log switch set by another process.
+int set_log_switch();
 
 // The second start of a program and its hand-over.
 int hand_word_to_running_instance();
