@@ -87,9 +87,11 @@ private:
     std::map<Key, std::vector<Open>> opens;
 };
 
+// Never destroyed: files still open when the program ends are closed by the handle table's
+// destructor, which may run after this table's would have.
 ShareTable& share_table()
 {
-    static ShareTable instance;
+    static ShareTable& instance = *new ShareTable;
     return instance;
 }
 

@@ -5,7 +5,6 @@
 #include "support/temp_device_root.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -75,6 +74,7 @@ TEST_F(LogTest, switching_off_and_on_again_empties_the_file)
 
 // The daemon logs from its input thread while the main thread's request may switch the log:
 // the stream a thread holds must survive the switch.
+// The check is the address sanitizer's: writing to a freed stream fails the run.
 TEST_F(LogTest, a_stream_held_by_one_thread_survives_a_switch_by_another)
 {
     reg_write_dword(hemlo, u"Log", 1);
@@ -92,23 +92,12 @@ TEST_F(LogTest, a_stream_held_by_one_thread_survives_a_switch_by_another)
     writer.join();
 }
 
-// Runs only inside the children of switching_in_another_process_takes_effect_at_the_next_line.
-TEST(LogChild, sets_the_switch)
-{
-    if (!test_support::is_child_run())
-        GTEST_SKIP() << "runs as a child of switching_in_another_process_takes_effect_at_the_next_line";
-    const char* value = std::getenv("CORVANE_TEST_LOG");
-    ASSERT_NE(value, nullptr);
-    ASSERT_TRUE(reg_write_dword(hemlo, u"Log", std::atoi(value)));
-}
-
 TEST_F(LogTest, switching_in_another_process_takes_effect_at_the_next_line)
 {
     auto switch_in_child = [this](const char* value) {
-        auto child = test_support::run_test_in_child(
-            "LogChild.sets_the_switch", device_root.path(), {std::string("CORVANE_TEST_LOG=") + value});
+        auto child = test_support::run_role(
+            "set_log_switch", device_root.path(), {std::string("LOG_SWITCH=") + value});
         ASSERT_EQ(child.exit_code, 0) << child.output;
-        ASSERT_EQ(child.output.find("SKIPPED"), std::string::npos) << child.output;
     };
     get_log() << "before\n";
     switch_in_child("1");

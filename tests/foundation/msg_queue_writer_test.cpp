@@ -4,14 +4,13 @@
 #include "foundation/queue_codes.h"
 #include "foundation/registry.h"
 #include "log_text.h"
-#include "platform/child_process.h"
-#include "platform/device_root.h"
 #include "platform/fail_switch.h"
 #include "platform/ipc/msg_queue.h"
+#include "support/eventually.h"
+#include "support/role_process.h"
 #include "support/temp_device_root.h"
 
 #include <chrono>
-#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace foundation;
@@ -52,24 +51,11 @@ TEST_F(MsgQueueWriterTest, failed_create_is_logged_and_closes_nothing)
         "write_message begin 14\nwrite_message end false WriteMsgQueue\n");
 }
 
-CHILD_ROLE(daemon_reads_one_code)
-{
-    auto options = queue_options(true);
-    HANDLE queue = CreateMsgQueue(corvane_queue, &options);
-    if (!queue)
-        return 200;
-    std::ofstream(device_root() / "reading") << "1";
-    BYTE buffer[536];
-    DWORD read = 0, flags = 0;
-    if (!ReadMsgQueue(queue, buffer, sizeof buffer, &read, 10000, &flags) || read != 1)
-        return 201;
-    return buffer[0];
-}
-
 TEST_F(MsgQueueWriterTest, second_daemon_start_reaches_the_first_with_code_14)
 {
-    test_child::Child daemon("daemon_reads_one_code", device_root.path());
-    ASSERT_TRUE(test_child::eventually([&] { return std::filesystem::exists(device_root.host("reading")); }));
+    test_support::RoleProcess daemon("daemon_reads_one_code", device_root.path());
+    ASSERT_TRUE(
+        test_support::eventually([&] { return std::filesystem::exists(device_root.host("reading")); }));
     MsgQueueWriter writer(corvane_queue);
     ASSERT_TRUE(writer.create_write_queue());
     EXPECT_TRUE(writer.write_message(MESSAGE_RUN));

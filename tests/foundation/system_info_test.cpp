@@ -3,12 +3,12 @@
 #include "foundation/log.h"
 #include "foundation/registry.h"
 #include "log_text.h"
-#include "platform/child_process.h"
 #include "platform/fail_switch.h"
 #include "platform/host_settings.h"
 #include "platform/process/launch_journal.h"
 #include "platform/process/standin_description.h"
 #include "platform/ui/window.h"
+#include "support/eventually.h"
 #include "support/temp_device_root.h"
 
 #include <fstream>
@@ -137,9 +137,9 @@ TEST_F(SystemInfoTest, execute_file_and_open_url_start_their_program_with_the_pa
     for (int i = 0; i < 2; ++i) {
         HWND window = nullptr;
         ASSERT_TRUE(
-            test_child::eventually([&] { return (window = FindWindow(u"IExplore", nullptr)) != nullptr; }));
+            test_support::eventually([&] { return (window = FindWindow(u"IExplore", nullptr)) != nullptr; }));
         PostMessage(window, WM_CLOSE, 0, 0);
-        test_child::eventually([&] { return !IsWindow(window); });
+        test_support::eventually([&] { return !IsWindow(window); });
     }
 }
 

@@ -3,6 +3,7 @@
 #include "platform/fail_switch.h"
 #include "platform/fs/find_file.h"
 #include "platform/handles.h"
+#include "support/child_process.h"
 #include "support/temp_device_root.h"
 
 #include <filesystem>
@@ -313,6 +314,15 @@ TEST_F(FilesTest, attributes_give_size_and_times)
     // After 2000-01-01 in 100-ns units since 1601.
     EXPECT_GT(
         (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32), 125911584000000000ULL);
+}
+
+// Mended: a program that returned from main with a file open closed it, from the handle table's
+// destructor, through the table of open files that had gone before it.
+TEST_F(FilesTest, a_file_still_open_when_the_program_ends_closes_cleanly)
+{
+    auto role = test_support::run_role("exit_with_a_file_open", device_root.path());
+    EXPECT_EQ(role.exit_code, 0) << role.output;
+    EXPECT_TRUE(fs::exists(device_root.host("Temp/open.txt")));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace platform;
@@ -123,12 +124,24 @@ TEST_F(FindFileTest, special_folders_name_the_phone_folders)
     EXPECT_FALSE(SHGetSpecialFolderPath(nullptr, buffer, 0x7777, FALSE));
 }
 
+// The program's name belongs to the whole process: the cases after this one keep Corvane.exe.
+class ProgramNamed {
+public:
+    explicit ProgramNamed(std::u16string name) { set_program_file_name(std::move(name)); }
+    ~ProgramNamed() { set_program_file_name(saved); }
+    ProgramNamed(const ProgramNamed&) = delete;
+    ProgramNamed& operator=(const ProgramNamed&) = delete;
+
+private:
+    const std::u16string saved = program_file_name();
+};
+
 TEST(ModulePathTest, names_the_running_program_in_the_install_folder)
 {
     char16_t buffer[64];
     EXPECT_EQ(GetModuleFileName(nullptr, buffer, 64), 34u);
     EXPECT_EQ(std::u16string_view(buffer), u"\\Program Files\\Corvane\\Corvane.exe");
-    set_program_file_name(u"Wakeward.exe");
+    const ProgramNamed wakeward(u"Wakeward.exe");
     EXPECT_EQ(GetModuleFileName(nullptr, buffer, 64), 35u);
     EXPECT_EQ(std::u16string_view(buffer), u"\\Program Files\\Corvane\\Wakeward.exe");
 

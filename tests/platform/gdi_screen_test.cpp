@@ -7,6 +7,7 @@
 #include "platform/ui/ui_test_support.h"
 
 #include <cstdlib>
+#include <vector>
 
 using namespace platform;
 
@@ -21,6 +22,10 @@ protected:
     {
         setenv("CORVANE_DISPLAY", "headless", 1);
         UiTest::SetUp();
+        // The screen lives as long as the process: each case starts from a black one, whatever
+        // the cases before it showed.
+        const std::vector<std::uint16_t> black(240 * 320, 0);
+        screen.present(black.data(), 480, 240, 320);
         window = make_window(u"main", WS_VISIBLE);
     }
 
@@ -88,7 +93,6 @@ TEST_F(GdiScreen, screen_context_reads_the_last_frame_and_what_is_blitted_onto_i
 {
     HDC screen_dc = GetDC(nullptr);
     auto capture = filled(8, 8, red);
-    // Before any frame the screen is black.
     ASSERT_TRUE(BitBlt(capture->dc(), 0, 0, 8, 8, screen_dc, 0, 0, SRCCOPY));
     EXPECT_EQ(capture->row(7)[7], 0);
 

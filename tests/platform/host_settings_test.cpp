@@ -4,7 +4,6 @@
 #include "support/child_process.h"
 #include "support/temp_device_root.h"
 
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,17 +49,6 @@ TEST_F(HostSettingsTest, a_setting_written_here_is_seen_at_once_and_an_empty_val
     EXPECT_EQ(host_setting("screen_dpi"), std::nullopt);
 }
 
-// Runs only inside the children of concurrent_writers_in_two_processes_lose_no_setting.
-TEST(HostSettingsChild, writes_twenty_settings)
-{
-    if (!test_support::is_child_run())
-        GTEST_SKIP() << "runs as a child of concurrent_writers_in_two_processes_lose_no_setting";
-    const char* prefix = std::getenv("CORVANE_TEST_PREFIX");
-    ASSERT_NE(prefix, nullptr);
-    for (int i = 0; i < 20; ++i)
-        ASSERT_TRUE(set_host_setting(std::string(prefix) + std::to_string(i), "1"));
-}
-
 // Mended fault: every write reads, changes and replaces the whole file, so two processes
 // writing at once could each replace the other's change.
 TEST_F(HostSettingsTest, concurrent_writers_in_two_processes_lose_no_setting)
@@ -69,15 +57,13 @@ TEST_F(HostSettingsTest, concurrent_writers_in_two_processes_lose_no_setting)
     std::vector<std::thread> writers;
     for (int w = 0; w < 2; ++w)
         writers.emplace_back([&, w] {
-            results[static_cast<std::size_t>(w)] = test_support::run_test_in_child(
-                "HostSettingsChild.writes_twenty_settings", device_root.path(),
-                {std::string("CORVANE_TEST_PREFIX=writer") + std::to_string(w) + "_"});
+            results[static_cast<std::size_t>(w)] = test_support::run_role("write_twenty_settings",
+                device_root.path(), {std::string("SETTING_PREFIX=writer") + std::to_string(w) + "_"});
         });
     for (auto& writer : writers)
         writer.join();
     for (const auto& result : results) {
         ASSERT_EQ(result.exit_code, 0) << result.output;
-        ASSERT_EQ(result.output.find("SKIPPED"), std::string::npos) << result.output;
     }
     for (int w = 0; w < 2; ++w)
         for (int i = 0; i < 20; ++i)

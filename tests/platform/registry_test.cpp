@@ -214,26 +214,13 @@ TEST_F(RegistryTest, threads_share_the_connection_safely)
     RegCloseKey(key);
 }
 
-// Runs only inside the child that the cross-process test starts.
-TEST(RegistryChild, reads_the_parent_value_and_answers)
-{
-    if (!test_support::is_child_run())
-        GTEST_SKIP() << "runs as the child of values_cross_between_processes_on_one_root";
-    HKEY key = create(HKEY_CURRENT_USER, u"Software\\Hemlo");
-    ASSERT_EQ(get_dword(key, u"FromParent"), 7u);
-    set_sz(key, u"FromChild", u"hello");
-    RegCloseKey(key);
-}
-
 TEST_F(RegistryTest, values_cross_between_processes_on_one_root)
 {
     HKEY key = create(HKEY_CURRENT_USER, u"Software\\Hemlo");
     set_dword(key, u"FromParent", 7);
 
-    auto child = test_support::run_test_in_child(
-        "RegistryChild.reads_the_parent_value_and_answers", device_root.path());
+    auto child = test_support::run_role("read_parent_value_and_answer", device_root.path());
     ASSERT_EQ(child.exit_code, 0) << child.output;
-    EXPECT_EQ(child.output.find("SKIPPED"), std::string::npos) << child.output;
 
     char16_t text[16] = {};
     DWORD size = sizeof text;
@@ -296,18 +283,6 @@ TEST_F(RegistryTest, processes_opening_a_new_root_at_once_all_write)
     EXPECT_EQ(failed, 0);
 }
 
-// Runs only inside the child that the coherence test starts.
-TEST(RegistryChild, overwrites_deletes_and_adds_values)
-{
-    if (!test_support::is_child_run())
-        GTEST_SKIP() << "runs as the child of a_write_in_another_process_is_seen_by_the_next_read";
-    HKEY key = create(HKEY_CURRENT_USER, u"Software\\Hemlo");
-    set_dword(key, u"Kept", 2);
-    ASSERT_EQ(RegDeleteValue(key, u"Gone"), ERROR_SUCCESS);
-    set_sz(key, u"Added", u"new");
-    RegCloseKey(key);
-}
-
 TEST_F(RegistryTest, a_write_in_another_process_is_seen_by_the_next_read)
 {
     HKEY key = create(HKEY_CURRENT_USER, u"Software\\Hemlo");
@@ -319,10 +294,8 @@ TEST_F(RegistryTest, a_write_in_another_process_is_seen_by_the_next_read)
     DWORD size = 0;
     EXPECT_EQ(RegQueryValueEx(key, u"Added", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
 
-    auto child = test_support::run_test_in_child(
-        "RegistryChild.overwrites_deletes_and_adds_values", device_root.path());
+    auto child = test_support::run_role("overwrite_delete_and_add_values", device_root.path());
     ASSERT_EQ(child.exit_code, 0) << child.output;
-    EXPECT_EQ(child.output.find("SKIPPED"), std::string::npos) << child.output;
 
     EXPECT_EQ(get_dword(key, u"kept"), 2u);
     EXPECT_EQ(RegQueryValueEx(key, u"Gone", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);

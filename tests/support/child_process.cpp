@@ -1,8 +1,8 @@
 #include "support/child_process.h"
 
-#include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +11,34 @@ extern char** environ;
 namespace test_support {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+ChildResult collect(const fs::path& program, const std::vector<std::string>& arguments,
+    const std::vector<std::string>& environment)
+{
+    ChildResult result;
+    int pipe_fds[2];
+    if (pipe2(pipe_fds, O_CLOEXEC) != 0)
+        return result;
+    pid_t pid = start_process(program, arguments, environment, pipe_fds[1]);
+    close(pipe_fds[1]);
+    if (pid < 0) {
+        close(pipe_fds[0]);
+        return result;
+    }
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0)
+        result.output.append(buffer, static_cast<std::size_t>(n));
+    close(pipe_fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+} // namespace
 
 pid_t start_process(const fs::path& program, const std::vector<std::string>& arguments,
     const std::vector<std::string>& environment, int output_fd)
@@ -43,43 +71,33 @@ pid_t start_process(const fs::path& program, const std::vector<std::string>& arg
 ChildResult run_child(const fs::path& program, const std::vector<std::string>& arguments,
     const std::vector<std::string>& extra_environment)
 {
-    ChildResult result;
-    int pipe_fds[2];
-    if (pipe2(pipe_fds, O_CLOEXEC) != 0)
-        return result;
     // The extra entries come first: they win over the same names inherited.
     std::vector<std::string> environment(extra_environment);
     for (char** e = environ; *e; ++e)
         environment.emplace_back(*e);
-    pid_t pid = start_process(program, arguments, environment, pipe_fds[1]);
-    close(pipe_fds[1]);
-    if (pid < 0) {
-        close(pipe_fds[0]);
-        return result;
-    }
-    char buffer[4096];
-    ssize_t n = 0;
-    while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0)
-        result.output.append(buffer, static_cast<std::size_t>(n));
-    close(pipe_fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return collect(program, arguments, environment);
 }
 
-ChildResult run_test_in_child(
-    const std::string& test, const fs::path& root, const std::vector<std::string>& extra_environment)
+fs::path role_program()
 {
-    std::vector<std::string> env {"CORVANE_ROOT=" + root.string(), "CORVANE_TEST_CHILD=1"};
-    env.insert(env.end(), extra_environment.begin(), extra_environment.end());
-    return run_child(fs::read_symlink("/proc/self/exe"), {"--gtest_filter=" + test}, env);
+    return CORVANE_TEST_ROLES;
 }
 
-bool is_child_run()
+std::vector<std::string> role_environment(
+    const fs::path& root, const std::vector<std::string>& extra_environment)
 {
-    const char* flag = std::getenv("CORVANE_TEST_CHILD");
-    return flag && *flag;
+    std::vector<std::string> environment {"CORVANE_ROOT=" + root.string()};
+    environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
+    for (char** e = environ; *e; ++e)
+        if (std::string_view(*e).rfind("CORVANE_", 0) != 0)
+            environment.emplace_back(*e);
+    return environment;
+}
+
+ChildResult run_role(
+    const std::string& role, const fs::path& root, const std::vector<std::string>& extra_environment)
+{
+    return collect(role_program(), {role}, role_environment(root, extra_environment));
 }
 
 } // namespace test_support

@@ -1,6 +1,6 @@
 #pragma once
 
-// Runs another process to completion (the test binary itself with a filter, or a tool) and
+// Runs another process to completion (a tool, or a role of the test helper program) and
 // collects what it printed and how it ended.
 
 #include <filesystem>
@@ -26,11 +26,16 @@ pid_t start_process(const std::filesystem::path& program, const std::vector<std:
 ChildResult run_child(const std::filesystem::path& program, const std::vector<std::string>& arguments,
     const std::vector<std::string>& extra_environment = {});
 
-// This test binary, run with --gtest_filter=<test> and the device root given in CORVANE_ROOT.
-ChildResult run_test_in_child(const std::string& test, const std::filesystem::path& root,
-    const std::vector<std::string>& extra_environment = {});
+// The test helper program that plays the roles of other processes (tests/roles).
+std::filesystem::path role_program();
 
-// True inside a child started by run_test_in_child: the cases it runs only do their work there.
-bool is_child_run();
+// What a role runs with: the root in CORVANE_ROOT, the extra entries, and this process's
+// environment without its CORVANE_ settings.
+std::vector<std::string> role_environment(
+    const std::filesystem::path& root, const std::vector<std::string>& extra_environment);
+
+// Runs a role to its end on the root and collects what it printed.
+ChildResult run_role(const std::string& role, const std::filesystem::path& root,
+    const std::vector<std::string>& extra_environment = {});
 
 } // namespace test_support

@@ -2,11 +2,15 @@
 
 #include "platform/device_root.h"
 #include "platform/fs/seed.h"
+#include "support/test_run.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace test_support {
 
@@ -14,16 +18,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Beside the build: under CORVANE_BINARY_DIR, or else beside the running binary, never in a
-// folder shared with other users.
+// Inside the test run's folder, or else beside the running binary; never in a folder shared
+// with other users.
 fs::path base_folder()
 {
-    if (const char* build = std::getenv("CORVANE_BINARY_DIR"); build && *build)
-        return fs::path(build) / "test-roots";
+    if (fs::path run = TestRun::folder(); !run.empty())
+        return run;
     std::error_code error;
     fs::path binary = fs::read_symlink("/proc/self/exe", error);
     return error ? fs::temp_directory_path() : binary.parent_path() / "test-roots";
 }
+
+// The roots alive now, innermost last: the process goes back to the one before when a root
+// ends, so that nothing is left pointing at a removed folder.
+std::mutex roots_lock;
+std::vector<const fs::path*> live_roots;
 
 } // namespace
 
@@ -39,12 +48,24 @@ TempDeviceRoot::TempDeviceRoot(RootContents contents)
     root = pattern;
     if (contents == RootContents::empty)
         platform::mark_device_root_seeded(root);
+    {
+        std::lock_guard guard(roots_lock);
+        live_roots.push_back(&root);
+    }
     platform::set_device_root(root);
     platform::seed_device_root(root);
 }
 
 TempDeviceRoot::~TempDeviceRoot()
 {
+    {
+        std::lock_guard guard(roots_lock);
+        live_roots.erase(std::remove(live_roots.begin(), live_roots.end(), &root), live_roots.end());
+        if (!live_roots.empty())
+            platform::set_device_root(*live_roots.back());
+        else if (const char* fallback = std::getenv("CORVANE_ROOT"); fallback && *fallback)
+            platform::set_device_root(fallback);
+    }
     std::error_code error;
     // The sockets and locks of the root's programs go with it; its real path is found while
     // it still exists.

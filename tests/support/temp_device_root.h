@@ -2,7 +2,7 @@
 
 // A private, temporary device root for one test: made on construction (mode 0700) and laid
 // out as every fresh root is, the process pointed at it, and removed with everything in it and
-// its runtime directory on destruction.
+// its runtime directory on destruction, when the process goes back to the root it used before.
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -28,16 +28,17 @@ TEST(Approach, moves_by_step_and_arrives_past_the_target)
 
 TEST(Brake, slows_a_fling_and_never_reverses_it)
 {
-    EXPECT_DOUBLE_EQ(gui::brake(2000.0, 0.04, gui::PenHold::free), 2000.0 - (2 * 2000.0 + 9) * 0.04);
-    EXPECT_DOUBLE_EQ(gui::brake(-2000.0, 0.04, gui::PenHold::free), -2000.0 + (2 * 2000.0 + 9) * 0.04);
-    EXPECT_DOUBLE_EQ(gui::brake(100.0, 0.04, gui::PenHold::held), 100.0 - (209.0 * 5) * 0.04);
+    EXPECT_DOUBLE_EQ(gui::brake(2000.0, 0.04, gui::PenHold::free), 1839.64);
+    EXPECT_DOUBLE_EQ(gui::brake(-2000.0, 0.04, gui::PenHold::free), -1839.64);
+    // A held pen brakes five times as hard.
+    EXPECT_DOUBLE_EQ(gui::brake(100.0, 0.04, gui::PenHold::held), 58.2);
     EXPECT_EQ(gui::brake(5.0, 1.0, gui::PenHold::free), 0.0);
     EXPECT_EQ(gui::brake(-5.0, 1.0, gui::PenHold::free), 0.0);
 }
 
 TEST(Brake, edge_spring_grows_with_the_overscroll)
 {
-    EXPECT_DOUBLE_EQ(gui::spring_brake(-2000.0, 30.0, 1.0), -2000.0 + 1550.0);
+    EXPECT_DOUBLE_EQ(gui::spring_brake(-2000.0, 30.0, 1.0), -450.0);
     EXPECT_DOUBLE_EQ(gui::spring_brake(100.0, 30.0, 1.0), 0.0);
 }
 

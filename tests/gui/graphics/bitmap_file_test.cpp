@@ -1,8 +1,7 @@
 #include "gui/graphics/bitmap_file.h"
 
-#include "platform/device_root.h"
+#include "support/temp_device_root.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -88,10 +87,8 @@ TEST(BitmapFile, pixels_start_at_the_offset_after_masks)
 
 TEST(BitmapFile, a_file_written_by_a_painting_tool_loads)
 {
-    const char* source = std::getenv("CORVANE_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    std::ifstream in(
-        std::filesystem::path(source) / "tests/gui/graphics/data/rgb565_3x2.bmp", std::ios::binary);
+    std::ifstream in(std::filesystem::path(CORVANE_SOURCE_DIR) / "tests/gui/graphics/data/rgb565_3x2.bmp",
+        std::ios::binary);
     const Bytes bytes {std::istreambuf_iterator<char>(in), {}};
     auto surface = read_bmp16(bytes);
     ASSERT_TRUE(surface);
@@ -145,17 +142,9 @@ TEST(BitmapFile, a_short_file_leaves_missing_rows_zero)
     EXPECT_EQ(pixels_of(*blank), (std::vector<std::uint16_t> {0, 0, 0, 0}));
 }
 
-class LoadPicture : public testing::Test {
+class LoadPicture : public test_support::DeviceRootTest {
 protected:
-    void SetUp() override
-    {
-        root = std::filesystem::path(testing::TempDir())
-            / ("corvane-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "-"
-                + std::to_string(::getpid()));
-        std::filesystem::create_directories(root / "Skins");
-        platform::set_device_root(root);
-    }
-    void TearDown() override { std::filesystem::remove_all(root); }
+    void SetUp() override { std::filesystem::create_directories(root / "Skins"); }
 
     void write(const char* name, const Bytes& bytes)
     {
@@ -163,7 +152,7 @@ protected:
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 
-    std::filesystem::path root;
+    const std::filesystem::path& root = device_root.path();
 };
 
 TEST_F(LoadPicture, a_16_bit_file_becomes_a_named_picture_of_the_whole_bitmap)

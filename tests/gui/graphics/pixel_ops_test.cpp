@@ -47,22 +47,21 @@ TEST(PixelOps, each_operation_applies_its_rule_to_a_pixel)
         {"quarter leaves text unmixed", quarter, 0xFFFF, 0x8420, 0x8420},
         {"quarter of white", quarter, 0xFFFF, 0x0000, 0x39E7},
         {"half of white", half, 0xFFFF, 0x0000, 0x7BEF},
+        {"half of white over grey", half, 0xFFFF, 0x8410, 0xFFFF},
         // A bright source wraps around instead of saturating.
-        {"half wraps", half, 0xFFFF, 0x8410, static_cast<std::uint16_t>(0x8410 + 0x7BEF)},
-        {"three quarters of white", three, 0xFFFF, 0x0000, 0x39E7 + 0x7BEF},
+        {"half wraps", half, 0xFFFF, 0xFFDF, 0x7BCE},
+        {"three quarters of white", three, 0xFFFF, 0x0000, 0xB5D6},
         {"select takes text", select, 0x1111, 0x8420, 0x8420},
         {"select skips plain", select, 0x1111, 0x8410, 0x1111},
         {"select skips key", select, 0x1111, 0xF81F, 0x1111},
         {"shade writes the key", shade_none, 0x1234, 0xF81F, 0xF81F},
         {"shade flags under text", shade_none, 0x1010, 0x0020, 0x1030},
         {"shade copies with no flags", shade_none, 0x1234, 0x0841, 0x0841},
-        {"shade adds all parts", shade_all, 0x0841, 0x0001,
-            static_cast<std::uint16_t>(
-                0x0001 + 0x0841 + ((0x0841 >> 1) & 0x7BEF) + ((0x0841 >> 2) & 0x39E7))},
-        {"tint white", tint, 0, 0xFFFF,
-            static_cast<std::uint16_t>(((248 * 255) & 0xF800) | ((248 * 128) >> 11))},
-        {"tint or", tint_or, 0xF800, 0xFFFF,
-            static_cast<std::uint16_t>(0xF800 | (((252 * 255) >> 5) & 0x07E0))},
+        // The source plus the whole, the half (green 1) and the quarter (nothing left) of the
+        // destination.
+        {"shade adds all parts", shade_all, 0x0841, 0x0001, 0x0862},
+        {"tint white", tint, 0, 0xFFFF, 0xF00F},
+        {"tint or", tint_or, 0xF800, 0xFFFF, 0xFFC0},
         {"flag unchanged", flag, 0x1234, 0x1234, 0x1234},
         {"flag changed", flag, 0x1234, 0x4200, 0x4220},
     };
@@ -91,7 +90,7 @@ TEST(PixelOps, alpha_op_picks_its_level_by_sixty_fourths)
              Row {256, 4}, Row {1000, 4}})
         EXPECT_EQ(AlphaOp(alpha).level(), level) << alpha;
     // Level 3 mixes three quarters of the destination, level 4 selects text only.
-    EXPECT_EQ(apply_one(AlphaOp(255), 0xFFFF, 0), 0x39E7 + 0x7BEF);
+    EXPECT_EQ(apply_one(AlphaOp(255), 0xFFFF, 0), 0xB5D6);
     EXPECT_EQ(apply_one(AlphaOp(300), 0x1111, 0x2202), 0x1111);
     auto clone = AlphaOp(64).clone();
     EXPECT_EQ(apply_one(*clone, 0xFFFF, 0), 0x39E7);
@@ -133,11 +132,11 @@ TEST(PixelOps, fade_levels_follow_the_table)
         {300, 0xFFFF, 0xFFFF},
         {16, 0xFFFF, 0x0861},
         {32, 0xFFFF, 0x18E3},
-        {48, 0xFFFF, 0x39E7 - 0x0861},
+        {48, 0xFFFF, 0x3186},
         // Level 5 adds one unit to every channel, so black is not kept black.
         {80, 0x0000, 0x0861},
-        {192, 0xFFFF, 0xFFFF - 0x39E7},
-        {240, 0xFFFF, 0xFFFF - 0x0861},
+        {192, 0xFFFF, 0xC618},
+        {240, 0xFFFF, 0xF79E},
     };
     for (const auto& r : rows) {
         std::uint16_t p = r.pixel;
@@ -188,8 +187,7 @@ TEST(PixelOps, mask_mixes_by_the_mask_blue_at_the_source_coordinates)
     mask.span(dst, dst + 3, src, 0, 0);
     EXPECT_EQ(dst[0], 0xF800);
     EXPECT_EQ(dst[1], 0x001F);
-    EXPECT_EQ(dst[2], MaskOp::mix(0x0000, 0xFFFF, 16));
-    EXPECT_EQ(dst[2], (15 << 11) | (31 << 5) | 15);
+    EXPECT_EQ(dst[2], 0x7BEF); // half of white: red 15, green 31, blue 15
 
     std::uint16_t lower = 0x1234;
     mask.span(&lower, &lower + 1, src, 0, 1);

@@ -152,7 +152,6 @@ TEST(RectOps, stretch_samples_with_a_fixed_point_step)
     paint_columns(source);
     stretch_blit_rect(*target.view(), 0, 0, 33, 1, *source.view(), 0, 0, 100, 1, clip_of(target), CopyOp());
     EXPECT_EQ(row_of(target, 0)[1], 3);
-    EXPECT_EQ(row_of(target, 0)[32], (32 * 3103) >> 10);
     EXPECT_EQ(row_of(target, 0)[32], 96);
     EXPECT_EQ(row_of(target, 0)[33], 0);
 }

@@ -4,8 +4,6 @@
 #include "support/child_process.h"
 
 #include <atomic>
-#include <cstdlib>
-#include <iostream>
 #include <thread>
 
 namespace {
@@ -17,35 +15,6 @@ public:
     void on_other_instance_started(const std::u16string& word) override { words.push_back(word); }
     std::vector<std::u16string> words;
 };
-
-// The second start: hands its word over and reports whether it found the instance.
-TEST(HandoverStarter, hands_its_word_to_the_running_instance)
-{
-    if (!test_support::is_child_run())
-        GTEST_SKIP() << "runs as the second start of another case";
-    const char* word = std::getenv("HANDOVER_WORD");
-    std::u16string wide;
-    for (const char* c = word == nullptr ? "" : word; *c != 0; ++c)
-        wide += static_cast<char16_t>(*c);
-    bool found = InstanceHandover::show_running_instance_open_bracket(wide, u"Corvane");
-    std::cout << "found=" << found << std::endl;
-}
-
-// Mended: a start whose window class cannot be registered ends, instead of running on with the
-// instance mutex held and no window.
-TEST(HandoverStarter, failed_class_registration_ends_the_program)
-{
-    if (!test_support::is_child_run())
-        GTEST_SKIP() << "runs as a child of another case";
-    setenv("CORVANE_DISPLAY", "headless", 1);
-    platform::WNDCLASS taken;
-    taken.lpfnWndProc = platform::DefWindowProc;
-    taken.lpszClassName = u"FacettoClass_Corvane";
-    platform::RegisterClass(&taken);
-    ASSERT_FALSE(InstanceHandover::show_running_instance_open_bracket(u"run", u"Corvane"));
-    gui::Application application(u"Corvane");
-    std::cout << "still running" << std::endl;
-}
 
 class HandoverTest : public test::ShellTest {
 protected:
@@ -68,11 +37,11 @@ protected:
         std::vector<std::string> outputs;
         std::atomic<bool> done = false;
         std::thread starter([&] {
-            for (const auto& word : words)
-                outputs.push_back(
-                    test_support::run_test_in_child("HandoverStarter.hands_its_word_to_the_running_instance",
-                        device_root.path(), {"HANDOVER_WORD=" + word})
-                        .output);
+            for (const auto& word : words) {
+                auto second_start = test_support::run_role(
+                    "hand_word_to_running_instance", device_root.path(), {"HANDOVER_WORD=" + word});
+                outputs.push_back(second_start.output);
+            }
             done = true;
         });
         platform::MSG msg;
@@ -149,12 +118,12 @@ TEST_F(HandoverTest, the_instance_mutex_is_free_once_the_window_exists)
     platform::CloseHandle(mutex);
 }
 
+// Mended: a start whose window class cannot be registered ends, instead of running on with the
+// instance mutex held and no window.
 TEST(HandoverFailure, failed_class_registration_is_fatal)
 {
     test_support::TempDeviceRoot root;
-    auto result
-        = test_support::run_test_in_child("HandoverStarter.failed_class_registration_ends_the_program",
-            root.path(), {"CORVANE_DISPLAY=headless"});
+    auto result = test_support::run_role("start_with_class_taken", root.path(), {"CORVANE_DISPLAY=headless"});
     EXPECT_EQ(result.exit_code, static_cast<int>(foundation::gluck_exit_code)) << result.output;
     EXPECT_EQ(result.output.find("still running"), std::string::npos) << result.output;
 }

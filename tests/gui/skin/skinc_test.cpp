@@ -3,7 +3,6 @@
 #include "support/child_process.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace {
 
@@ -12,15 +11,9 @@ struct Result {
     std::string message;
 };
 
-class Skinc : public ::testing::Test {
+// Sources and skins live in the test's own root; skinc is started directly, without a shell.
+class Skinc : public test_support::DeviceRootTest {
 protected:
-    void SetUp() override
-    {
-        dir = std::filesystem::temp_directory_path() / ("skinc_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
     // A status of -1: skinc ended by a signal.
     static Result run(const std::vector<std::string>& arguments)
     {
@@ -35,7 +28,7 @@ protected:
         return run({(dir / "in.skinsrc").string(), (dir / "out.skin").string()});
     }
 
-    std::filesystem::path dir;
+    const std::filesystem::path& dir = device_root.path();
 };
 
 TEST_F(Skinc, faults_in_a_source_are_reported_with_their_line)

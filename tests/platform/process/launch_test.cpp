@@ -1,4 +1,3 @@
-#include "platform/child_process.h"
 #include "platform/handles.h"
 #include "platform/host_settings.h"
 #include "platform/process/current_process.h"
@@ -12,6 +11,7 @@
 #include "platform/sync/wait.h"
 #include "platform/ui/ui_test_support.h"
 #include "platform/ui/window.h"
+#include "support/eventually.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -44,7 +44,7 @@ protected:
     HWND wait_for_window(const char16_t* window_class)
     {
         HWND found = nullptr;
-        test_child::eventually([&] { return (found = FindWindow(window_class, nullptr)) != nullptr; });
+        test_support::eventually([&] { return (found = FindWindow(window_class, nullptr)) != nullptr; });
         return found;
     }
 };
@@ -176,7 +176,7 @@ TEST_F(LaunchTest, shell_execute_hands_back_the_process_only_when_asked)
     EXPECT_EQ(plain.hProcess, nullptr);
     window = wait_for_window(u"NotesWnd");
     PostMessage(window, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(test_child::eventually([&] { return !IsWindow(window); }));
+    EXPECT_TRUE(test_support::eventually([&] { return !IsWindow(window); }));
 
     SHELLEXECUTEINFO wrong_size;
     wrong_size.cbSize = 60;

@@ -1,4 +1,3 @@
-#include "platform/child_process.h"
 #include "platform/display/display_server.h"
 #include "platform/display/screen.h"
 #include "platform/ipc/msg_queue.h"
@@ -6,8 +5,11 @@
 #include "platform/ipc/queue_options.h"
 #include "platform/sync/wait.h"
 #include "platform/ui/named_mutex.h"
+#include "platform/ui/top_level_window.h"
 #include "platform/ui/ui_test_support.h"
 #include "platform/ui/window.h"
+#include "support/eventually.h"
+#include "support/role_process.h"
 
 #include <atomic>
 #include <cstring>
@@ -53,18 +55,6 @@ LRESULT receiver_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
-// A visible top-level window of a class of its own; the class stays registered for the
-// process's later cases.
-HWND make_top_level(const char16_t* class_name, const char16_t* title, WNDPROC proc)
-{
-    WNDCLASS wc;
-    wc.lpfnWndProc = proc;
-    wc.lpszClassName = class_name;
-    RegisterClass(&wc);
-    return CreateWindowEx(
-        0, class_name, title, WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr, nullptr, nullptr);
-}
-
 // Runs the loop until the condition holds or a few seconds pass.
 bool pump_until(const std::function<bool()>& condition)
 {
@@ -78,56 +68,17 @@ bool pump_until(const std::function<bool()>& condition)
     return condition();
 }
 
-CHILD_ROLE(send_copy_data)
-{
-    HWND target = FindWindow(receiver_class, nullptr);
-    if (!target)
-        return 10;
-    char16_t title[32];
-    GetWindowText(target, title, 32);
-    if (std::u16string(title) != u"Corvane" || GetParent(target) != nullptr || !IsWindowVisible(target))
-        return 11;
-    std::u16string word = u"lockoff";
-    COPYDATASTRUCT record {0, static_cast<DWORD>(word.size() * 2), word.data()};
-    if (SendMessage(target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record)) != 42)
-        return 12;
-    std::vector<char> huge(max_copy_data_bytes + 1);
-    COPYDATASTRUCT too_big {0, static_cast<DWORD>(huge.size()), huge.data()};
-    if (SendMessage(target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&too_big)) != 0)
-        return 13;
-    return PostMessage(target, WM_CLOSE, 0, 0) ? 0 : 14;
-}
-
 TEST_F(CrossProcessTest, copy_data_from_another_process_runs_the_window_procedure_on_the_ui_thread)
 {
     HWND window = make_top_level(receiver_class, u"Corvane", receiver_proc);
     ASSERT_NE(window, nullptr);
-    test_child::Child child("send_copy_data", root);
+    test_support::RoleProcess child("send_copy_data", root);
     ASSERT_TRUE(pump_until([&] { return !IsWindow(window); })); // the child's WM_CLOSE destroys it
     EXPECT_EQ(child.wait(), 0);
     EXPECT_EQ(received.count, 1); // the oversized payload never arrived
     EXPECT_EQ(received.word, u"lockoff");
     EXPECT_EQ(received.data, 0u);
     EXPECT_EQ(received.thread, GetCurrentThreadId());
-}
-
-LRESULT answering_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_COPYDATA)
-        return 5;
-    return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
-// Sends to the test's window, which sends back to ours before it answers.
-CHILD_ROLE(send_while_answering)
-{
-    make_top_level(u"Answering", u"", answering_proc);
-    HWND target = FindWindow(u"Asking", nullptr);
-    COPYDATASTRUCT record {1, 0, nullptr};
-    auto start = std::chrono::steady_clock::now();
-    LRESULT result = SendMessage(target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record));
-    bool quick = std::chrono::steady_clock::now() - start < std::chrono::seconds(2);
-    return result == 6 && quick ? 0 : 1;
 }
 
 LRESULT asking_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -146,28 +97,19 @@ TEST_F(CrossProcessTest, process_waiting_for_its_send_still_answers_a_send_to_it
 {
     HWND window = make_top_level(u"Asking", u"", asking_proc);
     ASSERT_NE(window, nullptr);
-    test_child::Child child("send_while_answering", root);
+    test_support::RoleProcess child("send_while_answering", root);
     ASSERT_TRUE(pump_until([&] { return received.count == 1; }));
     EXPECT_EQ(child.wait(), 0);
     DestroyWindow(window);
 }
 
-CHILD_ROLE(show_window_and_wait)
-{
-    make_top_level(u"Dialog", u"Corvane", DefWindowProc);
-    MSG msg;
-    while (GetMessage(&msg, nullptr, 0, 0)) // until killed
-        DispatchMessage(&msg);
-    return 0;
-}
-
 TEST_F(CrossProcessTest, windows_of_another_process_are_listed_in_front_and_vanish_when_it_dies)
 {
     HWND mine = make_window(u"mine", WS_VISIBLE);
-    test_child::Child child("show_window_and_wait", root);
+    test_support::RoleProcess child("show_window_and_wait", root);
     HWND theirs = nullptr;
     ASSERT_TRUE(
-        test_child::eventually([&] { return (theirs = FindWindow(u"dialog", u"corvane")) != nullptr; }));
+        test_support::eventually([&] { return (theirs = FindWindow(u"dialog", u"corvane")) != nullptr; }));
     EXPECT_EQ(GetForegroundWindow(), theirs);
     DWORD pid = 0;
     GetWindowThreadProcessId(theirs, &pid);
@@ -175,7 +117,7 @@ TEST_F(CrossProcessTest, windows_of_another_process_are_listed_in_front_and_vani
     EXPECT_TRUE(SetForegroundWindow(mine));
     EXPECT_EQ(GetForegroundWindow(), mine);
     EXPECT_TRUE(SetForegroundWindow(theirs)); // asks the other process to bring it forward
-    EXPECT_TRUE(test_child::eventually([&] { return GetForegroundWindow() == theirs; }));
+    EXPECT_TRUE(test_support::eventually([&] { return GetForegroundWindow() == theirs; }));
 
     child.kill();
     EXPECT_FALSE(IsWindow(theirs));
@@ -183,25 +125,13 @@ TEST_F(CrossProcessTest, windows_of_another_process_are_listed_in_front_and_vani
     EXPECT_EQ(GetForegroundWindow(), mine);
 }
 
-CHILD_ROLE(hold_mutex)
-{
-    HANDLE mutex = CreateMutex(nullptr, FALSE, u"FacettoClass_Corvane");
-    if (WaitForSingleObject(mutex, INFINITE) != WAIT_OBJECT_0)
-        return 1;
-    auto flag = device_root() / "holding";
-    FILE* f = fopen(flag.c_str(), "w");
-    fclose(f);
-    pause(); // until killed: death must free the mutex
-    return 0;
-}
-
 // A holder's death used to hand the mutex on as WAIT_OBJECT_0, and a name another process
 // held did not count as existing.
 TEST_F(
     CrossProcessTest, named_mutex_serialises_processes_and_is_abandoned_to_the_next_wait_when_its_holder_dies)
 {
-    test_child::Child child("hold_mutex", root);
-    ASSERT_TRUE(test_child::eventually([&] { return std::filesystem::exists(root / "holding"); }));
+    test_support::RoleProcess child("hold_mutex", root);
+    ASSERT_TRUE(test_support::eventually([&] { return std::filesystem::exists(root / "holding"); }));
     HANDLE mutex = CreateMutex(nullptr, FALSE, u"FacettoClass_Corvane");
     ASSERT_NE(mutex, nullptr);
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
@@ -232,8 +162,8 @@ TEST_F(
 TEST_F(CrossProcessTest, mutex_held_by_a_process_that_died_alone_with_it_is_made_anew)
 {
     {
-        test_child::Child child("hold_mutex", root);
-        ASSERT_TRUE(test_child::eventually([&] { return std::filesystem::exists(root / "holding"); }));
+        test_support::RoleProcess child("hold_mutex", root);
+        ASSERT_TRUE(test_support::eventually([&] { return std::filesystem::exists(root / "holding"); }));
         child.kill();
     }
     HANDLE mutex = CreateMutex(nullptr, FALSE, u"FacettoClass_Corvane");
@@ -244,25 +174,10 @@ TEST_F(CrossProcessTest, mutex_held_by_a_process_that_died_alone_with_it_is_made
     CloseHandle(mutex);
 }
 
-CHILD_ROLE(idle_reader)
-{
-    auto o = test_queue_options(TRUE);
-    HANDLE queue = CreateMsgQueue(u"Hemlo/Corvane", &o);
-    if (!queue)
-        return 1;
-    HANDLE registration = RequestPowerNotifications(queue, POWER_NOTIFY_ALL);
-    if (!registration)
-        return 2;
-    FILE* f = fopen((device_root() / "reading").c_str(), "w");
-    fclose(f);
-    pause();
-    return 0;
-}
-
 TEST_F(CrossProcessTest, eleventh_write_to_a_reader_that_does_not_read_fails_after_one_second)
 {
-    test_child::Child child("idle_reader", root);
-    ASSERT_TRUE(test_child::eventually([&] { return std::filesystem::exists(root / "reading"); }));
+    test_support::RoleProcess child("idle_reader", root);
+    ASSERT_TRUE(test_support::eventually([&] { return std::filesystem::exists(root / "reading"); }));
     auto o = test_queue_options(FALSE);
     HANDLE writer = CreateMsgQueue(u"Hemlo/Corvane", &o);
     BYTE code = 16;
@@ -323,13 +238,6 @@ TEST_F(CrossProcessTest, power_changes_reach_registered_queues_as_broadcast_reco
 
 } // namespace
 
-CHILD_ROLE(close_moved_window)
-{
-    HWND target = nullptr;
-    test_child::eventually([&] { return (target = FindWindow(u"MovedRoot", nullptr)) != nullptr; });
-    return target && PostMessage(target, WM_CLOSE, 0, 0) ? 0 : 1;
-}
-
 // A test binary run whole is one process whose cases each point it at a root of their own:
 // what it serves and locks must move with it.
 TEST_F(CrossProcessTest, window_table_screen_and_named_mutexes_follow_the_process_to_another_root)
@@ -353,12 +261,11 @@ TEST_F(CrossProcessTest, window_table_screen_and_named_mutexes_follow_the_proces
         EXPECT_EQ(frame->width, 1);
 
         HWND moved = make_top_level(u"MovedRoot", u"", DefWindowProc);
-        test_child::Child child("close_moved_window", second.path());
+        test_support::RoleProcess child("close_moved_window", second.path());
         EXPECT_TRUE(pump_until([&] { return !IsWindow(moved); }));
         EXPECT_EQ(child.wait(), 0);
         CloseHandle(second_mutex);
     }
-    set_device_root(root);
     ReleaseMutex(first_mutex);
     CloseHandle(first_mutex);
 }

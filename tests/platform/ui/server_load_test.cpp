@@ -1,9 +1,9 @@
-#include "platform/child_process.h"
 #include "platform/device_root.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/ui_test_support.h"
 #include "platform/ui/window.h"
 #include "platform/unix_socket.h"
+#include "support/role_process.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -75,21 +75,6 @@ protected:
 
 } // namespace
 
-// Sends three words to the loaded window, each over the connection the last one used.
-CHILD_ROLE(send_three_words)
-{
-    HWND target = FindWindow(loaded_class, nullptr);
-    if (!target)
-        return 10;
-    for (int i = 0; i < 3; ++i) {
-        std::u16string word = u"word";
-        COPYDATASTRUCT record {0, static_cast<DWORD>(word.size() * 2), word.data()};
-        if (SendMessage(target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record)) != 8)
-            return 11 + i;
-    }
-    return 0;
-}
-
 // A thousand idle connections once took a thread each, and a process limit made the program
 // abort; now they take no thread, and the longest idle give way to new clients.
 TEST_F(ServerLoad, a_thousand_idle_connections_take_no_thread_and_senders_are_still_served)
@@ -105,7 +90,7 @@ TEST_F(ServerLoad, a_thousand_idle_connections_take_no_thread_and_senders_are_st
     EXPECT_GT(idle.size(), 900u);
     EXPECT_LE(thread_count(), threads_before);
 
-    test_child::Child child("send_three_words", root);
+    test_support::RoleProcess child("send_three_words", root);
     EXPECT_TRUE(pump_until([] { return copies_received == 3; }));
     EXPECT_EQ(child.wait(), 0);
     EXPECT_LE(thread_count(), threads_before);
@@ -130,7 +115,7 @@ TEST_F(ServerLoad, malformed_and_oversized_requests_cost_their_client_nothing_bu
         EXPECT_EQ(reply.error, ERROR_INVALID_PARAMETER);
     }
 
-    test_child::Child child("send_three_words", root);
+    test_support::RoleProcess child("send_three_words", root);
     EXPECT_TRUE(pump_until([] { return copies_received == 3; }));
     EXPECT_EQ(child.wait(), 0);
 }

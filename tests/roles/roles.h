@@ -1,0 +1,35 @@
+#pragma once
+
+// The roles of the test helper program. Each runs as a second process that a test starts on
+// its own device root (test_support::RoleProcess, test_support::run_role); its exit code is
+// its result, 0 for success.
+
+namespace test_roles {
+
+// Window table, cross-process messages, named mutexes, queues and the registry.
+int send_copy_data();
+int send_three_words();
+int send_while_answering();
+int show_window_and_wait();
+int close_moved_window();
+int hold_mutex();
+int idle_reader();
+int read_parent_value_and_answer();
+int overwrite_delete_and_add_values();
+int write_twenty_settings();
+// Ends through exit with a handle made before the file it leaves open.
+int exit_with_a_file_open();
+
+// The daemon's end of the programs' queue.
+int daemon_reads_one_code();
+// The log switch set by another process.
+int set_log_switch();
+
+// The second start of a program and its hand-over.
+int hand_word_to_running_instance();
+int start_with_class_taken();
+
+// A real window on the X server named in DISPLAY.
+int show_sdl_window();
+
+} // namespace test_roles
