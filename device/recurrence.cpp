@@ -2,6 +2,8 @@
 
 #include "device/weekday.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <optional>
 
@@ -109,6 +111,23 @@ std::optional<MonthJump> month_jump(DateTime u, DateTime now)
     return MonthJump {day - u_day, (to.year * 12LL + to.month) - (from.year * 12LL + from.month)};
 }
 
+// Days from the candidate to the first of the month of the year that holds now or comes next,
+// at the candidate's time of day. No state before it can end a yearly stepping, which ends
+// only in that month at or after now.
+std::optional<std::int64_t> year_month_jump(DateTime u, DateTime now, int month_of_year)
+{
+    if (month_of_year < 1 || month_of_year > 12)
+        return std::nullopt;
+    const auto f = now.fields();
+    const int year = f.month <= month_of_year ? f.year : f.year + 1;
+    const std::int64_t day
+        = DateTime::from_fields(DateFields {year, month_of_year, 1, 0, 0, 0.0}).count() / units_per_day;
+    const std::int64_t u_day = u.count() / units_per_day;
+    if (day <= u_day)
+        return std::nullopt;
+    return day - u_day;
+}
+
 Candidate step_daily(const CalendarEvent& e, DateTime now, Stepper s)
 {
     if (e.weekday_mask != 0) {
@@ -149,6 +168,53 @@ Candidate step_weekly(const CalendarEvent& e, DateTime now, Stepper s)
     return s.u;
 }
 
+// The first year at or after `year` whose February has 28 days though the year is divisible
+// by 4: there the rules' months part from the calendar's.
+int rules_part_from_calendar(int year)
+{
+    int century = (year + 99) / 100 * 100;
+    while (century % 400 == 0)
+        century += 100;
+    return century;
+}
+
+// Between the years where the rules' February parts from the calendar's, the monthly stepping
+// on a day depends only on the place in a four-year cycle and the day of the month. Once such
+// a state comes round again, whole rounds that end before now are skipped; patterns younger
+// than this never look for one.
+constexpr std::int64_t cycle_search_units = 8 * 1461 / 4 * units_per_day;
+
+class MonthlyCycle {
+public:
+    // Moves the candidate on by whole rounds once its state has come round again.
+    bool skip(Stepper& s, DateTime now)
+    {
+        const auto f = s.u.fields();
+        const int segment = rules_part_from_calendar(f.year);
+        if (segment != current) {
+            seen.fill(-1);
+            current = segment;
+        }
+        const int key = ((f.year % 4) * 12 + f.month - 1) * 32 + f.day;
+        if (seen[key] < 0) {
+            seen[key] = s.u.count();
+            return true;
+        }
+        const std::int64_t round = s.u.count() - seen[key];
+        const std::int64_t limit
+            = std::min(now.count(), DateTime::from_fields(DateFields {segment, 1, 1, 0, 0, 0.0}).count());
+        seen.fill(-1);
+        if (s.u.count() + round >= limit)
+            return true;
+        const std::int64_t rounds = (limit - 1 - s.u.count()) / round;
+        return s.jump_days(rounds * (round / units_per_day));
+    }
+
+private:
+    std::array<std::int64_t, 4 * 12 * 32> seen {};
+    int current = -1;
+};
+
 Candidate step_monthly_on_day(const CalendarEvent& e, DateTime now, Stepper s)
 {
     if (e.day_of_month == 0 || e.interval == 0)
@@ -156,7 +222,14 @@ Candidate step_monthly_on_day(const CalendarEvent& e, DateTime now, Stepper s)
     // A negative day parks the candidate on the last day of a month for ever.
     if (e.day_of_month < 0)
         return std::nullopt;
+    std::optional<MonthlyCycle> cycle;
     while (s.u < now) {
+        if (!cycle && now.count() - s.u.count() > cycle_search_units)
+            cycle.emplace();
+        if (cycle && !cycle->skip(s, now))
+            return std::nullopt;
+        if (!(s.u < now))
+            break;
         auto f = s.u.fields();
         const int target = limited_day(e.day_of_month, f.year, f.month);
         if (f.day < target) {
@@ -257,7 +330,8 @@ Candidate step_yearly_on_day(const CalendarEvent& e, DateTime now, Stepper s)
     // A day of 0 or less is never the day of a month.
     if (e.day_of_month <= 0)
         return std::nullopt;
-    if (!s.jump_days(days_before(s.u, now)))
+    const auto jump = year_month_jump(s.u, now, e.month_of_year);
+    if (!s.jump_days(jump ? *jump : days_before(s.u, now)))
         return std::nullopt;
     auto f = s.u.fields();
     int target = limited_day(e.day_of_month, f.year, f.month);
@@ -274,8 +348,8 @@ Candidate step_yearly_on_day(const CalendarEvent& e, DateTime now, Stepper s)
 Candidate step_yearly_last(const CalendarEvent& e, DateTime now, Stepper s)
 {
     DateTime last;
-    if (const auto jump = month_jump(s.u, now)) {
-        if (!s.jump_days(jump->days))
+    if (const auto jump = year_month_jump(s.u, now, e.month_of_year)) {
+        if (!s.jump_days(*jump))
             return std::nullopt;
         if (in_mask(e.weekday_mask, rule_weekday_index(s.u)))
             last = s.u;
@@ -310,8 +384,8 @@ Candidate step_yearly_nth(const CalendarEvent& e, DateTime now, Stepper s)
         s.u = DateTime::from_fields(DateFields {f.year, e.month_of_year, 1, 0, 0, 0.0});
     else if (f.month > e.month_of_year)
         s.u = DateTime::from_fields(DateFields {f.year + 1, e.month_of_year, 1, 0, 0, 0.0});
-    if (const auto jump = month_jump(s.u, now)) {
-        if (!s.jump_days(jump->days))
+    if (const auto jump = year_month_jump(s.u, now, e.month_of_year)) {
+        if (!s.jump_days(*jump))
             return std::nullopt;
         w = rule_weekday_index(s.u);
         n = in_mask(e.weekday_mask, w) ? 1 : 0;
