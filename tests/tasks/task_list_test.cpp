@@ -1,6 +1,5 @@
 #include "device/tasks/task_list.h"
 
-#include "platform/child_process.h"
 #include "platform/fail_switch.h"
 #include "platform/gdi/icon_image.h"
 #include "platform/gdi/icons.h"
@@ -10,6 +9,7 @@
 #include "platform/process/process.h"
 #include "platform/process/standin_description.h"
 #include "platform/ui/window.h"
+#include "support/eventually.h"
 #include "support/temp_device_root.h"
 
 #include <cstdlib>
@@ -108,7 +108,7 @@ TEST_F(TaskListTest, windows_of_one_class_share_one_icon_and_refreshes_leak_none
             path.c_str(), u"", nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &information));
         started.push_back(information);
     }
-    ASSERT_TRUE(test_child::eventually([&] {
+    ASSERT_TRUE(test_support::eventually([&] {
         TaskList probe;
         probe.refresh();
         return probe.tasks().size() == 3;
@@ -209,7 +209,7 @@ TEST_F(TaskListTest, other_programs_show_their_own_file_and_icon_and_close_on_re
     PROCESS_INFORMATION started;
     ASSERT_TRUE(CreateProcess(
         u"\\Windows\\tmail.exe", u"", nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &started));
-    ASSERT_TRUE(test_child::eventually([] { return FindWindow(u"MailClass", nullptr) != nullptr; }));
+    ASSERT_TRUE(test_support::eventually([] { return FindWindow(u"MailClass", nullptr) != nullptr; }));
 
     TaskList list;
     list.refresh();
@@ -223,7 +223,7 @@ TEST_F(TaskListTest, other_programs_show_their_own_file_and_icon_and_close_on_re
     DestroyIcon(info.hIcon);
 
     EXPECT_TRUE(list.close_task(0));
-    EXPECT_TRUE(test_child::eventually([] { return FindWindow(u"MailClass", nullptr) == nullptr; }));
+    EXPECT_TRUE(test_support::eventually([] { return FindWindow(u"MailClass", nullptr) == nullptr; }));
     CloseHandle(started.hProcess);
     CloseHandle(started.hThread);
 }

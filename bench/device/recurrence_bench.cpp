@@ -1,0 +1,135 @@
+// The next occurrence of recurring appointments whose patterns began decades ago, against the
+// same appointments begun last year, measured in the same run: the cost must not grow with the
+// years since a pattern began. Printed as ratios "<group>: <subject> takes N x the reference".
+
+#include "device/recurrence.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+using device::CalendarEvent;
+using foundation::DateFields;
+using foundation::DateTime;
+
+namespace {
+
+DateTime at(int year, int month, int day, int hour = 0, int minute = 0)
+{
+    return DateTime::from_fields(DateFields {year, month, day, hour, minute, 0.0});
+}
+
+const DateTime now = at(2026, 12, 19, 12, 0);
+
+struct Kind {
+    const char* name;
+    int type, interval, mask, day, instance, month;
+};
+
+// A birthday, the fourth Thursday of November, the 15th of every month, the last Friday of
+// every other month, Tuesdays and Thursdays every other week, every third day.
+const Kind kinds[] = {
+    {"yearly_on_day", 5, 1, 0, 23, 0, 3},
+    {"yearly_nth_weekday", 6, 1, 1 << 4, 0, 4, 11},
+    {"monthly_on_day", 2, 1, 0, 15, 0, 0},
+    {"monthly_last_weekday", 3, 2, 1 << 5, 0, 5, 0},
+    {"weekly", 1, 2, (1 << 2) | (1 << 4), 0, 0, 0},
+    {"daily", 0, 3, 0, 0, 0, 0},
+};
+
+CalendarEvent appointment(const Kind& kind, int year, int month, int day)
+{
+    CalendarEvent e;
+    e.recurring = true;
+    e.no_end = true;
+    e.recurrence_type = kind.type;
+    e.interval = kind.interval;
+    e.weekday_mask = kind.mask;
+    e.day_of_month = kind.day;
+    e.instance = kind.instance;
+    e.month_of_year = kind.month;
+    e.start = at(year, month, day, 9, 30);
+    e.pattern_start = at(year, month, day);
+    e.duration = 60;
+    return e;
+}
+
+// 1,000 appointments of every kind, begun in the given span of years.
+std::vector<CalendarEvent> calendar(int first_year, int last_year)
+{
+    std::vector<CalendarEvent> events;
+    for (int i = 0; i < 1000; ++i) {
+        const Kind& kind = kinds[i % std::size(kinds)];
+        const int year = first_year + i * 7 % (last_year - first_year + 1);
+        events.push_back(appointment(kind, year, 1 + i % 12, 1 + i % 28));
+    }
+    return events;
+}
+
+void run(benchmark::State& state, const std::vector<CalendarEvent>& events)
+{
+    for (auto _ : state)
+        for (const auto& e : events)
+            benchmark::DoNotOptimize(device::next_occurrence(e, now));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(events.size()));
+}
+
+void register_kinds()
+{
+    for (const auto& kind : kinds) {
+        const std::string group = kind.name;
+        benchmark::RegisterBenchmark((group + "/reference").c_str(),
+            [&kind](benchmark::State& state) { run(state, {appointment(kind, 2025, 11, 20)}); });
+        benchmark::RegisterBenchmark((group + "/40_years_old").c_str(),
+            [&kind](benchmark::State& state) { run(state, {appointment(kind, 1986, 11, 20)}); });
+    }
+    benchmark::RegisterBenchmark(
+        "calendar_of_1000/reference", [](benchmark::State& state) { run(state, calendar(2025, 2026)); });
+    benchmark::RegisterBenchmark("calendar_of_1000/begun_1966_to_2026",
+        [](benchmark::State& state) { run(state, calendar(1966, 2026)); });
+}
+
+class RatioReporter final : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const auto& run : runs) {
+            const std::string name = run.benchmark_name();
+            const auto slash = name.find('/');
+            if (slash != std::string::npos && run.iterations != 0)
+                times[name.substr(0, slash)][name.substr(slash + 1)] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        for (const auto& [group, subjects] : times) {
+            const auto reference = subjects.find("reference");
+            if (reference == subjects.end() || reference->second <= 0)
+                continue;
+            for (const auto& [subject, time] : subjects)
+                if (subject != "reference")
+                    std::printf("%s: %s takes %.2f x the reference\n", group.c_str(), subject.c_str(),
+                        time / reference->second);
+        }
+    }
+
+private:
+    std::map<std::string, std::map<std::string, double>> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    register_kinds();
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
