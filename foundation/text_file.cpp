@@ -1,5 +1,6 @@
 #include "foundation/text_file.h"
 
+#include "foundation/little_endian.h"
 #include "foundation/strings.h"
 
 #include <algorithm>
@@ -20,11 +21,9 @@ bool read_exactly(Reader& reader, std::string& bytes, std::size_t n)
 std::u16string utf16le(const std::string& bytes)
 {
     std::u16string units(bytes.size() / 2, u'\0');
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        auto low = static_cast<unsigned char>(bytes[2 * i]);
-        auto high = static_cast<unsigned char>(bytes[2 * i + 1]);
-        units[i] = static_cast<char16_t>(low | (high << 8));
-    }
+    const auto* at = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    for (std::size_t i = 0; i < units.size(); ++i)
+        units[i] = static_cast<char16_t>(read_le16(at + 2 * i));
     return units;
 }
 

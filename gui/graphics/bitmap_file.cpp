@@ -1,6 +1,8 @@
 #include "gui/graphics/bitmap_file.h"
 
 #include "foundation/file.h"
+#include "foundation/little_endian.h"
+#include "gui/graphics/bmp_header.h"
 #include "gui/graphics/diagnostics.h"
 
 #include <algorithm>
@@ -11,26 +13,6 @@
 namespace gui {
 
 namespace {
-
-constexpr std::size_t file_header_size = 14;
-constexpr std::size_t info_header_size = 40;
-constexpr std::size_t headers_size = file_header_size + info_header_size;
-
-std::uint32_t u32_at(const std::uint8_t* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8)
-        | (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-std::int32_t i32_at(const std::uint8_t* p)
-{
-    return static_cast<std::int32_t>(u32_at(p));
-}
-
-std::uint16_t u16_at(const std::uint8_t* p)
-{
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
 
 // Reads as much as the stream gives; what it does not give stays zero.
 std::size_t read_fully(foundation::Reader& reader, std::uint8_t* destination, std::size_t n)
@@ -97,14 +79,15 @@ private:
 
 std::unique_ptr<platform::Surface> read_bmp16(foundation::Reader& reader)
 {
+    constexpr std::size_t headers_size = BmpHeader::headers_size;
     std::uint8_t headers[headers_size] = {};
     const std::size_t got = read_fully(reader, headers, headers_size);
-    const std::uint32_t pixel_offset = u32_at(headers + 10);
-    const std::int64_t width = i32_at(headers + file_header_size + 4);
-    const std::int64_t height = i32_at(headers + file_header_size + 8);
-    const int bits = u16_at(headers + file_header_size + 14);
+    const BmpHeader header = BmpHeader::parse(std::span<const std::uint8_t>(headers, got));
+    const std::uint32_t pixel_offset = header.pixel_offset;
+    const std::int64_t width = header.width;
+    const std::int64_t height = header.height;
     // The headers come from files a user installs: every size is checked before it is used.
-    if (bits != 16 || width <= 0 || width > max_bitmap_side || height == 0
+    if (header.bits_per_pixel != 16 || width <= 0 || width > max_bitmap_side || height == 0
         || std::abs(height) > max_bitmap_side || pixel_offset < headers_size)
         return nullptr;
     const int w = static_cast<int>(width);
@@ -116,14 +99,14 @@ std::unique_ptr<platform::Surface> read_bmp16(foundation::Reader& reader)
     if (got < headers_size || !skip_fully(reader, pixel_offset - headers_size))
         return surface;
 
-    const std::uint64_t stride = ((16 * static_cast<std::uint64_t>(w) + 31) / 32) * 4;
+    const std::uint64_t stride = header.row_stride();
     const std::size_t row_bytes = 2 * static_cast<std::size_t>(w);
     std::vector<std::uint8_t> bytes(row_bytes);
     for (int k = 0; k < h; ++k) {
         const std::size_t read = read_fully(reader, bytes.data(), row_bytes);
         std::uint16_t* row = surface->row(height < 0 ? k : h - 1 - k);
         for (std::size_t i = 0; i + 1 < read; i += 2)
-            row[i / 2] = u16_at(bytes.data() + i);
+            row[i / 2] = foundation::read_le16(bytes.data() + i);
         if (read < row_bytes || !skip_fully(reader, stride - row_bytes))
             break;
     }

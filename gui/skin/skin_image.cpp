@@ -1,5 +1,7 @@
 #include "gui/skin/skin_image.h"
 
+#include "foundation/little_endian.h"
+
 #include <algorithm>
 #include <cstring>
 #include <tuple>
@@ -12,20 +14,17 @@ namespace fmt = skin_format;
 
 std::uint16_t SkinImage::read_u16(const std::uint8_t* at)
 {
-    return static_cast<std::uint16_t>(at[0] | at[1] << 8);
+    return foundation::read_le16(at);
 }
 
 std::int16_t SkinImage::read_i16(const std::uint8_t* at)
 {
-    return static_cast<std::int16_t>(read_u16(at));
+    return foundation::read_le16_signed(at);
 }
 
 std::int32_t SkinImage::read_i32(const std::uint8_t* at)
 {
-    std::uint32_t v = at[0] | at[1] << 8 | at[2] << 16 | static_cast<std::uint32_t>(at[3]) << 24;
-    std::int32_t out;
-    std::memcpy(&out, &v, sizeof out);
-    return out;
+    return foundation::read_le32_signed(at);
 }
 
 // Walks everything reachable from the header in time linear in the size of the file, valid or

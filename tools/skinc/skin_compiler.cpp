@@ -1,5 +1,6 @@
 #include "skin_compiler.h"
 
+#include "foundation/little_endian.h"
 #include "gui/skin/skin_format.h"
 
 #include <algorithm>
@@ -206,17 +207,11 @@ private:
         bytes.push_back(0);
     }
 
-    void put16(std::size_t at, std::uint16_t v)
-    {
-        bytes[at] = static_cast<std::uint8_t>(v);
-        bytes[at + 1] = static_cast<std::uint8_t>(v >> 8);
-    }
+    void put16(std::size_t at, std::uint16_t value) { foundation::write_le16(&bytes[at], value); }
 
     void put32(std::size_t at, std::int32_t value)
     {
-        auto v = static_cast<std::uint32_t>(value);
-        for (int i = 0; i < 4; ++i)
-            bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+        foundation::write_le32(&bytes[at], static_cast<std::uint32_t>(value));
     }
 
     [[noreturn]] void fail(int line, const std::string& message) { throw SourceError(file, line, message); }

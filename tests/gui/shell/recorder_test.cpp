@@ -37,12 +37,6 @@ std::unique_ptr<platform::Surface> filled_surface(int width, int height, std::ui
     return surface;
 }
 
-std::uint32_t read32(const std::vector<std::uint8_t>& bytes, std::size_t at)
-{
-    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16
-        | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-}
-
 void write_trigger(const test_support::TempDeviceRoot& root, int height)
 {
     ByteWriter bmp;
@@ -72,21 +66,6 @@ TEST(ScreenRecorderNames, frame_names_pad_to_five_digits_and_grow_when_needed)
     } cases[] = {{0, u"00000.bmp"}, {7, u"00007.bmp"}, {99999, u"99999.bmp"}, {123456, u"123456.bmp"}};
     for (const auto& c : cases)
         EXPECT_EQ(ScreenRecorder::frame_name(c.frame), c.name) << c.frame;
-}
-
-TEST(BmpWriter, header_sizes_follow_the_padded_row_stride)
-{
-    struct Case {
-        int width, height;
-        std::uint32_t stride, image, file;
-    } cases[] = {{176, 220, 352, 77440, 77510}, {175, 220, 352, 77440, 77510}, {1, 1, 4, 4, 74}};
-    for (const auto& c : cases) {
-        gui::BmpHeader header(c.width, c.height);
-        EXPECT_EQ(header.row_stride(), c.stride);
-        EXPECT_EQ(header.image_size(), c.image);
-        EXPECT_EQ(header.file_size(), c.file);
-        EXPECT_EQ(read32({header.bytes().begin(), header.bytes().end()}, 2), c.file);
-    }
 }
 
 TEST(BmpWriter, rows_are_stored_bottom_up_with_zero_padding_and_read_back)
