@@ -59,55 +59,92 @@ int sequence_length(unsigned char lead)
     return 0;
 }
 
+enum class Mode : unsigned char { lenient, strict };
+
+struct Decoded {
+    char32_t c = replacement;
+    // Bytes or units taken; 0 when what starts here is not a character.
+    std::size_t length = 0;
+};
+
+Decoded decode_utf8(std::string_view text, std::size_t i)
+{
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const int length = sequence_length(lead);
+    if (length == 0 || i + static_cast<std::size_t>(length) > text.size())
+        return {};
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (int k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+        if ((next & 0xC0) != 0x80)
+            return {};
+        c = (c << 6) | (next & 0x3F);
+    }
+    const bool overlong = (length == 3 && c < 0x800) || (length == 4 && c < 0x10000);
+    if (overlong || c > 0x10FFFF || is_high_surrogate(c) || is_low_surrogate(c))
+        return {};
+    return {c, static_cast<std::size_t>(length)};
+}
+
+Decoded decode_utf16(std::u16string_view text, std::size_t i)
+{
+    const char32_t c = text[i];
+    if (is_high_surrogate(c) && i + 1 < text.size() && is_low_surrogate(text[i + 1]))
+        return {0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00), 2};
+    if (is_high_surrogate(c) || is_low_surrogate(c))
+        return {};
+    return {c, 1};
+}
+
+// Converts the whole text; an invalid part becomes U+FFFD, or ends a strict conversion.
+template<typename Out, typename In, typename Decode, typename Append>
+Conversion<Out> convert(In text, Mode mode, Decode decode, Append append)
+{
+    Conversion<Out> result;
+    result.text.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const Decoded d = decode(text, i);
+        if (d.length == 0 && mode == Mode::strict) {
+            result.text.clear();
+            result.invalid_at = i;
+            return result;
+        }
+        append(result.text, d.c);
+        i += d.length == 0 ? 1 : d.length;
+    }
+    return result;
+}
+
+Conversion<std::string> to_utf8(std::u16string_view text, Mode mode)
+{
+    return convert<std::string>(text, mode, decode_utf16, append_utf8);
+}
+
+Conversion<std::u16string> to_utf16(std::string_view text, Mode mode)
+{
+    return convert<std::u16string>(text, mode, decode_utf8, append_utf16);
+}
+
 } // namespace
 
 std::string utf16_to_utf8(std::u16string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (is_high_surrogate(c) && i + 1 < text.size() && is_low_surrogate(text[i + 1])) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (is_high_surrogate(c) || is_low_surrogate(c)) {
-            c = replacement;
-        }
-        append_utf8(out, c);
-    }
-    return out;
+    return to_utf8(text, Mode::lenient).text;
 }
 
 std::u16string utf8_to_utf16(std::string_view text)
 {
-    std::u16string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        auto lead = static_cast<unsigned char>(text[i]);
-        int length = sequence_length(lead);
-        if (length == 0 || i + length > text.size()) {
-            append_utf16(out, replacement);
-            ++i;
-            continue;
-        }
-        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-        bool valid = true;
-        for (int k = 1; k < length; ++k) {
-            auto next = static_cast<unsigned char>(text[i + k]);
-            valid = valid && (next & 0xC0) == 0x80;
-            c = (c << 6) | (next & 0x3F);
-        }
-        bool overlong = (length == 3 && c < 0x800) || (length == 4 && c < 0x10000);
-        if (!valid || overlong || c > 0x10FFFF || is_high_surrogate(c) || is_low_surrogate(c)) {
-            append_utf16(out, replacement);
-            ++i;
-            continue;
-        }
-        append_utf16(out, c);
-        i += length;
-    }
-    return out;
+    return to_utf16(text, Mode::lenient).text;
+}
+
+Conversion<std::u16string> utf8_to_utf16_strict(std::string_view text)
+{
+    return to_utf16(text, Mode::strict);
+}
+
+Conversion<std::string> utf16_to_utf8_strict(std::u16string_view text)
+{
+    return to_utf8(text, Mode::strict);
 }
 
 char16_t fold_case(char16_t c)

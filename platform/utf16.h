@@ -3,6 +3,8 @@
 // Conversions between the system's UTF-16 text and the host's UTF-8 names, and the case
 // folding that file and registry names are compared under.
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +14,19 @@ namespace platform {
 std::string utf16_to_utf8(std::u16string_view text);
 // Invalid bytes become U+FFFD.
 std::u16string utf8_to_utf16(std::string_view text);
+
+// A strict conversion: the text, or the offset of the first byte (from UTF-8) or unit (from
+// UTF-16) that is not part of a character. Names that reach a store go through these, since
+// the lenient forms turn different bad names into the same one.
+template<typename Text> struct Conversion {
+    Text text;
+    std::optional<std::size_t> invalid_at;
+
+    explicit operator bool() const { return !invalid_at; }
+};
+
+Conversion<std::u16string> utf8_to_utf16_strict(std::string_view text);
+Conversion<std::string> utf16_to_utf8_strict(std::u16string_view text);
 
 // Simple one-to-one lower-casing over ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic:
 // the letters device names are made of.

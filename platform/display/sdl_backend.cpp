@@ -2,6 +2,7 @@
 #include "platform/display/host_key_map.h"
 #include "platform/display/sdl_view.h"
 #include "platform/host_settings.h"
+#include "platform/utf16.h"
 
 #include <algorithm>
 #include <atomic>
@@ -26,28 +27,6 @@ int window_scale(int width, int height)
         return 1;
     int scale = std::min(desktop.w * 9 / 10 / width, desktop.h * 9 / 10 / height);
     return std::clamp(scale, 1, 4);
-}
-
-// Appends the UTF-16 units of UTF-8 text typed on the host; malformed bytes are skipped.
-template<typename Emit> void each_utf16_unit(const char* text, Emit emit)
-{
-    const auto* s = reinterpret_cast<const unsigned char*>(text);
-    while (*s) {
-        unsigned lead = *s++;
-        int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-        if (lead >= 0x80 && lead < 0xC0)
-            continue;
-        char32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
-        for (int i = 0; i < extra && (*s & 0xC0) == 0x80; ++i)
-            cp = cp << 6 | (*s++ & 0x3F);
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            emit(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            emit(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            emit(static_cast<char16_t>(cp));
-        }
-    }
 }
 
 class SdlBackend final : public DisplayBackend {
@@ -234,7 +213,8 @@ private:
             key(event.key);
             break;
         case SDL_TEXTINPUT:
-            each_utf16_unit(event.text.text, [this](char16_t c) { receiver.receive(InputEvent::typed(c)); });
+            for (const char16_t c : utf8_to_utf16(event.text.text))
+                receiver.receive(InputEvent::typed(c));
             break;
         case SDL_WINDOWEVENT:
             window_event(event.window.event);

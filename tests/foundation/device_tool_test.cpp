@@ -207,4 +207,30 @@ TEST_F(DeviceToolTest, dword_is_decimal_or_hexadecimal_after_0x_never_octal)
     }
 }
 
+// Bad bytes used to become U+FFFD, so that "a\xFF" and "a\xFE" named the same value.
+TEST_F(DeviceToolTest, names_and_texts_that_are_not_utf8_are_refused_and_nothing_is_written)
+{
+    const std::string key = "HKEY_CURRENT_USER\\Software\\Probe";
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"reg", "set", key, "a\xFF", "dword", "1"}, "the value name is not valid UTF-8 at byte 2"},
+        {{"reg", "set", key, "lone\xED\xA0\x80", "sz", "x"}, "the value name is not valid UTF-8 at byte 5"},
+        {{"reg", "set", key + "\\\xC3", "v", "dword", "1"}, "the key is not valid UTF-8 at byte 34"},
+        {{"reg", "set", key, "v", "sz", "caf\xC3\xA9\xC3"}, "the text is not valid UTF-8 at byte 6"},
+        {{"reg", "get", key, "\xC0\xAF"}, "the value name is not valid UTF-8 at byte 1"},
+        {{"reg", "list", key + "\\\xFF"}, "the key is not valid UTF-8 at byte 34"},
+    };
+    for (const auto& c : cases) {
+        auto result = run(c.args);
+        EXPECT_NE(result.exit_code, 0) << result.err;
+        EXPECT_EQ(result.err, std::string("corvane-device: ") + c.message + "\n");
+    }
+    platform::HKEY probe = nullptr;
+    EXPECT_EQ(platform::RegOpenKeyEx(
+                  platform::HKEY_CURRENT_USER, u"Software\\Probe", 0, platform::KEY_READ, &probe),
+        platform::ERROR_FILE_NOT_FOUND);
+}
+
 } // namespace

@@ -1,5 +1,7 @@
 #include "commands.h"
 
+#include "platform/utf16.h"
+
 #include <cstdio>
 
 namespace device_tool {
@@ -20,6 +22,17 @@ int usage_error(const std::string& message)
 {
     std::fprintf(stderr, "corvane-device: %s\n", message.c_str());
     return exit_usage;
+}
+
+std::optional<std::u16string> wide_argument(const std::string& argument, const std::string& what)
+{
+    auto wide = platform::utf8_to_utf16_strict(argument);
+    if (!wide) {
+        std::fprintf(stderr, "corvane-device: %s is not valid UTF-8 at byte %zu\n", what.c_str(),
+            *wide.invalid_at + 1);
+        return std::nullopt;
+    }
+    return std::move(wide.text);
 }
 
 } // namespace device_tool

@@ -4,6 +4,7 @@
 // the remaining arguments. New areas add their table to all_commands().
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,5 +31,10 @@ inline constexpr int exit_failed = 1;
 inline constexpr int exit_usage = 2;
 
 int usage_error(const std::string& message);
+
+// The UTF-16 form of a name or text from the command line, or none after an error that says
+// where it is not UTF-8. Bad bytes are never replaced: two different names would then
+// become the same key, value or file.
+std::optional<std::u16string> wide_argument(const std::string& argument, const std::string& what);
 
 } // namespace device_tool

@@ -39,25 +39,28 @@ std::string registry_error(LONG rc)
 }
 
 // The root key and the subkey of a full key path; a root name alone names the root key itself.
-bool split_key_path(const std::string& path, HKEY& root, std::u16string& subkey)
+bool split_key_path(const std::u16string& path, HKEY& root, std::u16string& subkey)
 {
     root = nullptr;
     for (const char* name : root_names) {
-        if (path == name) {
-            foundation::split_reg_path(utf8_to_utf16(path + "\\"), subkey, root);
+        if (path == utf8_to_utf16(name)) {
+            foundation::split_reg_path(path + u"\\", subkey, root);
             return root != nullptr;
         }
     }
-    foundation::split_reg_path(utf8_to_utf16(path), subkey, root);
+    foundation::split_reg_path(path, subkey, root);
     return root != nullptr;
 }
 
 // The key of a full key path ("HKEY_CURRENT_USER\Software\Hemlo"), opened for the access.
 HKEY open_key(const std::string& path, REGSAM access, bool create)
 {
+    const auto wide_path = wide_argument(path, "the key");
+    if (!wide_path)
+        return nullptr;
     std::u16string subkey;
     HKEY root = nullptr;
-    if (!split_key_path(path, root, subkey)) {
+    if (!split_key_path(*wide_path, root, subkey)) {
         std::fprintf(stderr,
             "corvane-device: %s names no registry key (it must begin with HKEY_CURRENT_USER, "
             "HKEY_LOCAL_MACHINE, HKEY_CLASSES_ROOT or HKEY_USERS)\n",
@@ -115,16 +118,18 @@ int reg_get(const Arguments& args)
 {
     if (args.size() != 2)
         return usage_error("reg get needs KEY VALUE");
+    const auto name = wide_argument(args[1], "the value name");
+    if (!name)
+        return exit_usage;
     HKEY key = open_key(args[0], KEY_READ, false);
     if (!key)
         return exit_failed;
     foundation::CloseRegKey holder(key);
-    std::u16string name = utf8_to_utf16(args[1]);
     DWORD type = 0, size = 0;
-    LONG rc = RegQueryValueEx(key, name.c_str(), nullptr, &type, nullptr, &size);
+    LONG rc = RegQueryValueEx(key, name->c_str(), nullptr, &type, nullptr, &size);
     std::vector<BYTE> data(size);
     if (rc == ERROR_SUCCESS)
-        rc = RegQueryValueEx(key, name.c_str(), nullptr, &type, data.data(), &size);
+        rc = RegQueryValueEx(key, name->c_str(), nullptr, &type, data.data(), &size);
     if (rc != ERROR_SUCCESS) {
         std::fprintf(stderr, "corvane-device: value %s under %s: %s\n", args[1].c_str(), args[0].c_str(),
             registry_error(rc).c_str());
@@ -139,12 +144,17 @@ int reg_set(const Arguments& args)
 {
     if (args.size() != 4 || (args[2] != "sz" && args[2] != "dword"))
         return usage_error("reg set needs KEY VALUE sz TEXT or KEY VALUE dword N");
+    const auto name = wide_argument(args[1], "the value name");
+    if (!wide_argument(args[0], "the key") || !name)
+        return exit_usage;
     std::vector<BYTE> data;
     DWORD type = REG_SZ;
     if (args[2] == "sz") {
-        std::u16string text = utf8_to_utf16(args[3]);
-        auto bytes = reinterpret_cast<const BYTE*>(text.c_str());
-        data.assign(bytes, bytes + (text.size() + 1) * sizeof(char16_t));
+        const auto text = wide_argument(args[3], "the text");
+        if (!text)
+            return exit_usage;
+        auto bytes = reinterpret_cast<const BYTE*>(text->c_str());
+        data.assign(bytes, bytes + (text->size() + 1) * sizeof(char16_t));
     } else {
         auto number = parse_dword(args[3]);
         if (!number)
@@ -158,8 +168,7 @@ int reg_set(const Arguments& args)
     if (!key)
         return exit_failed;
     foundation::CloseRegKey holder(key);
-    std::u16string name = utf8_to_utf16(args[1]);
-    LONG rc = RegSetValueEx(key, name.c_str(), 0, type, data.data(), static_cast<DWORD>(data.size()));
+    LONG rc = RegSetValueEx(key, name->c_str(), 0, type, data.data(), static_cast<DWORD>(data.size()));
     if (rc != ERROR_SUCCESS) {
         std::fprintf(stderr, "corvane-device: cannot write %s under %s: %s\n", args[1].c_str(),
             args[0].c_str(), registry_error(rc).c_str());

@@ -1,9 +1,11 @@
 #include "skin_source.h"
 
+#include "gui/graphics/bmp_header.h"
 #include "gui/skin/skin_format.h"
 #include "platform/utf16.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -102,6 +104,19 @@ private:
         after_equals = current.type == TokenType::punct && current.text == "=";
     }
 
+    // A string literal must be UTF-8 as written: a lenient reading would turn different bad
+    // names into the same one. Escapes are ASCII, so the raw bytes can be checked whole.
+    void check_utf8(std::size_t start, std::size_t end) const
+    {
+        const auto bad
+            = platform::utf8_to_utf16_strict(std::string_view(text).substr(start, end - start)).invalid_at;
+        if (!bad)
+            return;
+        const std::size_t line_start = text.rfind('\n', start);
+        const std::size_t column = start + *bad - (line_start == std::string::npos ? 0 : line_start + 1) + 1;
+        fail(current.line, "text is not valid UTF-8 at column " + std::to_string(column));
+    }
+
     static bool is_word_char(char c)
     {
         return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '#' || c == '.' || c == '-';
@@ -109,14 +124,16 @@ private:
 
     void lex_string()
     {
-        ++pos;
+        const std::size_t start = ++pos;
         std::string out;
         while (true) {
             if (pos >= text.size() || text[pos] == '\n')
                 fail(current.line, "unterminated string");
             char c = text[pos++];
-            if (c == '"')
+            if (c == '"') {
+                check_utf8(start, pos - 1);
                 break;
+            }
             if (c != '\\') {
                 out += c;
                 continue;
@@ -165,20 +182,11 @@ private:
                 + static_cast<unsigned>(
                     std::isdigit(static_cast<unsigned char>(h)) ? h - '0' : (std::tolower(h) - 'a' + 10));
         }
-        if (value >= 0xD800 && value < 0xE000)
+        const auto unit = static_cast<char16_t>(value);
+        auto utf8 = platform::utf16_to_utf8_strict(std::u16string_view(&unit, 1));
+        if (!utf8)
             fail(line, "\\u of a surrogate is not a character");
-        std::string utf8;
-        if (value < 0x80) {
-            utf8 += static_cast<char>(value);
-        } else if (value < 0x800) {
-            utf8 += static_cast<char>(0xC0 | (value >> 6));
-            utf8 += static_cast<char>(0x80 | (value & 0x3F));
-        } else {
-            utf8 += static_cast<char>(0xE0 | (value >> 12));
-            utf8 += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (value & 0x3F));
-        }
-        return utf8;
+        return utf8.text;
     }
 
     void lex_colour()
@@ -248,7 +256,7 @@ public:
             if (node.name.empty())
                 lexer.fail(word.line, "a top-level node needs a name");
             if (!names.insert(node.name).second)
-                lexer.fail(word.line, "node '" + utf16_to_utf8(node.name) + "' is defined twice");
+                lexer.fail(word.line, "node '" + platform::utf16_to_utf8(node.name) + "' is defined twice");
             elements = 0;
             parse_body(node, 0);
             source.nodes.push_back(std::move(node));
@@ -262,7 +270,7 @@ private:
         Token t = lexer.take();
         if (t.type != TokenType::word && t.type != TokenType::string)
             lexer.fail(t.line, std::string("expected a ") + what);
-        return utf8_to_utf16(t.text, lexer.file_name(), t.line);
+        return platform::utf8_to_utf16(t.text);
     }
 
     void expect(const char* punct)
@@ -307,7 +315,7 @@ private:
             Attribute attribute = parse_attribute(word);
             if (!seen.insert({attribute.kind, attribute.name}).second)
                 lexer.fail(word.line,
-                    "attribute '" + utf16_to_utf8(attribute.name) + "' of type '" + word.text
+                    "attribute '" + platform::utf16_to_utf8(attribute.name) + "' of type '" + word.text
                         + "' is given twice");
             node.attributes.push_back(std::move(attribute));
         }
@@ -376,7 +384,7 @@ private:
         Token t = lexer.take();
         if (t.type != TokenType::string)
             lexer.fail(t.line, std::string("expected ") + what + " in double quotes");
-        return utf8_to_utf16(t.text, lexer.file_name(), t.line);
+        return platform::utf8_to_utf16(t.text);
     }
 
     void parse_colour(Attribute& a)
@@ -424,23 +432,22 @@ private:
     // Width and height from the information header of a .bmp file.
     Pair bitmap_size(const std::u16string& name, int line)
     {
-        std::filesystem::path path = bitmap_dir / (utf16_to_utf8(name) + ".bmp");
+        std::filesystem::path path = bitmap_dir / (platform::utf16_to_utf8(name) + ".bmp");
         std::ifstream in(path, std::ios::binary);
-        unsigned char header[26] = {};
-        if (!in.read(reinterpret_cast<char*>(header), sizeof header))
+        std::uint8_t bytes[gui::BmpHeader::headers_size] = {};
+        in.read(reinterpret_cast<char*>(bytes), sizeof bytes);
+        // The width and height end 26 bytes into the file.
+        if (in.gcount() < 26)
             lexer.fail(line,
                 "picture without coordinates needs its bitmap, and " + path.string() + " cannot be read");
-        auto le32 = [&](int at) {
-            return static_cast<std::int32_t>(header[at] | header[at + 1] << 8 | header[at + 2] << 16
-                | static_cast<std::uint32_t>(header[at + 3]) << 24);
-        };
-        std::int32_t w = le32(18);
-        std::int32_t h = le32(22);
-        if (h < 0)
-            h = -h;
+        const auto header = gui::BmpHeader::parse(std::span<const std::uint8_t>(bytes, sizeof bytes));
+        // Widened first: the height of a hostile file may be the one value whose negation
+        // does not fit.
+        const std::int64_t w = header.width;
+        const std::int64_t h = std::abs(static_cast<std::int64_t>(header.height));
         if (w <= 0 || h <= 0 || w > 65535 || h > 65535)
             lexer.fail(line, path.string() + " has no usable size");
-        return {w, h};
+        return {static_cast<int>(w), static_cast<int>(h)};
     }
 
     Lexer lexer;
@@ -450,54 +457,6 @@ private:
 };
 
 } // namespace
-
-std::u16string utf8_to_utf16(const std::string& text, const std::string& file_name, int line)
-{
-    std::u16string out;
-    for (std::size_t i = 0; i < text.size();) {
-        auto b = static_cast<unsigned char>(text[i]);
-        std::uint32_t cp = 0;
-        int extra = 0;
-        if (b < 0x80) {
-            cp = b;
-        } else if ((b & 0xE0) == 0xC0) {
-            cp = b & 0x1F;
-            extra = 1;
-        } else if ((b & 0xF0) == 0xE0) {
-            cp = b & 0x0F;
-            extra = 2;
-        } else if ((b & 0xF8) == 0xF0) {
-            cp = b & 0x07;
-            extra = 3;
-        } else {
-            throw SourceError(file_name, line, "text is not valid UTF-8");
-        }
-        if (i + static_cast<std::size_t>(extra) >= text.size())
-            throw SourceError(file_name, line, "text is not valid UTF-8");
-        for (int k = 1; k <= extra; ++k) {
-            auto c = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-            if ((c & 0xC0) != 0x80)
-                throw SourceError(file_name, line, "text is not valid UTF-8");
-            cp = cp << 6 | (c & 0x3F);
-        }
-        i += static_cast<std::size_t>(extra) + 1;
-        if (cp >= 0x110000 || (cp >= 0xD800 && cp < 0xE000))
-            throw SourceError(file_name, line, "text is not valid UTF-8");
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (cp >> 10));
-            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(cp);
-        }
-    }
-    return out;
-}
-
-std::string utf16_to_utf8(const std::u16string& text)
-{
-    return platform::utf16_to_utf8(text);
-}
 
 Source parse_source(
     const std::string& text, const std::string& file_name, const std::filesystem::path& bitmap_dir)

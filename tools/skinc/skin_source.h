@@ -55,7 +55,4 @@ public:
 Source parse_source(
     const std::string& text, const std::string& file_name, const std::filesystem::path& bitmap_dir);
 
-std::u16string utf8_to_utf16(const std::string& text, const std::string& file_name, int line);
-std::string utf16_to_utf8(const std::u16string& text);
-
 } // namespace skinc

@@ -52,6 +52,12 @@ TEST_F(Skinc, faults_in_a_source_are_reported_with_their_line)
             "in.skinsrc:3: attribute 'cache' of type 'int' is given twice"},
         {"node A {\n  int x = 12abc\n}", "in.skinsrc:2: malformed number"},
         {"node A {\n  color c = #12345\n}", "in.skinsrc:2: a colour is written #RRGGBB"},
+        // A byte that is not UTF-8 is reported where it stands in the line.
+        {"node A {\n  string s = \"ab\xFF"
+         "c\"\n}",
+            "in.skinsrc:2: text is not valid UTF-8 at column 17"},
+        {"node \"x\xED\xA0\x80\" { }", "in.skinsrc:1: text is not valid UTF-8 at column 8"},
+        {"node A {\n  string s = \"\\uDC00\"\n}", "in.skinsrc:2: \\u of a surrogate is not a character"},
     };
     for (const Case& c : cases) {
         Result result = compile(c.source);
