@@ -2,6 +2,7 @@
 
 #include "platform/host_settings.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -13,43 +14,10 @@ namespace {
 
 constexpr std::int64_t units_per_ms = 10'000;
 constexpr std::int64_t units_per_day = 86'400'000LL * units_per_ms;
-// Days from 1 January 1601 to 1 January 1970.
-constexpr std::int64_t days_1601_to_1970 = 134'774;
-
-// Days since 1 January 1970 of a proleptic Gregorian date.
-std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d)
-{
-    y -= m <= 2;
-    std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    auto yoe = static_cast<unsigned>(y - era * 400);
-    unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-void civil_from_days(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d)
-{
-    z += 719468;
-    std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    auto doe = static_cast<unsigned>(z - era * 146097);
-    unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    unsigned mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2);
-}
-
-bool is_leap(unsigned year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-unsigned days_in_month(unsigned year, unsigned month)
-{
-    static constexpr unsigned days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && is_leap(year) ? 29 : days[month - 1];
-}
+// The device counts time from 1 January 1601; every date it can hold is proleptic Gregorian.
+constexpr std::chrono::sys_days file_time_epoch {std::chrono::year {1601} / std::chrono::January / 1};
+constexpr std::int64_t days_1601_to_1970
+    = (std::chrono::sys_days {std::chrono::year {1970} / std::chrono::January / 1} - file_time_epoch).count();
 
 std::int64_t host_monotonic_ms()
 {
@@ -120,14 +88,18 @@ void GetLocalTime(SYSTEMTIME* time)
 
 BOOL SystemTimeToFileTime(const SYSTEMTIME* time, FILETIME* file_time)
 {
-    if (time == nullptr || file_time == nullptr || time->wYear < 1601 || time->wYear > 30827
-        || time->wMonth < 1 || time->wMonth > 12 || time->wDay < 1
-        || time->wDay > days_in_month(time->wYear, time->wMonth) || time->wHour > 23 || time->wMinute > 59
+    if (time == nullptr || file_time == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const std::chrono::year_month_day date {
+        std::chrono::year {time->wYear}, std::chrono::month {time->wMonth}, std::chrono::day {time->wDay}};
+    if (time->wYear < 1601 || time->wYear > 30827 || !date.ok() || time->wHour > 23 || time->wMinute > 59
         || time->wSecond > 59 || time->wMilliseconds > 999) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::int64_t days = days_from_civil(time->wYear, time->wMonth, time->wDay) + days_1601_to_1970;
+    const std::int64_t days = (std::chrono::sys_days {date} - file_time_epoch).count();
     std::int64_t ms
         = ((static_cast<std::int64_t>(time->wHour) * 60 + time->wMinute) * 60 + time->wSecond) * 1000
         + time->wMilliseconds;
@@ -153,15 +125,12 @@ BOOL FileTimeToSystemTime(const FILETIME* file_time, SYSTEMTIME* time)
     auto signed_units = static_cast<std::int64_t>(units);
     std::int64_t days = signed_units / units_per_day;
     std::int64_t ms = (signed_units % units_per_day) / units_per_ms;
-    std::int64_t year = 0;
-    unsigned month = 0;
-    unsigned day = 0;
-    civil_from_days(days - days_1601_to_1970, year, month, day);
-    time->wYear = static_cast<WORD>(year);
-    time->wMonth = static_cast<WORD>(month);
-    time->wDay = static_cast<WORD>(day);
-    // 1 January 1601 was a Monday.
-    time->wDayOfWeek = static_cast<WORD>((days + 1) % 7);
+    const std::chrono::sys_days day_point = file_time_epoch + std::chrono::days {days};
+    const std::chrono::year_month_day date {day_point};
+    time->wYear = static_cast<WORD>(static_cast<int>(date.year()));
+    time->wMonth = static_cast<WORD>(static_cast<unsigned>(date.month()));
+    time->wDay = static_cast<WORD>(static_cast<unsigned>(date.day()));
+    time->wDayOfWeek = static_cast<WORD>(std::chrono::weekday {day_point}.c_encoding());
     time->wHour = static_cast<WORD>(ms / 3'600'000);
     time->wMinute = static_cast<WORD>(ms / 60'000 % 60);
     time->wSecond = static_cast<WORD>(ms / 1000 % 60);
