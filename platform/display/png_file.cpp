@@ -1,59 +1,151 @@
 #include "platform/display/png_file.h"
 
-#include <array>
 #include <cstring>
 #include <fstream>
-#include <zlib.h>
+#include <png.h>
+#include <vector>
 
 namespace platform {
 
 namespace {
 
-constexpr std::array<unsigned char, 8> signature {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-
 // Frames are at most a few screens; this bounds what a corrupt file can make us allocate.
 constexpr std::uint32_t largest_side = 8192;
+constexpr std::size_t rgb_bytes = 3;
 
-void put_u32(std::string& out, std::uint32_t value)
+struct Source {
+    const std::string& bytes;
+    std::size_t at = 0;
+};
+
+void read_source(png_structp png, png_bytep out, std::size_t n)
 {
-    out.push_back(static_cast<char>(value >> 24));
-    out.push_back(static_cast<char>(value >> 16));
-    out.push_back(static_cast<char>(value >> 8));
-    out.push_back(static_cast<char>(value));
+    auto& source = *static_cast<Source*>(png_get_io_ptr(png));
+    if (n > source.bytes.size() - source.at)
+        png_error(png, "the file ends early");
+    std::memcpy(out, source.bytes.data() + source.at, n);
+    source.at += n;
 }
 
-std::uint32_t get_u32(const std::string& in, std::size_t at)
+void append_output(png_structp png, png_bytep data, std::size_t n)
 {
-    auto byte
-        = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(in[at + i])); };
-    return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), n);
 }
 
-void put_chunk(std::string& out, const char* type, const std::string& data)
+void flush_output(png_structp)
 {
-    put_u32(out, static_cast<std::uint32_t>(data.size()));
-    std::string body = std::string(type, 4) + data;
-    out += body;
-    put_u32(out,
-        static_cast<std::uint32_t>(
-            crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
 }
 
-std::string rgb_rows(const Frame& frame)
+// A damaged file is answered with an empty frame, not with lines on stderr.
+[[noreturn]] void fail_quietly(png_structp png, png_const_charp)
 {
-    std::string raw;
-    raw.reserve(static_cast<std::size_t>(frame.height) * (1 + 3 * frame.width));
-    for (int y = 0; y < frame.height; ++y) {
-        raw.push_back(0);
-        for (int x = 0; x < frame.width; ++x) {
-            std::uint16_t p = frame.at(x, y);
-            unsigned r = p >> 11, g = (p >> 5) & 0x3F, b = p & 0x1F;
-            raw.push_back(static_cast<char>(r << 3 | r >> 2));
-            raw.push_back(static_cast<char>(g << 2 | g >> 4));
-            raw.push_back(static_cast<char>(b << 3 | b >> 2));
-        }
+    png_longjmp(png, 1);
+}
+
+void ignore_warning(png_structp, png_const_charp)
+{
+}
+
+// The libpng structures of one read or write, released whatever path the codec took.
+class PngHandles {
+public:
+    enum class Direction : unsigned char { read, write };
+
+    explicit PngHandles(Direction direction)
+        : direction(direction)
+    {
+        png = direction == Direction::read
+            ? png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, fail_quietly, ignore_warning)
+            : png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, fail_quietly, ignore_warning);
+        if (png)
+            info = png_create_info_struct(png);
     }
-    return raw;
+    ~PngHandles()
+    {
+        if (direction == Direction::read)
+            png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+        else
+            png_destroy_write_struct(&png, info ? &info : nullptr);
+    }
+    PngHandles(const PngHandles&) = delete;
+    PngHandles& operator=(const PngHandles&) = delete;
+
+    bool ok() const { return png != nullptr && info != nullptr; }
+
+    Direction direction;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+};
+
+// Every pixel format a PNG can hold comes out as 8-bit RGB: palettes and grey are expanded,
+// 16-bit channels keep their high byte and an alpha channel is dropped, so that golden images
+// from any tool compare by their stored colours.
+void ask_for_rgb8(png_structp png)
+{
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_strip_alpha(png);
+    png_set_gray_to_rgb(png);
+    png_set_interlace_handling(png);
+}
+
+// The calls that may end in libpng's long jump live here alone: nothing with a destructor is
+// created between the setjmp and the return, and everything they fill belongs to the caller.
+bool read_header(const PngHandles& handles, png_uint_32& width, png_uint_32& height)
+{
+    if (setjmp(png_jmpbuf(handles.png)))
+        return false;
+    png_set_user_limits(handles.png, largest_side, largest_side);
+    png_read_info(handles.png, handles.info);
+    width = png_get_image_width(handles.png, handles.info);
+    height = png_get_image_height(handles.png, handles.info);
+    ask_for_rgb8(handles.png);
+    png_read_update_info(handles.png, handles.info);
+    return png_get_rowbytes(handles.png, handles.info) == rgb_bytes * width;
+}
+
+bool read_pixels(const PngHandles& handles, png_bytepp rows)
+{
+    if (setjmp(png_jmpbuf(handles.png)))
+        return false;
+    png_read_image(handles.png, rows);
+    png_read_end(handles.png, nullptr);
+    return true;
+}
+
+bool write_pixels(const PngHandles& handles, const Frame& frame, png_bytepp rows)
+{
+    if (setjmp(png_jmpbuf(handles.png)))
+        return false;
+    png_set_IHDR(handles.png, handles.info, static_cast<png_uint_32>(frame.width),
+        static_cast<png_uint_32>(frame.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+        PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(handles.png, handles.info);
+    png_write_image(handles.png, rows);
+    png_write_end(handles.png, nullptr);
+    return true;
+}
+
+std::vector<png_bytep> row_pointers(std::vector<std::uint8_t>& rgb, std::size_t width, std::size_t height)
+{
+    std::vector<png_bytep> rows(height);
+    for (std::size_t y = 0; y < height; ++y)
+        rows[y] = rgb.data() + y * width * rgb_bytes;
+    return rows;
+}
+
+// Each RGB565 channel is widened by repeating its top bits, so that white stays white.
+std::vector<std::uint8_t> rgb_from(const Frame& frame)
+{
+    std::vector<std::uint8_t> rgb;
+    rgb.reserve(frame.pixels.size() * rgb_bytes);
+    for (const std::uint16_t p : frame.pixels) {
+        const unsigned r = p >> 11, g = (p >> 5) & 0x3F, b = p & 0x1F;
+        rgb.push_back(static_cast<std::uint8_t>(r << 3 | r >> 2));
+        rgb.push_back(static_cast<std::uint8_t>(g << 2 | g >> 4));
+        rgb.push_back(static_cast<std::uint8_t>(b << 3 | b >> 2));
+    }
+    return rgb;
 }
 
 } // namespace
@@ -62,68 +154,38 @@ std::string encode_png(const Frame& frame)
 {
     if (frame.empty())
         return {};
-    std::string header;
-    put_u32(header, static_cast<std::uint32_t>(frame.width));
-    put_u32(header, static_cast<std::uint32_t>(frame.height));
-    header += std::string("\x08\x02\x00\x00\x00", 5);
-
-    std::string raw = rgb_rows(frame);
-    uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
-    std::string packed(packed_size, '\0');
-    if (compress(reinterpret_cast<Bytef*>(packed.data()), &packed_size,
-            reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()))
-        != Z_OK)
+    PngHandles handles(PngHandles::Direction::write);
+    if (!handles.ok())
         return {};
-    packed.resize(packed_size);
-
-    std::string out(signature.begin(), signature.end());
-    put_chunk(out, "IHDR", header);
-    put_chunk(out, "IDAT", packed);
-    put_chunk(out, "IEND", {});
+    std::string out;
+    std::vector<std::uint8_t> rgb = rgb_from(frame);
+    std::vector<png_bytep> rows
+        = row_pointers(rgb, static_cast<std::size_t>(frame.width), static_cast<std::size_t>(frame.height));
+    png_set_write_fn(handles.png, &out, append_output, flush_output);
+    if (!write_pixels(handles, frame, rows.data()))
+        return {};
     return out;
 }
 
 Frame decode_png(const std::string& bytes)
 {
-    if (bytes.size() < signature.size() || std::memcmp(bytes.data(), signature.data(), signature.size()) != 0)
+    PngHandles handles(PngHandles::Direction::read);
+    if (!handles.ok())
         return {};
-    std::uint32_t width = 0, height = 0;
-    std::string packed;
-    for (std::size_t at = signature.size(); at + 12 <= bytes.size();) {
-        std::uint32_t length = get_u32(bytes, at);
-        if (length > bytes.size() - at - 12)
-            return {};
-        std::string type = bytes.substr(at + 4, 4);
-        if (type == "IHDR" && length == 13) {
-            width = get_u32(bytes, at + 8);
-            height = get_u32(bytes, at + 12);
-            if (bytes.compare(at + 16, 5, std::string("\x08\x02\x00\x00\x00", 5)) != 0)
-                return {};
-        } else if (type == "IDAT") {
-            packed += bytes.substr(at + 8, length);
-        }
-        at += 12 + static_cast<std::size_t>(length);
-    }
-    if (width == 0 || height == 0 || width > largest_side || height > largest_side)
+    Source source {bytes};
+    png_set_read_fn(handles.png, &source, read_source);
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    if (!read_header(handles, width, height) || width == 0 || height == 0)
         return {};
-    std::size_t stride = 1 + 3 * static_cast<std::size_t>(width);
-    std::string raw(stride * height, '\0');
-    uLongf raw_size = static_cast<uLongf>(raw.size());
-    if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &raw_size,
-            reinterpret_cast<const Bytef*>(packed.data()), static_cast<uLong>(packed.size()))
-            != Z_OK
-        || raw_size != raw.size())
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * rgb_bytes);
+    std::vector<png_bytep> rows = row_pointers(rgb, width, height);
+    if (!read_pixels(handles, rows.data()))
         return {};
     Frame frame = Frame::black(static_cast<int>(width), static_cast<int>(height));
-    for (std::uint32_t y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const unsigned char*>(raw.data() + y * stride);
-        if (row[0] != 0)
-            return {};
-        for (std::uint32_t x = 0; x < width; ++x) {
-            const unsigned char* rgb = row + 1 + 3 * x;
-            frame.pixels[y * width + x]
-                = static_cast<std::uint16_t>((rgb[0] >> 3) << 11 | (rgb[1] >> 2) << 5 | rgb[2] >> 3);
-        }
+    for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
+        const std::uint8_t* p = rgb.data() + i * rgb_bytes;
+        frame.pixels[i] = static_cast<std::uint16_t>((p[0] >> 3) << 11 | (p[1] >> 2) << 5 | p[2] >> 3);
     }
     return frame;
 }

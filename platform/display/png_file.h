@@ -1,6 +1,7 @@
 #pragma once
 
-// Screenshots as PNG files: 8-bit RGB, each RGB565 channel widened by repeating its top bits.
+// Screenshots as PNG files, read and written through libpng: frames are written as 8-bit RGB,
+// each RGB565 channel widened by repeating its top bits.
 
 #include "platform/display/frame.h"
 
@@ -11,8 +12,9 @@ namespace platform {
 
 std::string encode_png(const Frame& frame);
 
-// Decodes what encode_png writes (8-bit RGB, no interlace) back to RGB565; an empty frame
-// for anything else. Tests compare screenshots with it.
+// Decodes any PNG (every colour type, bit depth and interlace) to RGB565 by its stored
+// colours, alpha dropped; an empty frame for a damaged file or one wider or higher than
+// 8192 pixels. Tests compare screenshots and golden images with it.
 Frame decode_png(const std::string& bytes);
 
 bool write_png(const Frame& frame, const std::filesystem::path& path);
