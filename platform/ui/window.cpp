@@ -3,6 +3,7 @@
 #include "platform/gdi/screen_dc.h"
 #include "platform/ui/window_registry.h"
 #include "platform/ui/window_table.h"
+#include "platform/utf16.h"
 
 #include <algorithm>
 #include <atomic>
@@ -17,18 +18,9 @@ namespace ui {
 
 namespace {
 
-std::u16string lower(std::u16string_view text)
-{
-    std::u16string result(text);
-    for (auto& c : result)
-        if (c >= u'A' && c <= u'Z')
-            c = static_cast<char16_t>(c - u'A' + u'a');
-    return result;
-}
-
 struct Registry {
     std::mutex lock;
-    std::map<std::u16string, std::shared_ptr<WindowClass>> classes; // by lower-case name
+    std::map<std::u16string, std::shared_ptr<WindowClass>> classes; // by folded name
     std::map<std::uintptr_t, std::shared_ptr<Window>> windows;
     std::uintptr_t next_serial = 1;
     HWND capture = nullptr;
@@ -182,7 +174,7 @@ ATOM RegisterClass(const WNDCLASS* wc)
     }
     auto& r = registry();
     std::lock_guard guard(r.lock);
-    auto key = lower(wc->lpszClassName);
+    auto key = fold_case(wc->lpszClassName);
     if (r.classes.count(key)) {
         SetLastError(ERROR_CLASS_ALREADY_EXISTS);
         return 0;
@@ -200,7 +192,7 @@ BOOL UnregisterClass(LPCWSTR class_name, HINSTANCE)
 {
     auto& r = registry();
     std::lock_guard guard(r.lock);
-    if (!class_name || r.classes.erase(lower(class_name)) == 0) {
+    if (!class_name || r.classes.erase(fold_case(class_name)) == 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
@@ -214,7 +206,7 @@ HWND CreateWindowEx(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD sty
     {
         auto& r = registry();
         std::lock_guard guard(r.lock);
-        auto found = class_name ? r.classes.find(lower(class_name)) : r.classes.end();
+        auto found = class_name ? r.classes.find(fold_case(class_name)) : r.classes.end();
         if (found == r.classes.end()) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return nullptr;
@@ -495,9 +487,9 @@ BOOL EnumWindows(WNDENUMPROC callback, LPARAM param)
 HWND FindWindow(LPCWSTR class_name, LPCWSTR title)
 {
     for (const auto& entry : all_top_level()) {
-        if (class_name && lower(class_name) != lower(entry.class_name))
+        if (class_name && !equal_ignoring_case(class_name, entry.class_name))
             continue;
-        if (title && lower(title) != lower(entry.title))
+        if (title && !equal_ignoring_case(title, entry.title))
             continue;
         return entry.hwnd;
     }

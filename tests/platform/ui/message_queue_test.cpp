@@ -346,6 +346,15 @@ TEST_F(UiTest, set_foreground_window_of_null_fails_with_invalid_window_handle)
     EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
 }
 
+// Titles and class names compare under the same folding as file and registry names, which
+// covers the letters beyond ASCII too.
+TEST_F(UiTest, find_window_matches_titles_without_case_beyond_ascii)
+{
+    HWND window = make_window(u"\u00C9cran \u0416", WS_VISIBLE);
+    EXPECT_EQ(FindWindow(nullptr, u"\u00E9CRAN \u0436"), window);
+    EXPECT_EQ(FindWindow(nullptr, u"ecran \u0436"), nullptr);
+}
+
 } // namespace
 
 // Guards a data race: other threads read a window's title, visibility and place while its
