@@ -147,6 +147,12 @@ Conversion<std::string> utf16_to_utf8_strict(std::u16string_view text)
     return to_utf8(text, Mode::strict);
 }
 
+CodePoint decode_utf16_at(std::u16string_view text, std::size_t i)
+{
+    const Decoded d = decode_utf16(text, i);
+    return d.length == 0 ? CodePoint {replacement, 1} : CodePoint {d.c, d.length};
+}
+
 char16_t fold_case(char16_t c)
 {
     if (c < 0x80)

@@ -28,6 +28,14 @@ template<typename Text> struct Conversion {
 Conversion<std::u16string> utf8_to_utf16_strict(std::string_view text);
 Conversion<std::string> utf16_to_utf8_strict(std::u16string_view text);
 
+// The character that starts at unit i of the text (i below its size) and how many units it
+// takes; an unpaired surrogate reads as U+FFFD in one unit.
+struct CodePoint {
+    char32_t value = 0;
+    std::size_t units = 1;
+};
+CodePoint decode_utf16_at(std::u16string_view text, std::size_t i);
+
 // Simple one-to-one lower-casing over ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic:
 // the letters device names are made of.
 char16_t fold_case(char16_t unit);

@@ -1,5 +1,7 @@
 #include "platform/gdi/font_engine.h"
 
+#include "platform/utf16.h"
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -289,18 +291,10 @@ const Glyph& FaceInstance::glyph(char32_t code_point)
 
 char32_t code_point_at(const char16_t* text, int count, int i, int& units)
 {
-    const char16_t unit = text[i];
-    units = 1;
-    if (unit >= 0xD800 && unit < 0xDC00) {
-        if (i + 1 < count && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-            units = 2;
-            return 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-        }
-        return 0xFFFD;
-    }
-    if (unit >= 0xDC00 && unit < 0xE000)
-        return 0xFFFD;
-    return unit;
+    const CodePoint decoded = decode_utf16_at(
+        std::u16string_view(text, static_cast<std::size_t>(count)), static_cast<std::size_t>(i));
+    units = static_cast<int>(decoded.units);
+    return decoded.value;
 }
 
 } // namespace platform

@@ -49,3 +49,18 @@ TEST(Utf16, lenient_conversions_replace_what_strict_ones_refuse)
         u"a\uFFFDb\uFFFD\uFFFD\uFFFD");
     EXPECT_EQ(utf16_to_utf8(std::u16string {u'a', 0xD800}), "a\xEF\xBF\xBD");
 }
+
+TEST(Utf16, decoding_at_a_unit_pairs_surrogates_and_reads_a_lone_one_as_one_replacement)
+{
+    const std::u16string text = {u'a', 0xD83D, 0xDE00, 0xD800, u'b'};
+    struct Case {
+        std::size_t at;
+        char32_t value;
+        std::size_t units;
+    } cases[] = {{0, u'a', 1}, {1, 0x1F600, 2}, {2, 0xFFFD, 1}, {3, 0xFFFD, 1}, {4, u'b', 1}};
+    for (const auto& c : cases) {
+        const CodePoint decoded = decode_utf16_at(text, c.at);
+        EXPECT_EQ(decoded.value, c.value) << c.at;
+        EXPECT_EQ(decoded.units, c.units) << c.at;
+    }
+}
