@@ -3,6 +3,7 @@
 #include "support/child_process.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -80,6 +81,19 @@ TEST_F(Skinc, a_picture_without_pairs_takes_the_size_of_its_bitmap)
     EXPECT_EQ(gui::SkinImage::read_u16(record + 10), 6);
     EXPECT_EQ(gui::SkinImage::read_u16(record + 16), 3);
     EXPECT_EQ(record[19], 7);
+}
+
+// The height of the lowest int32 used to be negated as it stood, which overflows; the check
+// here is the sanitizer's as much as the message.
+TEST_F(Skinc, a_bitmap_whose_height_cannot_be_negated_has_no_usable_size)
+{
+    test::write_bmp16(dir / "odd.bmp", 1, 1, 0);
+    std::vector<std::uint8_t> bytes = test::read_bytes(dir / "odd.bmp");
+    test::put32(bytes, 22, std::numeric_limits<std::int32_t>::min());
+    test::write_file(dir / "odd.bmp", bytes);
+    Result result = compile("node A { picture p = \"odd\" }");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.message.find("odd.bmp has no usable size"), std::string::npos) << result.message;
 }
 
 TEST_F(Skinc, many_nodes_and_attributes_stay_sorted_for_the_searches)
