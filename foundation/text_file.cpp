@@ -1,7 +1,7 @@
 #include "foundation/text_file.h"
 
-#include "foundation/little_endian.h"
 #include "foundation/strings.h"
+#include "platform/little_endian.h"
 
 #include <algorithm>
 
@@ -23,7 +23,7 @@ std::u16string utf16le(const std::string& bytes)
     std::u16string units(bytes.size() / 2, u'\0');
     const auto* at = reinterpret_cast<const std::uint8_t*>(bytes.data());
     for (std::size_t i = 0; i < units.size(); ++i)
-        units[i] = static_cast<char16_t>(read_le16(at + 2 * i));
+        units[i] = static_cast<char16_t>(platform::read_le16(at + 2 * i));
     return units;
 }
 

@@ -1,9 +1,9 @@
 #include "gui/graphics/bitmap_file.h"
 
 #include "foundation/file.h"
-#include "foundation/little_endian.h"
-#include "gui/graphics/bmp_header.h"
 #include "gui/graphics/diagnostics.h"
+#include "platform/gdi/bmp_header.h"
+#include "platform/little_endian.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -79,10 +79,11 @@ private:
 
 std::unique_ptr<platform::Surface> read_bmp16(foundation::Reader& reader)
 {
-    constexpr std::size_t headers_size = BmpHeader::headers_size;
+    constexpr std::size_t headers_size = platform::BmpHeader::headers_size;
     std::uint8_t headers[headers_size] = {};
     const std::size_t got = read_fully(reader, headers, headers_size);
-    const BmpHeader header = BmpHeader::parse(std::span<const std::uint8_t>(headers, got));
+    const platform::BmpHeader header
+        = platform::BmpHeader::parse(std::span<const std::uint8_t>(headers, got));
     const std::uint32_t pixel_offset = header.pixel_offset;
     const std::int64_t width = header.width;
     const std::int64_t height = header.height;
@@ -106,7 +107,7 @@ std::unique_ptr<platform::Surface> read_bmp16(foundation::Reader& reader)
         const std::size_t read = read_fully(reader, bytes.data(), row_bytes);
         std::uint16_t* row = surface->row(height < 0 ? k : h - 1 - k);
         for (std::size_t i = 0; i + 1 < read; i += 2)
-            row[i / 2] = foundation::read_le16(bytes.data() + i);
+            row[i / 2] = platform::read_le16(bytes.data() + i);
         if (read < row_bytes || !skip_fully(reader, stride - row_bytes))
             break;
     }

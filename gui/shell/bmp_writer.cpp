@@ -1,6 +1,6 @@
 #include "gui/shell/bmp_writer.h"
 
-#include "gui/graphics/bmp_header.h"
+#include "platform/gdi/bmp_header.h"
 
 #include <cstring>
 #include <vector>
@@ -9,7 +9,7 @@ namespace gui {
 
 bool write_bmp(const platform::Surface& surface, foundation::Writer& out)
 {
-    const auto header = BmpHeader::rgb565(surface.width(), surface.height());
+    const auto header = platform::BmpHeader::rgb565(surface.width(), surface.height());
     const auto header_bytes = header.bytes();
     if (out.write(header_bytes.data(), header_bytes.size()) != header_bytes.size())
         return false;

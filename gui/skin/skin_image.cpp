@@ -1,6 +1,6 @@
 #include "gui/skin/skin_image.h"
 
-#include "foundation/little_endian.h"
+#include "platform/little_endian.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,17 +14,17 @@ namespace fmt = skin_format;
 
 std::uint16_t SkinImage::read_u16(const std::uint8_t* at)
 {
-    return foundation::read_le16(at);
+    return platform::read_le16(at);
 }
 
 std::int16_t SkinImage::read_i16(const std::uint8_t* at)
 {
-    return foundation::read_le16_signed(at);
+    return platform::read_le16_signed(at);
 }
 
 std::int32_t SkinImage::read_i32(const std::uint8_t* at)
 {
-    return foundation::read_le32_signed(at);
+    return platform::read_le32_signed(at);
 }
 
 // Walks everything reachable from the header in time linear in the size of the file, valid or

@@ -1,10 +1,13 @@
 #include "platform/gdi/icon_image.h"
 
 #include "platform/fs/seed.h"
+#include "platform/gdi/bmp_header.h"
+#include "platform/little_endian.h"
 
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <span>
 #include <sstream>
 #include <tuple>
 
@@ -13,32 +16,6 @@ namespace platform {
 namespace {
 
 constexpr std::uint16_t key_colour = 0xF81F;
-constexpr std::uint32_t bi_rgb = 0;
-constexpr std::uint32_t bi_bitfields = 3;
-
-std::uint32_t read_u32(std::string_view bytes, std::size_t at)
-{
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = (value << 8) | static_cast<std::uint8_t>(bytes[at + i]);
-    return value;
-}
-
-std::uint16_t read_u16(std::string_view bytes, std::size_t at)
-{
-    return static_cast<std::uint16_t>(
-        static_cast<std::uint8_t>(bytes[at]) | (static_cast<std::uint8_t>(bytes[at + 1]) << 8));
-}
-
-// The three masks follow the first 40 bytes of the header, after it or inside a later version.
-bool masks_are_565(std::string_view bytes)
-{
-    constexpr std::size_t at = 14 + 40;
-    if (bytes.size() < at + 12)
-        return false;
-    return read_u32(bytes, at) == 0xF800 && read_u32(bytes, at + 4) == 0x07E0
-        && read_u32(bytes, at + 8) == 0x001F;
-}
 
 struct Cache {
     std::mutex lock;
@@ -107,32 +84,34 @@ std::shared_ptr<const IconImage> IconImage::scaled(int width, int height) const
 
 std::shared_ptr<const IconImage> decode_icon_bitmap(std::string_view bytes)
 {
-    if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M')
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const BmpHeader header = BmpHeader::parse(std::span(data, bytes.size()));
+    if (bytes.size() < BmpHeader::headers_size || header.type != BmpHeader::bm_type)
         return nullptr;
-    const std::uint32_t offset = read_u32(bytes, 10);
-    const std::uint32_t header_size = read_u32(bytes, 14);
-    const auto width = static_cast<std::int32_t>(read_u32(bytes, 18));
-    const auto signed_height = static_cast<std::int32_t>(read_u32(bytes, 22));
-    const std::uint16_t bits = read_u16(bytes, 28);
-    const std::uint32_t compression = read_u32(bytes, 30);
-    if (header_size < 40 || bits != 16)
+    if (header.info_size < BmpHeader::info_header_size || header.bits_per_pixel != 16)
         return nullptr;
-    if (compression != bi_rgb && !(compression == bi_bitfields && masks_are_565(bytes)))
+    // The masks follow the first 40 bytes of the information header, after it or inside a
+    // later version.
+    const bool masks_are_565 = header.masks == BmpHeader::rgb565_masks;
+    if (header.compression != BmpHeader::bi_rgb
+        && !(header.compression == BmpHeader::bi_bitfields && masks_are_565))
         return nullptr;
-    const bool top_down = signed_height < 0;
+    const std::int32_t width = header.width;
+    const bool top_down = header.height < 0;
     // Widened first: the most negative height has no positive counterpart in 32 bits.
-    const std::int64_t height = top_down ? -static_cast<std::int64_t>(signed_height) : signed_height;
+    const std::int64_t height = top_down ? -static_cast<std::int64_t>(header.height) : header.height;
     if (width <= 0 || width > max_icon_side || height <= 0 || height > max_icon_side)
         return nullptr;
-    const std::size_t pitch = (static_cast<std::size_t>(width) * 2 + 3) & ~std::size_t {3};
+    const std::size_t pitch = header.row_stride();
+    const std::size_t offset = header.pixel_offset;
     if (offset > bytes.size() || bytes.size() - offset < pitch * static_cast<std::size_t>(height))
         return nullptr;
     auto image = std::make_shared<IconImage>(width, static_cast<int>(height));
     for (int y = 0; y < height; ++y) {
         const int row = top_down ? y : static_cast<int>(height) - 1 - y;
-        const std::size_t start = offset + static_cast<std::size_t>(row) * pitch;
+        const std::uint8_t* start = data + offset + static_cast<std::size_t>(row) * pitch;
         for (int x = 0; x < width; ++x) {
-            const std::uint16_t colour = read_u16(bytes, start + 2 * static_cast<std::size_t>(x));
+            const std::uint16_t colour = read_le16(start + 2 * static_cast<std::size_t>(x));
             image->set(x, y, colour, colour != key_colour);
         }
     }

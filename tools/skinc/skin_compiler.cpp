@@ -1,7 +1,7 @@
 #include "skin_compiler.h"
 
-#include "foundation/little_endian.h"
 #include "gui/skin/skin_format.h"
+#include "platform/little_endian.h"
 
 #include <algorithm>
 #include <map>
@@ -207,11 +207,11 @@ private:
         bytes.push_back(0);
     }
 
-    void put16(std::size_t at, std::uint16_t value) { foundation::write_le16(&bytes[at], value); }
+    void put16(std::size_t at, std::uint16_t value) { platform::write_le16(&bytes[at], value); }
 
     void put32(std::size_t at, std::int32_t value)
     {
-        foundation::write_le32(&bytes[at], static_cast<std::uint32_t>(value));
+        platform::write_le32(&bytes[at], static_cast<std::uint32_t>(value));
     }
 
     [[noreturn]] void fail(int line, const std::string& message) { throw SourceError(file, line, message); }

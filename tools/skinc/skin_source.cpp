@@ -1,7 +1,7 @@
 #include "skin_source.h"
 
-#include "gui/graphics/bmp_header.h"
 #include "gui/skin/skin_format.h"
+#include "platform/gdi/bmp_header.h"
 #include "platform/utf16.h"
 
 #include <cctype>
@@ -434,13 +434,13 @@ private:
     {
         std::filesystem::path path = bitmap_dir / (platform::utf16_to_utf8(name) + ".bmp");
         std::ifstream in(path, std::ios::binary);
-        std::uint8_t bytes[gui::BmpHeader::headers_size] = {};
+        std::uint8_t bytes[platform::BmpHeader::headers_size] = {};
         in.read(reinterpret_cast<char*>(bytes), sizeof bytes);
         // The width and height end 26 bytes into the file.
         if (in.gcount() < 26)
             lexer.fail(line,
                 "picture without coordinates needs its bitmap, and " + path.string() + " cannot be read");
-        const auto header = gui::BmpHeader::parse(std::span<const std::uint8_t>(bytes, sizeof bytes));
+        const auto header = platform::BmpHeader::parse(std::span<const std::uint8_t>(bytes, sizeof bytes));
         // Widened first: the height of a hostile file may be the one value whose negation
         // does not fit.
         const std::int64_t w = header.width;

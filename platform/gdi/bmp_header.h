@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-namespace gui {
+namespace platform {
 
 struct BmpHeader {
     static constexpr std::uint32_t file_header_size = 14;
@@ -16,10 +16,16 @@ struct BmpHeader {
     static constexpr std::uint32_t headers_size = file_header_size + info_header_size;
     // Both headers, the three masks and a zero word: the header of an RGB565 file.
     static constexpr std::uint32_t rgb565_size = 70;
+    static constexpr std::uint16_t bm_type = 0x4D42; // "BM"
+    static constexpr std::uint32_t bi_rgb = 0;
     static constexpr std::uint32_t bi_bitfields = 3;
+    static constexpr std::array<std::uint32_t, 3> rgb565_masks {0xF800, 0x07E0, 0x001F};
 
+    std::uint16_t type = 0;
     std::uint32_t file_size = 0;
     std::uint32_t pixel_offset = 0;
+    // The size of the information header: 40, or more in its later versions.
+    std::uint32_t info_size = 0;
     std::int32_t width = 0;
     // Negative for rows stored top to bottom.
     std::int32_t height = 0;
@@ -39,4 +45,4 @@ struct BmpHeader {
     std::array<std::uint8_t, rgb565_size> bytes() const;
 };
 
-} // namespace gui
+} // namespace platform

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace foundation {
+namespace platform {
 
 inline std::uint16_t read_le16(const std::uint8_t* at)
 {
@@ -40,4 +40,4 @@ inline void write_le32(std::uint8_t* at, std::uint32_t value)
     write_le16(at + 2, static_cast<std::uint16_t>(value >> 16));
 }
 
-} // namespace foundation
+} // namespace platform

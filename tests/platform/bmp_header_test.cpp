@@ -1,10 +1,10 @@
-#include "gui/graphics/bmp_header.h"
+#include "platform/gdi/bmp_header.h"
 
-#include "foundation/little_endian.h"
+#include "platform/little_endian.h"
 
 #include <gtest/gtest.h>
 
-using gui::BmpHeader;
+using platform::BmpHeader;
 
 TEST(BmpHeader, rgb565_sizes_follow_the_padded_row_stride)
 {
@@ -32,7 +32,7 @@ TEST(BmpHeader, rgb565_bytes_are_the_bit_field_layout_rows_bottom_up)
         {46, 4, 0}, {50, 4, 0}, {54, 4, 0xF800}, {58, 4, 0x07E0}, {62, 4, 0x001F}, {66, 4, 0}};
     for (const auto& f : fields) {
         const std::uint32_t value
-            = f.size == 2 ? foundation::read_le16(&bytes[f.at]) : foundation::read_le32(&bytes[f.at]);
+            = f.size == 2 ? platform::read_le16(&bytes[f.at]) : platform::read_le32(&bytes[f.at]);
         EXPECT_EQ(value, f.value) << "at " << f.at;
     }
 }
