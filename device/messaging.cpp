@@ -98,8 +98,11 @@ HRESULT find_message_store(std::vector<std::u16string>* names, const std::u16str
         ULONG count = 0;
         ValuesHolder values;
         result = store->GetProps(&tags, MAPI_UNICODE, &count, values.out());
-        if (failed(result) || count != 1)
+        if (failed(result))
             return result;
+        // A success without exactly one value is no name, and must not read as a found store.
+        if (count != 1)
+            return MAPI_E_CALL_FAILED;
         std::u16string name = display_name(*values.get());
         if (names)
             names->push_back(name);
