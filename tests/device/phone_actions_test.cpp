@@ -2,7 +2,6 @@
 
 #include "device/messaging.h"
 #include "foundation/registry.h"
-#include "platform/child_process.h"
 #include "platform/host_settings.h"
 #include "platform/process/command_line.h"
 #include "platform/process/launch_journal.h"
@@ -10,6 +9,7 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/window.h"
 #include "platform/utf16.h"
+#include "support/eventually.h"
 #include "support/temp_device_root.h"
 
 #include <cstdlib>
@@ -57,10 +57,10 @@ protected:
         std::size_t started = 0;
         for (const auto& record : launch_journal())
             started += record.program != u"PhoneMakeCall" ? 1 : 0;
-        test_child::eventually([&] { return messaging_windows().size() >= started; });
+        test_support::eventually([&] { return messaging_windows().size() >= started; });
         for (HWND window : messaging_windows())
             PostMessage(window, WM_CLOSE, 0, 0);
-        test_child::eventually([&] { return messaging_windows().empty(); });
+        test_support::eventually([&] { return messaging_windows().empty(); });
     }
 
     static std::vector<HWND> messaging_windows()
