@@ -1,6 +1,7 @@
 #include "platform/process/modules.h"
 
 #include "platform/host_settings.h"
+#include "platform/process/phone.h"
 #include "platform/utf16.h"
 
 #include <array>
@@ -19,7 +20,8 @@ struct Module {
 
 struct ModuleTable {
     std::mutex lock;
-    std::array<Module, 6> modules {Module {u"aygshell", {}}, Module {u"coredll", {}}, Module {u"phone", {}},
+    std::array<Module, 6> modules {Module {u"aygshell", {}}, Module {u"coredll", {}},
+        Module {u"phone", {{u"PhoneMakeCall", reinterpret_cast<FARPROC>(&PhoneMakeCall)}}},
         Module {u"bthutil", {}}, Module {u"outres", {}}, Module {u"gx", {}}};
 };
 
@@ -52,6 +54,13 @@ Module* find(ModuleTable& t, std::u16string_view name)
 bool switched_off(const Module& module)
 {
     return host_setting_or("module." + utf16_to_utf8(module.name), "on") == "off";
+}
+
+// "module.phone.PhoneMakeCall=off" takes one entry point away from a module that is there.
+bool switched_off(const Module& module, std::u16string_view function)
+{
+    return host_setting_or("module." + utf16_to_utf8(module.name) + "." + utf16_to_utf8(function), "on")
+        == "off";
 }
 
 Module* module_of(ModuleTable& t, HMODULE handle)
@@ -90,7 +99,7 @@ FARPROC GetProcAddress(HMODULE handle, LPCWSTR name)
     Module* module = module_of(t, handle);
     if (module && name) {
         auto found = module->exports.find(std::u16string_view(name));
-        if (found != module->exports.end())
+        if (found != module->exports.end() && !switched_off(*module, found->first))
             return found->second;
     }
     SetLastError(ERROR_PROC_NOT_FOUND);

@@ -4,7 +4,8 @@
 // the modules are simulated, built into the host. The table knows aygshell, coredll, phone,
 // bthutil, outres and gx; the host layers that stand in for them register their entry points.
 // A module is missing, as on a phone without it, while the host setting "module.<name>" is
-// "off" (e.g. module.aygshell=off).
+// "off" (e.g. module.aygshell=off), and one of its entry points is missing while
+// "module.<name>.<function>" is "off" (e.g. module.phone.PhoneMakeCall=off).
 
 #include "platform/types.h"
 

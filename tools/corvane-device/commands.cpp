@@ -15,6 +15,8 @@ std::vector<Command> all_commands()
         commands.push_back(std::move(command));
     for (auto& command : screen_commands())
         commands.push_back(std::move(command));
+    for (auto& command : call_commands())
+        commands.push_back(std::move(command));
     return commands;
 }
 
