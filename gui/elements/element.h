@@ -140,7 +140,6 @@ protected:
 
     bool animation_running() const { return show_transition != nullptr && show_transition->direction() != 0; }
     Element* root();
-    void end_capture() { capture_holder = nullptr; }
 
 private:
     void load_geometry(const PropertiesImpl& skin, const SkinNode* node);

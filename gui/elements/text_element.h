@@ -42,7 +42,6 @@ public:
 
     const std::u16string& text() const { return content; }
     const std::vector<TextLine>& lines() const { return line_spans; }
-    Pair text_extent() const { return text_size; }
     const Font& font() const { return typeface; }
     Colour color() const { return text_colour; }
     HAlign halign() const { return horizontal_align; }

@@ -73,7 +73,6 @@ public:
     Pair bitmap_size() const { return shared_bitmap->size(); }
     const PictureRep& rep() const { return *shared_bitmap; }
     PictureRep& rep() { return *shared_bitmap; }
-    const std::shared_ptr<PictureRep>& shared_rep() const { return shared_bitmap; }
     // True for a share of the process-wide empty bitmap.
     bool is_empty() const;
 

@@ -42,7 +42,6 @@ public:
 
     int frame_counter() const { return frames; }
     int indicator_size() const { return size; }
-    int indicator_target() const { return target_size; }
     int indicator_max() const { return max_size; }
     bool indicator_shown() const { return shown; }
     const ZipWriter& writer() const { return *archive_writer; }

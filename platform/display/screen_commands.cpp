@@ -154,12 +154,6 @@ int dismiss(const std::vector<std::string>& args, std::ostream& err)
 
 } // namespace
 
-bool is_screen_command(const std::string& name)
-{
-    return name == "tap" || name == "stroke" || name == "key" || name == "screenshot" || name == "dialogs"
-        || name == "dismiss";
-}
-
 int run_screen_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
     const std::string name = args.empty() ? "" : args[0];

@@ -15,9 +15,6 @@
 
 namespace platform {
 
-// True when the name is one of the commands above.
-bool is_screen_command(const std::string& name);
-
 int run_screen_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 } // namespace platform

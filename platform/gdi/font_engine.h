@@ -40,7 +40,6 @@ public:
     int descent() const { return descent_pixels; }
     int height() const { return ascent_pixels + descent_pixels; }
     int internal_leading() const { return internal_leading_pixels; }
-    int average_width() const { return average_width_pixels; }
     int max_width() const { return max_width_pixels; }
     int weight() const { return font_weight; }
     bool italic() const { return slanted; }
@@ -61,7 +60,6 @@ private:
     int ascent_pixels = 0;
     int descent_pixels = 0;
     int internal_leading_pixels = 0;
-    int average_width_pixels = 0;
     int max_width_pixels = 0;
     int font_weight = FW_NORMAL;
     bool slanted = false;

@@ -22,7 +22,6 @@ public:
     // Bytes from one row to the next.
     int pitch() const { return stride; }
     std::uint16_t* pixels() const { return pixel_memory; }
-    bool owns_pixels() const { return owned != nullptr; }
 
     // The first pixel of row y; callers keep y inside the surface.
     std::uint16_t* row(int y) const
