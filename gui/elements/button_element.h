@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/elements/element.h"
+#include "gui/elements/key_table.h"
 #include "gui/elements/listeners.h"
 
 #include <cstdint>
@@ -27,8 +28,8 @@ public:
 
     void set_text(const std::u16string& text);
     const std::u16string& label() const { return caption; }
-    std::int32_t bind_key() const { return bound_key; }
-    void set_bind_key(std::int32_t code) { bound_key = code; }
+    key::Code bind_key() const { return bound_key; }
+    void set_bind_key(key::Code code) { bound_key = code; }
     bool is_pressed() const { return pointer_pressed || key_pressed; }
 
     // Looks up the state children again and shows the one that fits.
@@ -43,7 +44,7 @@ private:
     Element* normal = nullptr;
     Element* pressed = nullptr;
     Element* disabled = nullptr;
-    std::int32_t bound_key = 0;
+    key::Code bound_key = key::none;
     std::u16string caption;
     bool pointer_pressed = false;
     bool key_pressed = false;

@@ -2,6 +2,7 @@
 
 // The input records the window procedure hands to the top form.
 
+#include "gui/elements/key_table.h"
 #include "gui/graphics/pair.h"
 
 #include <cstdint>
@@ -21,7 +22,7 @@ struct PointerEvent {
 };
 
 struct KeyEvent {
-    int key_code = 0;
+    key::Code key_code = key::none;
     std::uint8_t down = 0;
     std::uint8_t first_press = 0;
 };

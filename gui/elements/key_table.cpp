@@ -81,11 +81,11 @@ std::u16string_view find_key_name(std::int32_t code)
     return key_names[static_cast<std::size_t>(code)];
 }
 
-std::int32_t find_key_code(std::u16string_view name)
+key::Code find_key_code(std::u16string_view name)
 {
     for (std::size_t i = 0; i < key_names.size(); ++i)
         if (key_names[i] == name)
-            return static_cast<std::int32_t>(i);
+            return static_cast<key::Code>(i);
     return key::none;
 }
 

@@ -5,69 +5,69 @@
 
 namespace gui {
 
-std::int32_t key_code_from_vk(platform::UINT vk)
+key::Code key_code_from_vk(platform::UINT vk)
 {
     using namespace platform;
     if (vk >= '0' && vk <= '9')
-        return 46 + static_cast<std::int32_t>(vk - '0');
+        return static_cast<key::Code>(key::digit_0 + static_cast<std::int32_t>(vk - '0'));
     if (vk >= 'A' && vk <= 'Z')
-        return 20 + static_cast<std::int32_t>(vk - 'A');
+        return static_cast<key::Code>(key::a + static_cast<std::int32_t>(vk - 'A'));
     switch (vk) {
     case VK_BACK:
     case VK_ESCAPE:
-        return 11;
+        return key::backspace;
     case VK_TAB:
-        return 18;
+        return key::tab;
     case VK_RETURN:
-        return 9;
+        return key::enter;
     case VK_SHIFT:
-        return 1;
+        return key::shift;
     case VK_CONTROL:
-        return 2;
+        return key::ctrl;
     case VK_MENU:
-        return 3;
+        return key::alt;
     case VK_SPACE:
-        return 10;
+        return key::space;
     case VK_PRIOR:
-        return 17;
+        return key::page_up;
     case VK_NEXT:
-        return 16;
+        return key::page_down;
     case VK_END:
-        return 15;
+        return key::end;
     case VK_HOME:
-        return 14;
+        return key::home;
     case VK_LEFT:
-        return 4;
+        return key::left;
     case VK_UP:
-        return 6;
+        return key::up;
     case VK_RIGHT:
-        return 5;
+        return key::right;
     case VK_DOWN:
-        return 7;
+        return key::down;
     case VK_INSERT:
-        return 13;
+        return key::insert;
     case VK_DELETE:
-        return 12;
+        return key::del;
     case VK_APPS:
-        return 19;
+        return key::context_menu;
     case VK_F1:
-        return 61;
+        return key::soft_left;
     case VK_F2:
-        return 62;
+        return key::soft_right;
     case VK_F3:
-        return 58;
+        return key::call_make;
     case VK_F4:
-        return 59;
+        return key::call_end;
     case VK_F6:
-        return 63;
+        return key::volume_up;
     case VK_F7:
-        return 64;
+        return key::volume_down;
     case VK_F8:
-        return 56;
+        return key::star;
     case VK_F9:
-        return 57;
+        return key::hash;
     default:
-        return 0;
+        return key::none;
     }
 }
 

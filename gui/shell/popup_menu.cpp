@@ -9,8 +9,6 @@ namespace gui {
 
 namespace {
 
-constexpr std::int32_t back_key = 11;
-
 // A text element is found by id; the caption is any element with that id that shows text.
 void set_caption_text(Element* caption, const std::u16string& text)
 {
@@ -121,7 +119,7 @@ void PopupMenu::cancel()
 
 bool PopupMenu::on_key(const KeyEvent& event)
 {
-    if (event.key_code == back_key && event.down != 0) {
+    if (event.key_code == key::backspace && event.down != 0) {
         cancel();
         return true;
     }

@@ -11,7 +11,6 @@ namespace platform {
 namespace {
 
 constexpr WPARAM MK_LBUTTON = 0x0001;
-constexpr WORD MOD_KEYUP = 0x1000;
 
 // Key messages carry a repeat count of 1; bit 30 is the key's previous state and bit 31 is
 // set for a release.

@@ -60,6 +60,9 @@ inline constexpr UINT WM_APP = 0x8000;
 inline constexpr WORD WA_INACTIVE = 0;
 inline constexpr WORD WA_ACTIVE = 1;
 
+// WM_HOTKEY's modifier bit, in the low word of lParam, for a key's release.
+inline constexpr WORD MOD_KEYUP = 0x1000;
+
 // PeekMessage's removal flag.
 inline constexpr UINT PM_NOREMOVE = 0x0000;
 inline constexpr UINT PM_REMOVE = 0x0001;

@@ -132,9 +132,9 @@ TEST_F(ButtonFixture, bound_key_clicks_at_the_centre_on_release)
     button->set_bind_key(gui::find_key_code(u"CALL_MAKE"));
     EXPECT_EQ(button->bind_key(), 58);
     EXPECT_FALSE(form.on_key(gui::KeyEvent {gui::key::up, 1, 1}));
-    EXPECT_TRUE(form.on_key(gui::KeyEvent {58, 1, 1}));
-    EXPECT_TRUE(form.on_key(gui::KeyEvent {58, 1, 0})); // auto-repeat changes nothing
-    EXPECT_TRUE(form.on_key(gui::KeyEvent {58, 0, 1}));
+    EXPECT_TRUE(form.on_key(gui::KeyEvent {gui::key::call_make, 1, 1}));
+    EXPECT_TRUE(form.on_key(gui::KeyEvent {gui::key::call_make, 1, 0})); // auto-repeat changes nothing
+    EXPECT_TRUE(form.on_key(gui::KeyEvent {gui::key::call_make, 0, 1}));
     EXPECT_EQ(recorder.log, (Log {"press 30 20 0", "unpress 30 20 0", "click 30 20 1"}));
 }
 

@@ -101,21 +101,21 @@ TEST_F(InputRouting, hiding_an_element_cancels_the_capture_of_its_child)
 TEST_F(InputRouting, keys_go_first_to_last_skipping_only_children_whose_own_flag_hides_them)
 {
     a.set_enabled(false);
-    EXPECT_FALSE(root.on_key({42, 1, 1}));
-    EXPECT_EQ(a.keys, std::vector<int> {42}) << "a disabled child still receives keys";
-    EXPECT_EQ(b.keys, std::vector<int> {42});
+    EXPECT_FALSE(root.on_key({gui::key::w, 1, 1}));
+    EXPECT_EQ(a.keys, std::vector<int> {gui::key::w}) << "a disabled child still receives keys";
+    EXPECT_EQ(b.keys, std::vector<int> {gui::key::w});
 
     a.set_visible(false);
     a.takes_keys = true;
     b.takes_keys = true;
-    EXPECT_TRUE(root.on_key({7, 1, 1}));
+    EXPECT_TRUE(root.on_key({gui::key::down, 1, 1}));
     EXPECT_EQ(a.keys.size(), 1u);
-    EXPECT_EQ(b.keys.back(), 7);
+    EXPECT_EQ(b.keys.back(), gui::key::down);
 
     a.set_visible(true);
-    EXPECT_TRUE(root.on_key({8, 1, 1}));
-    EXPECT_EQ(a.keys.back(), 8);
-    EXPECT_EQ(b.keys.back(), 7) << "the first child that takes a key ends the walk";
+    EXPECT_TRUE(root.on_key({gui::key::esc, 1, 1}));
+    EXPECT_EQ(a.keys.back(), gui::key::esc);
+    EXPECT_EQ(b.keys.back(), gui::key::down) << "the first child that takes a key ends the walk";
     EXPECT_FALSE(root.on_char(u"x"));
 }
 

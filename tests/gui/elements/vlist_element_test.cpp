@@ -117,7 +117,7 @@ struct ListFixture : ::testing::Test {
         for (int i = 0; i < n; ++i)
             form.life_cycle(dt);
     }
-    bool key(std::int32_t code, bool down = true)
+    bool key(gui::key::Code code, bool down = true)
     {
         return form.on_key(KeyEvent {code, std::uint8_t(down), 1});
     }

@@ -202,11 +202,11 @@ TEST_F(FormStackTest, removing_below_the_top_hides_only_that_form_and_unknown_fo
 
 TEST_F(FormStackTest, input_reaches_only_the_top_form_and_is_dropped_without_forms)
 {
-    app->dispatch_key({9, 1, 1});
+    app->dispatch_key({gui::key::enter, 1, 1});
     app->dispatch_char(u"x");
     app->push_form(*form_a, Overlay::no, Animate::no);
     app->push_form(*overlay, Overlay::yes, Animate::no);
-    app->dispatch_key({9, 1, 1});
+    app->dispatch_key({gui::key::enter, 1, 1});
     app->dispatch_char(u"x");
     gui::PointerEvent press;
     press.x = 100;

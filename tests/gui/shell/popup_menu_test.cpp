@@ -89,9 +89,9 @@ TEST_F(PopupMenuTest, back_pressed_cancels_and_back_released_does_not)
 {
     menu->open(u"Main", {}, FromOutside::yes);
     settle();
-    menu->on_key({11, 0, 1});
+    menu->on_key({gui::key::backspace, 0, 1});
     EXPECT_EQ(app->top_form(), menu.get());
-    app->dispatch_key({11, 1, 1});
+    app->dispatch_key({gui::key::backspace, 1, 1});
     EXPECT_EQ(menu_owner->calls.back(), u"|");
     EXPECT_EQ(app->top_form(), form_a.get());
 }

@@ -199,9 +199,9 @@ TEST_F(ScreenInput, soft_keys_the_menu_bar_overrides_arrive_as_hot_keys_at_its_o
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0].message, WM_HOTKEY);
     EXPECT_EQ(HIWORD(got[0].lParam), VK_F1);
-    EXPECT_EQ(got[0].lParam & 0x1000, 0);
+    EXPECT_EQ(got[0].lParam & MOD_KEYUP, 0);
     EXPECT_EQ(got[1].message, WM_HOTKEY);
-    EXPECT_NE(got[1].lParam & 0x1000, 0);
+    EXPECT_NE(got[1].lParam & MOD_KEYUP, 0);
     EXPECT_EQ(got[2].message, WM_KEYDOWN); // F2 was not overridden.
 
     DestroyWindow(info.hwndMB);
