@@ -8,7 +8,7 @@ namespace foundation {
 AtomicFileWriter::AtomicFileWriter(const std::u16string& path)
     : target(expand_path(path))
     , beside(target + u".new")
-    , file(std::make_unique<File>(beside, 1))
+    , file(std::make_unique<File>(beside, FileMode::write))
 {
 }
 

@@ -102,22 +102,23 @@ int DateTime::compare(DateTime a, DateTime b)
     return a.units < b.units ? -1 : (a.units > b.units ? 1 : 0);
 }
 
-void DateTime::format_time(std::u16string& out, DateTime value, bool with_seconds)
+void DateTime::format_time(std::u16string& out, DateTime value, Seconds seconds)
 {
-    out = locale_text(platform::GetTimeFormat, with_seconds ? 0 : platform::TIME_NOSECONDS, value, nullptr);
+    const platform::DWORD flags = seconds == Seconds::shown ? 0 : platform::TIME_NOSECONDS;
+    out = locale_text(platform::GetTimeFormat, flags, value, nullptr);
 }
 
 std::u16string DateTime::time_text_seconds(DateTime value)
 {
     std::u16string out;
-    format_time(out, value, true);
+    format_time(out, value, Seconds::shown);
     return out;
 }
 
 std::u16string DateTime::time_text(DateTime value)
 {
     std::u16string out;
-    format_time(out, value, false);
+    format_time(out, value, Seconds::hidden);
     return out;
 }
 

@@ -24,6 +24,7 @@ struct DateFields {
 enum class DateLength { short_form, long_form };
 enum class DateParts { month_only, day_and_month };
 enum class DateSource { picture, locale_format };
+enum class Seconds { hidden, shown };
 
 class DateTime {
 public:
@@ -53,7 +54,7 @@ public:
     auto operator<=>(const DateTime&) const = default;
 
     // Texts in the user's locale; a failed conversion leaves `out` empty.
-    static void format_time(std::u16string& out, DateTime value, bool with_seconds);
+    static void format_time(std::u16string& out, DateTime value, Seconds seconds);
     static std::u16string time_text_seconds(DateTime value);
     static std::u16string time_text(DateTime value);
     static void date_text(

@@ -18,18 +18,19 @@ struct OpenMode {
     DWORD creation;
 };
 
-OpenMode open_mode(int mode)
+OpenMode open_mode(FileMode mode)
 {
     switch (mode) {
-    case 0:
+    case FileMode::read:
         return {GENERIC_READ, OPEN_EXISTING};
-    case 1:
+    case FileMode::write:
         return {GENERIC_WRITE, CREATE_ALWAYS};
-    case 2:
+    case FileMode::append:
         return {GENERIC_WRITE, OPEN_ALWAYS};
-    default:
-        return {GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS};
+    case FileMode::read_write:
+        break;
     }
+    return {GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS};
 }
 
 // ReadFile and WriteFile take 32-bit counts.
@@ -40,13 +41,13 @@ DWORD clamp_count(std::size_t n)
 
 } // namespace
 
-File::File(const std::u16string& path, int mode)
+File::File(const std::u16string& path, FileMode mode)
 {
     OpenMode open = open_mode(mode);
     std::u16string expanded = expand_path(path);
     handle = CreateFile(expanded.c_str(), open.access, FILE_SHARE_READ, nullptr, open.creation,
         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr);
-    if (mode == 2 && handle != INVALID_HANDLE_VALUE) {
+    if (mode == FileMode::append && handle != INVALID_HANDLE_VALUE) {
         SetLastError(ERROR_SUCCESS);
         SetFilePointer(handle, 0, nullptr, FILE_END);
         if (GetLastError() != ERROR_SUCCESS)

@@ -5,16 +5,26 @@
 #include "foundation/stream.h"
 #include "platform/types.h"
 
+#include <cstdint>
 #include <string>
 
 namespace foundation {
 
+enum class FileMode : std::uint8_t {
+    // An existing file, from its start.
+    read,
+    // A new or emptied file.
+    write,
+    // At the end, creating the file when missing.
+    append,
+    // From the start, creating the file when missing.
+    read_write,
+};
+
 class File final : public Reader, public Writer {
 public:
-    // 0: read an existing file from its start; 1: write a new or emptied file; 2: append,
-    // creating the file when missing; any other: read and write from the start, creating the
-    // file when missing. The path is expanded (a leading macro, slashes to backslashes).
-    File(const std::u16string& path, int mode);
+    // The path is expanded (a leading macro, slashes to backslashes).
+    File(const std::u16string& path, FileMode mode);
     ~File() override;
     File(const File&) = delete;
     File& operator=(const File&) = delete;

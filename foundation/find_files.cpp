@@ -75,7 +75,7 @@ bool DriveCollector::on_directory(const std::u16string& path)
 }
 
 bool find_files(FindVisitor& visitor, const std::u16string& folder, const std::u16string& file_pattern,
-    const std::u16string& folder_pattern, bool recurse)
+    const std::u16string& folder_pattern, Recurse recurse)
 {
     WIN32_FIND_DATA data;
     {
@@ -93,7 +93,7 @@ bool find_files(FindVisitor& visitor, const std::u16string& folder, const std::u
         std::u16string path = join_path(folder, data.cFileName);
         if (!visitor.on_directory(path))
             return true;
-        if (recurse)
+        if (recurse == Recurse::yes)
             find_files(visitor, path, file_pattern, folder_pattern, recurse);
     }
     return true;

@@ -2,6 +2,7 @@
 
 // Walks of folders and storage cards, reported to a visitor.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,11 +32,13 @@ public:
     std::vector<std::u16string> drives;
 };
 
+enum class Recurse : std::uint8_t { no, yes };
+
 // Files of the folder matching the file pattern, then its folders matching the folder pattern;
-// with `recurse` each folder's own walk follows right after it is reported, and a stop inside
-// it ends only that folder's walk. Always true.
+// with Recurse::yes each folder's own walk follows right after it is reported, and a stop
+// inside it ends only that folder's walk. Always true.
 bool find_files(FindVisitor& visitor, const std::u16string& folder, const std::u16string& file_pattern,
-    const std::u16string& folder_pattern, bool recurse);
+    const std::u16string& folder_pattern, Recurse recurse);
 
 // The storage cards larger than 1000000 bytes that do not hold My Documents. Always true.
 bool find_drives(FindVisitor& visitor);

@@ -69,7 +69,7 @@ LogStream& write_narrow(LogStream& stream, std::string_view text)
 
 } // namespace
 
-FileLogStream::FileLogStream(const std::u16string& path, int mode)
+FileLogStream::FileLogStream(const std::u16string& path, FileMode mode)
     : file(path, mode)
 {
     if (file.size() == 0) {
@@ -119,7 +119,7 @@ LogStream& get_log()
     }
 
     int value = 0;
-    reg_read_dword(u"HKEY_CURRENT_USER\\Software\\Hemlo", u"Log", value);
+    reg_read_dword(hemlo_key, u"Log", value);
     bool enabled = value != 0;
 
     std::lock_guard guard(s.lock);
@@ -136,7 +136,7 @@ LogStream& get_log()
     s.enabled = enabled;
     s.root = root;
     if (enabled)
-        s.current = std::make_unique<LockedFileLogStream>(log_file_path(), 1);
+        s.current = std::make_unique<LockedFileLogStream>(log_file_path(), FileMode::write);
     else
         s.current = std::make_unique<NullLogStream>();
     return *s.current;

@@ -24,7 +24,7 @@ public:
 // Text goes to a file as UTF-16LE; a new or empty file starts with the byte-order mark.
 class FileLogStream : public LogStream {
 public:
-    FileLogStream(const std::u16string& path, int mode);
+    FileLogStream(const std::u16string& path, FileMode mode);
     void write(const char16_t* begin, const char16_t* end) override;
     void flush() override;
 

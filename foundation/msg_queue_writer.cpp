@@ -34,7 +34,7 @@ void MsgQueueWriter::release()
 bool MsgQueueWriter::create_write_queue()
 {
     get_log() << "create write_queue begin\n";
-    options = queue_options(false);
+    options = queue_options(QueueEnd::writer);
     release();
     handle = std::make_unique<HANDLE>(CreateMsgQueue(name.c_str(), &options));
     if (*handle) {

@@ -12,14 +12,14 @@ const char* queue_code_name(int code)
     return names[code - MESSAGE_EXIT];
 }
 
-platform::MSGQUEUEOPTIONS queue_options(bool read_access)
+platform::MSGQUEUEOPTIONS queue_options(QueueEnd end)
 {
     platform::MSGQUEUEOPTIONS options;
     options.dwSize = 20;
     options.dwFlags = 0;
     options.dwMaxMessages = 10;
     options.cbMaxMessage = 274;
-    options.bReadAccess = read_access ? platform::TRUE : platform::FALSE;
+    options.bReadAccess = end == QueueEnd::reader ? platform::TRUE : platform::FALSE;
     return options;
 }
 

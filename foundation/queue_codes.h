@@ -22,7 +22,9 @@ inline constexpr int MESSAGE_CLOSE = 20;
 // The name the daemon logs for a code, or null for a code outside 13 to 20.
 const char* queue_code_name(int code);
 
+enum class QueueEnd : std::uint8_t { writer, reader };
+
 // Both ends use these: 10 messages of at most 274 bytes.
-platform::MSGQUEUEOPTIONS queue_options(bool read_access);
+platform::MSGQUEUEOPTIONS queue_options(QueueEnd end);
 
 } // namespace foundation

@@ -9,6 +9,10 @@
 
 namespace foundation {
 
+// The key of the settings both programs share; each program keeps its own under a subkey named
+// after it.
+inline constexpr const char16_t* hemlo_key = u"HKEY_CURRENT_USER\\Software\\Hemlo";
+
 // The subkey after the root name and the one character that follows it; `root` is set only
 // for a root name the text begins with (exact case).
 std::u16string split_reg_path(const std::u16string& key_path, std::u16string& subkey, platform::HKEY& root);

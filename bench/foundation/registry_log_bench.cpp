@@ -15,7 +15,7 @@
 
 namespace {
 
-const std::u16string hemlo = u"HKEY_CURRENT_USER\\Software\\Hemlo";
+const std::u16string hemlo = foundation::hemlo_key;
 
 test_support::TempDeviceRoot& bench_root()
 {

@@ -89,14 +89,14 @@ AlphabetRuler::Found AlphabetRuler::letter_at(int y) const
     return {true, static_cast<std::int32_t>(index), alphabet[static_cast<std::size_t>(index)]};
 }
 
-void AlphabetRuler::report(int y, bool pressed, bool cancelled)
+void AlphabetRuler::report(int y, Pen pen, Cancelled cancelled)
 {
     const Found found = letter_at(y);
     if (!found.found)
         return;
-    const RulerLetter letter {found.index, found.letter, pressed, cancelled};
+    const RulerLetter letter {found.index, found.letter, pen == Pen::down, cancelled == Cancelled::yes};
     last_report = letter;
-    if (!pressed)
+    if (pen == Pen::up)
         last_report.reset();
     callback->on_letter(*this, letter);
 }
@@ -126,12 +126,12 @@ void AlphabetRuler::on_press(ButtonElement& button, const ButtonEvent& event)
         report_cancel();
         return;
     }
-    report(event.y, pressed, event.flag != 0);
+    report(event.y, pressed ? Pen::down : Pen::up, event.flag != 0 ? Cancelled::yes : Cancelled::no);
 }
 
 void AlphabetRuler::on_drag(ButtonElement&, DragEvent& event)
 {
-    report(event.y, true, false);
+    report(event.y, Pen::down, Cancelled::no);
 }
 
 void AlphabetRuler::on_place_y(Element& element, int)

@@ -52,7 +52,9 @@ public:
     const std::vector<std::u16string>& letters() const { return alphabet; }
 
 private:
-    void report(int y, bool pressed, bool cancelled);
+    enum class Pen : std::uint8_t { up, down };
+    enum class Cancelled : std::uint8_t { no, yes };
+    void report(int y, Pen pen, Cancelled cancelled);
     void report_cancel();
 
     std::u16string name;

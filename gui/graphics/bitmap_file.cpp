@@ -123,7 +123,7 @@ std::unique_ptr<platform::Surface> read_bmp16(std::span<const std::uint8_t> byte
 Picture load_565(const std::u16string& name)
 {
     std::unique_ptr<platform::Surface> surface;
-    foundation::File file(name + u".bmp", 0);
+    foundation::File file(name + u".bmp", foundation::FileMode::read);
     if (file.is_open())
         surface = read_bmp16(file);
     if (!surface) {

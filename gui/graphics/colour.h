@@ -1,11 +1,13 @@
 #pragma once
 
+#include "platform/gdi/gdi.h"
+
 #include <cstdint>
 
 namespace gui {
 
-// The transparent key of pictures and caches.
-inline constexpr std::uint16_t key_colour = 0xF81F;
+// The transparent key of pictures and caches; GDI text drawing knows it too.
+inline constexpr std::uint16_t key_colour = platform::key_colour;
 // The bit that marks pixels written by text and icon drawing.
 inline constexpr std::uint16_t text_flag = 0x0020;
 

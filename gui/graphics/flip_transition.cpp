@@ -47,12 +47,12 @@ double lerp(double a, double b, double t)
     return a + (b - a) * t;
 }
 
-// Copies one row of the page: destination columns [left, right) sampled with a 22.10 step.
+// Copies one row of the page: destination columns [left, right) sampled with a fixed-point step.
 void copy_row(std::uint16_t* dst, int count, const std::uint16_t* row, int source_width,
     std::int64_t position, std::int64_t step)
 {
     for (int i = 0; i < count; ++i, position += step) {
-        const std::int64_t x = std::clamp<std::int64_t>(position >> 10, 0, source_width - 1);
+        const std::int64_t x = std::clamp<std::int64_t>(position >> fixed_point_shift, 0, source_width - 1);
         dst[i] = row[x];
     }
 }
@@ -148,8 +148,8 @@ void FlipTransition::apply(RenderTarget& target, Pair offset)
             continue;
         const int sw = source->width(), sh = source->height();
         const int source_row = std::clamp(static_cast<int>(sh * fraction), 0, sh - 1);
-        const auto step = static_cast<std::int64_t>(sw * k * 1024.0);
-        const auto position = static_cast<std::int64_t>(sw * start * 1024.0);
+        const auto step = static_cast<std::int64_t>(sw * k * fixed_point_one);
+        const auto position = static_cast<std::int64_t>(sw * start * fixed_point_one);
         copy_row(
             view->row(offset.y + row) + offset.x + lx, rx - lx, source->row(source_row), sw, position, step);
     }

@@ -20,10 +20,10 @@ bool reads_what_it_writes(
 {
     if (dst_end <= dst)
         return false;
-    const auto first = reinterpret_cast<std::uintptr_t>(row + (position >> 10));
+    const auto first = reinterpret_cast<std::uintptr_t>(row + (position >> fixed_point_shift));
     const auto count = static_cast<std::int64_t>(dst_end - dst);
     const auto last = reinterpret_cast<std::uintptr_t>(
-        row + ((position + (count - 1) * static_cast<std::int64_t>(step)) >> 10) + 1);
+        row + ((position + (count - 1) * static_cast<std::int64_t>(step)) >> fixed_point_shift) + 1);
     return first < reinterpret_cast<std::uintptr_t>(dst_end) && reinterpret_cast<std::uintptr_t>(dst) < last;
 }
 
@@ -36,21 +36,23 @@ bool reads_what_it_writes(
 {
     alignas(64) static constexpr std::uint16_t lane_numbers[32] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
         13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
-    // Lane i lies i x step past the first pixel; below 32 x 1024, so it fits 16 bits.
+    // Lane i lies i x step past the first pixel; below 32 source pixels, so it fits 16 bits.
     const __m512i offsets
         = _mm512_mullo_epi16(_mm512_load_si512(lane_numbers), _mm512_set1_epi16(static_cast<short>(step)));
     std::ptrdiff_t i = 0;
     for (; i + 32 <= count; i += 32, position += 32 * step) {
-        const int first = position >> 10;
-        const unsigned span = static_cast<unsigned>(((position + 31 * step) >> 10) - first);
+        const int first = position >> fixed_point_shift;
+        const unsigned span = static_cast<unsigned>(((position + 31 * step) >> fixed_point_shift) - first);
         const __mmask32 needed = _cvtu32_mask32((2u << span) - 1u);
         const __m512i source = _mm512_maskz_loadu_epi16(needed, row + first);
-        const __m512i index = _mm512_srli_epi16(
-            _mm512_add_epi16(offsets, _mm512_set1_epi16(static_cast<short>(position & 1023))), 10);
+        const __m512i index
+            = _mm512_srli_epi16(_mm512_add_epi16(offsets,
+                                    _mm512_set1_epi16(static_cast<short>(position & (fixed_point_one - 1)))),
+                fixed_point_shift);
         _mm512_storeu_si512(dst + i, _mm512_permutexvar_epi16(index, source));
     }
     for (; i < count; ++i, position += step)
-        dst[i] = row[position >> 10];
+        dst[i] = row[position >> fixed_point_shift];
 }
 #endif
 
@@ -65,12 +67,13 @@ void CopyOp::span(std::uint16_t* dst, std::uint16_t* dst_end, const std::uint16_
 void CopyOp::stretch_span(std::uint16_t* dst, std::uint16_t* dst_end, const std::uint16_t* row, int position,
     int step, int src_y) const
 {
-    if (step == 1024) {
-        span(dst, dst_end, row + (position >> 10), position >> 10, src_y);
+    if (step == fixed_point_one) {
+        const int x = position >> fixed_point_shift;
+        span(dst, dst_end, row + x, x, src_y);
         return;
     }
 #if GUI_PIXEL_X86
-    if (step >= 0 && step < 1024 && pixel_isa() == PixelIsa::avx512
+    if (step >= 0 && step < fixed_point_one && pixel_isa() == PixelIsa::avx512
         && !reads_what_it_writes(dst, dst_end, row, position, step)) {
         enlarge_avx512(dst, dst_end - dst, row, position, step);
         return;

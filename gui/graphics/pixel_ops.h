@@ -14,6 +14,11 @@
 
 namespace gui {
 
+// Source positions and steps along a stretched row are 22.10 fixed point, so that sampling
+// stays in integers; one source pixel is fixed_point_one.
+inline constexpr int fixed_point_shift = 10;
+inline constexpr int fixed_point_one = 1 << fixed_point_shift;
+
 // Per-channel fractions of a packed RGB565 pixel (or of two pixels in a 32-bit word), each
 // channel truncated on its own with no carry between channels.
 template<typename T> constexpr T double_mask(std::uint16_t mask)
@@ -56,7 +61,7 @@ public:
     // Pixel i of [dst, dst_end) combines with src[i], found at source (src_x + i, src_y).
     virtual void span(
         std::uint16_t* dst, std::uint16_t* dst_end, const std::uint16_t* src, int src_x, int src_y) const = 0;
-    // Pixel i combines with row[position >> 10]; position then grows by step (22.10 fixed point).
+    // Pixel i combines with row[position >> fixed_point_shift]; position then grows by step.
     virtual void stretch_span(std::uint16_t* dst, std::uint16_t* dst_end, const std::uint16_t* row,
         int position, int step, int src_y) const = 0;
     // Pixel i combines with row[(start + i) >> shift]: each source pixel repeats 2^shift times.
@@ -90,7 +95,7 @@ template<typename Rule> struct StretchSpan {
     {
         const auto count = dst_end - dst;
         for (std::ptrdiff_t i = 0; i < count; ++i, position += step) {
-            const int x = position >> 10;
+            const int x = position >> fixed_point_shift;
             dst[i] = rule.pixel(dst[i], row[x], x, src_y);
         }
     }

@@ -163,11 +163,11 @@ void stretch_blit_rect(platform::Surface& destination, int dst_x, int dst_y, int
     clip.min_y = std::max(clip.min_y, 0);
     clip.max_x = std::min(clip.max_x, destination.width());
     clip.max_y = std::min(clip.max_y, destination.height());
-    // Positions are 22.10 fixed point; 64-bit steps keep large scales from overflowing.
-    const std::int64_t step_x = (static_cast<std::int64_t>(src_w) * 1024) / dst_w;
-    const std::int64_t step_y = (static_cast<std::int64_t>(src_h) * 1024) / dst_h;
-    std::int64_t position_x = static_cast<std::int64_t>(src_x) * 1024;
-    std::int64_t position_y = static_cast<std::int64_t>(src_y) * 1024;
+    // 64-bit fixed-point steps keep large scales from overflowing.
+    const std::int64_t step_x = (static_cast<std::int64_t>(src_w) * fixed_point_one) / dst_w;
+    const std::int64_t step_y = (static_cast<std::int64_t>(src_h) * fixed_point_one) / dst_h;
+    std::int64_t position_x = static_cast<std::int64_t>(src_x) * fixed_point_one;
+    std::int64_t position_y = static_cast<std::int64_t>(src_y) * fixed_point_one;
     if (dst_x < clip.min_x) {
         const int d = clip.min_x - dst_x;
         position_x += d * step_x;
@@ -189,7 +189,7 @@ void stretch_blit_rect(platform::Surface& destination, int dst_x, int dst_y, int
     const bool reuse_rows = op.reads() == PixelReads::source && !surfaces_overlap(destination, source);
     int previous_y = -1;
     for (int row = 0; row < dst_h; ++row, position_y += step_y) {
-        const int source_y = static_cast<int>(position_y >> 10);
+        const int source_y = static_cast<int>(position_y >> fixed_point_shift);
         std::uint16_t* dst = destination.row(dst_y + row) + dst_x;
         if (reuse_rows && source_y == previous_y)
             std::memcpy(

@@ -12,7 +12,7 @@ namespace gui {
 
 std::unique_ptr<ScreenRecorder> ScreenRecorder::start()
 {
-    foundation::File file(trigger_path(), 0);
+    foundation::File file(trigger_path(), foundation::FileMode::read);
     if (!file.is_open())
         return nullptr;
     auto picture = read_bmp16(file);

@@ -43,26 +43,30 @@ std::u16string system_language_name()
 std::vector<std::u16string> language_files()
 {
     foundation::FileCollector collector;
-    foundation::find_files(collector, app_folder, u"*.lng", u"do_not_search", false);
+    foundation::find_files(collector, app_folder, u"*.lng", u"do_not_search", foundation::Recurse::no);
     return collector.files;
 }
 
 std::vector<std::u16string> skin_files(const std::u16string& base)
 {
     SkinFileCollector collector;
-    foundation::find_files(collector, skin_folder(base), u"*.skin", u"do_not_search", false);
+    foundation::find_files(
+        collector, skin_folder(base), u"*.skin", u"do_not_search", foundation::Recurse::no);
     return collector.files;
 }
 
+// A choice item shows its file's title, or the translation of its command name.
+enum class ItemText { title, translation };
+
 void append_choice_items(std::vector<MenuItem>& items, std::vector<std::u16string> files,
-    const std::u16string& prefix, const std::u16string& current_path, bool title_as_text,
+    const std::u16string& prefix, const std::u16string& current_path, ItemText text,
     const std::u16string& item_template)
 {
     std::sort(files.begin(), files.end());
     const std::u16string current = foundation::to_upper_copy(foundation::get_file_title(current_path));
     for (const auto& file : files) {
         std::u16string title = foundation::get_file_title(file);
-        MenuItem item(prefix + title, title_as_text ? title : std::u16string());
+        MenuItem item(prefix + title, text == ItemText::title ? title : std::u16string());
         item.checked = foundation::to_upper_copy(title) == current ? 1 : 0;
         items.push_back(std::move(item));
     }
@@ -99,7 +103,7 @@ bool SkinFileCollector::on_file(const std::u16string& path)
 
 std::u16string choice_key(const std::u16string& program_key)
 {
-    return u"HKEY_CURRENT_USER\\Software\\Hemlo\\" + program_key;
+    return std::u16string(foundation::hemlo_key) + u"\\" + program_key;
 }
 
 bool is_plain_title(const std::u16string& title)
@@ -155,8 +159,8 @@ bool on_language_menu(Properties& properties, const std::u16string& command, std
     const std::u16string& item_template, ChoiceChange& change)
 {
     if (command == language_value)
-        append_choice_items(
-            items, language_files(), u"Language#", language(properties).path(), true, item_template);
+        append_choice_items(items, language_files(), u"Language#", language(properties).path(),
+            ItemText::title, item_template);
     std::u16string title;
     if (!foundation::strip_prefix(command, u"Language#", title) || !is_plain_title(title))
         return false;
@@ -172,7 +176,8 @@ bool on_skin_menu(Properties& properties, const std::u16string& command, std::ve
     const std::u16string& item_template, int dots_per_inch, ChoiceChange& change)
 {
     if (command == skin_value)
-        append_choice_items(items, skin_files({}), u"Skin#", properties.skin_path(), false, item_template);
+        append_choice_items(
+            items, skin_files({}), u"Skin#", properties.skin_path(), ItemText::translation, item_template);
     std::u16string title;
     if (!foundation::strip_prefix(command, u"Skin#", title) || !is_plain_title(title))
         return false;

@@ -7,7 +7,7 @@ namespace gui {
 
 ReadResult read_whole_file(const std::u16string& path, std::vector<std::uint8_t>& out)
 {
-    foundation::File file(path, 0);
+    foundation::File file(path, foundation::FileMode::read);
     if (!file.is_open()) {
         out.clear();
         return ReadResult::missing;
@@ -20,7 +20,7 @@ ReadResult read_whole_file(const std::u16string& path, std::vector<std::uint8_t>
 
 bool read_language_text(const std::u16string& path, std::u16string& out)
 {
-    foundation::File file(path, 0);
+    foundation::File file(path, foundation::FileMode::read);
     if (!file.is_open())
         return false;
     out = foundation::read_text_wide(file, file.size());

@@ -82,7 +82,7 @@ inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 
 // The pixel value that keyed pictures treat as transparent. Text over it is drawn solid or not
 // at all, so that keyed caches get no fringes of the key colour.
-inline constexpr std::uint16_t GDI_KEY_COLOUR = 0xF81F;
+inline constexpr std::uint16_t key_colour = 0xF81F;
 
 // For a null window the screen's device context: its pixels are the last presented frame
 // (black before the first), and what is drawn into it is presented at once. For a window a

@@ -93,7 +93,7 @@ struct Ink {
     // Coverage a of 0..255 over one pixel. Over the key a pixel is drawn solid or left alone.
     std::uint16_t blend(std::uint16_t d, int a) const
     {
-        if (d == GDI_KEY_COLOUR)
+        if (d == key_colour)
             return a >= 128 ? colour : d;
         if (a == 255)
             return colour;

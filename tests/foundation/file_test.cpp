@@ -29,16 +29,16 @@ protected:
 TEST_F(FileTest, open_modes_create_empty_append_or_update)
 {
     struct Case {
-        int mode;
+        FileMode mode;
         bool existing;
         const char* after;
     } cases[] = {
-        {1, true, "new"},
-        {1, false, "new"},
-        {2, true, "oldnew"},
-        {2, false, "new"},
-        {3, true, "new"},
-        {3, false, "new"},
+        {FileMode::write, true, "new"},
+        {FileMode::write, false, "new"},
+        {FileMode::append, true, "oldnew"},
+        {FileMode::append, false, "new"},
+        {FileMode::read_write, true, "new"},
+        {FileMode::read_write, false, "new"},
     };
     for (const auto& c : cases) {
         fs::remove(device_root.host("Temp/f.bin"));
@@ -46,17 +46,17 @@ TEST_F(FileTest, open_modes_create_empty_append_or_update)
             write_host("Temp/f.bin", "old");
         {
             File file(u"/Temp/f.bin", c.mode);
-            ASSERT_TRUE(file.is_open()) << c.mode;
+            ASSERT_TRUE(file.is_open()) << static_cast<int>(c.mode);
             EXPECT_EQ(file.write("new", 3), 3u);
             EXPECT_TRUE(file.flush());
         }
-        EXPECT_EQ(read_host("Temp/f.bin"), c.after) << c.mode << c.existing;
+        EXPECT_EQ(read_host("Temp/f.bin"), c.after) << static_cast<int>(c.mode) << c.existing;
     }
 }
 
 TEST_F(FileTest, a_missing_file_read_is_closed_and_answers_zero)
 {
-    File file(u"/Temp/none.bin", 0);
+    File file(u"/Temp/none.bin", FileMode::read);
     char buffer[4];
     EXPECT_FALSE(file.is_open());
     EXPECT_EQ(file.size(), 0u);
@@ -70,7 +70,7 @@ TEST_F(FileTest, a_missing_file_read_is_closed_and_answers_zero)
 TEST_F(FileTest, reads_skips_and_seeks_move_through_the_file)
 {
     write_host("Temp/r.bin", "0123456789");
-    File file(u"/Temp/r.bin", 0);
+    File file(u"/Temp/r.bin", FileMode::read);
     char buffer[4] = {};
     EXPECT_EQ(file.size(), 10u);
     EXPECT_EQ(file.skip(3), 3u);
@@ -85,7 +85,7 @@ TEST_F(FileTest, reads_skips_and_seeks_move_through_the_file)
 // A failed flush used to be reported as nothing at all.
 TEST_F(FileTest, flush_reports_failure)
 {
-    File file(u"/Temp/f.bin", 1);
+    File file(u"/Temp/f.bin", FileMode::write);
     platform::ScopedFailure failing("FlushFileBuffers");
     EXPECT_FALSE(file.flush());
 }

@@ -31,7 +31,7 @@ TEST_F(HostRuntimeToolTest, power_event_reaches_a_registered_queue_as_a_broadcas
 {
     if (!std::filesystem::exists(tool()))
         GTEST_SKIP() << "the device tool is not built beside the tests";
-    auto options = foundation::queue_options(true);
+    auto options = foundation::queue_options(foundation::QueueEnd::reader);
     HANDLE queue = CreateMsgQueue(foundation::corvane_queue, &options);
     HANDLE registration = RequestPowerNotifications(queue, POWER_NOTIFY_ALL);
     ASSERT_NE(registration, nullptr);

@@ -69,7 +69,7 @@ TEST(QueueCodes, names_cover_thirteen_to_twenty_only)
     EXPECT_STREQ(queue_code_name(20), "MESSAGE_CLOSE");
     EXPECT_EQ(queue_code_name(12), nullptr);
     EXPECT_EQ(queue_code_name(21), nullptr);
-    EXPECT_EQ(queue_options(false).dwSize, 20u);
+    EXPECT_EQ(queue_options(QueueEnd::writer).dwSize, 20u);
 }
 
 } // namespace

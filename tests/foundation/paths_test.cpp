@@ -96,18 +96,18 @@ TEST_F(PathsTest, a_recursive_walk_visits_each_folder_after_reporting_it_and_sto
         std::ofstream(device_root.host(file)) << "x";
     }
     Recorder recorder;
-    EXPECT_TRUE(find_files(recorder, u"/Temp/w", u"*.txt", u"*", true));
+    EXPECT_TRUE(find_files(recorder, u"/Temp/w", u"*.txt", u"*", Recurse::yes));
     EXPECT_EQ(recorder.visits,
         (std::vector<std::string> {"file /Temp/w\\a.txt", "file /Temp/w\\b.txt", "dir /Temp/w\\one",
             "file /Temp/w\\one\\astop.txt", "dir /Temp/w\\two", "file /Temp/w\\two\\c.txt"}));
 
     FileCollector files_only;
-    find_files(files_only, u"/Temp/w", u"*", u"do_not_search", true);
+    find_files(files_only, u"/Temp/w", u"*", u"do_not_search", Recurse::yes);
     EXPECT_EQ(files_only.files.size(), 2u);
     EXPECT_TRUE(files_only.directories.empty());
 
     FileCollector missing;
-    EXPECT_TRUE(find_files(missing, u"/Temp/none", u"*", u"*", true));
+    EXPECT_TRUE(find_files(missing, u"/Temp/none", u"*", u"*", Recurse::yes));
     EXPECT_TRUE(missing.files.empty());
 }
 

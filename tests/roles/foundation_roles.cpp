@@ -14,7 +14,7 @@ namespace test_roles {
 // Reads one code as a running daemon would and answers with it as the exit code.
 int daemon_reads_one_code()
 {
-    auto options = foundation::queue_options(true);
+    auto options = foundation::queue_options(foundation::QueueEnd::reader);
     HANDLE queue = CreateMsgQueue(foundation::corvane_queue, &options);
     if (!queue)
         return 200;
