@@ -125,7 +125,7 @@ struct Rig {
     void tick()
     {
         app->animate(0.016);
-        if (app->needs_repaint(true)) {
+        if (app->needs_repaint(gui::PreviousPaint::counts)) {
             gui::RenderTarget target(*frame);
             app->paint_frame(target);
         }

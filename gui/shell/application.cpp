@@ -263,18 +263,18 @@ void Application::animate(double dt)
     top.life_cycle(dt);
 }
 
-bool Application::needs_repaint(bool count_previous) const
+bool Application::needs_repaint(PreviousPaint previous) const
 {
     if (!stack.empty() && (stack.back().form->dirty() || stack.back().form->layout_pending()))
         return true;
     if (repaint)
         return true;
-    return count_previous && repainted;
+    return previous == PreviousPaint::counts && repainted;
 }
 
 void Application::paint_frame(RenderTarget& target)
 {
-    repainted = needs_repaint(false);
+    repainted = needs_repaint(PreviousPaint::ignored);
     repaint = false;
     if (running_transition != nullptr) {
         fill_colour(target, background);

@@ -27,6 +27,8 @@ enum class Overlay { no, yes };
 // 40, red from 60.
 Colour frame_time_colour(double ms);
 enum class Animate { no, yes };
+// Whether a painted previous frame is itself a reason to paint again.
+enum class PreviousPaint { ignored, counts };
 
 class Application : private Singleton<Application> {
 public:
@@ -46,7 +48,7 @@ public:
     // False, with nothing changed, when the form is not on the stack.
     bool remove_form(Element& form, Animate animate);
     void animate(double dt);
-    bool needs_repaint(bool count_previous) const;
+    bool needs_repaint(PreviousPaint previous) const;
     void paint_frame(RenderTarget& target);
 
     void dispatch_pointer_move(const PointerEvent& event);

@@ -5,6 +5,7 @@
 #include "gui/shell/application.h"
 #include "gui/shell/instance_handover.h"
 #include "platform/display/screen.h"
+#include "platform/display/virtual_keys.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/surface.h"
 #include "platform/shell/input_panel.h"
@@ -20,7 +21,6 @@ namespace {
 
 GameBase* game_instance = nullptr;
 
-constexpr const char16_t* hemlo_key = u"HKEY_CURRENT_USER\\Software\\Hemlo";
 constexpr platform::UINT work_area_change = 47;
 constexpr platform::UINT resolution_change = 0x3002;
 
@@ -37,7 +37,7 @@ GameBase::GameBase(Application& application, const std::u16string& name)
     , last_tick(platform::GetTickCount())
 {
     int preference = 0;
-    foundation::reg_read_dword(hemlo_key, u"SIPPreference", preference);
+    foundation::reg_read_dword(foundation::hemlo_key, u"SIPPreference", preference);
     sip_preference = static_cast<platform::DWORD>(preference);
     screen_recorder = ScreenRecorder::start();
     game_instance = this;
@@ -132,7 +132,7 @@ void GameBase::frame_tick(bool skip_same_tick)
         }
     }
     app.animate(dt);
-    if (!app.needs_repaint(true) || display_kit == nullptr)
+    if (!app.needs_repaint(PreviousPaint::counts) || display_kit == nullptr)
         return;
     if (!frame_begun && !display_kit->begin_frame())
         return;
@@ -238,7 +238,7 @@ void GameBase::on_create()
     menu_bar.hInstRes = module();
     if (platform::SHCreateMenuBar(&menu_bar)) {
         const auto both = static_cast<platform::WORD>(platform::SHMBOF_NODEFAULT | platform::SHMBOF_NOTIFY);
-        for (platform::UINT vk : {platform::UINT {0x70}, platform::UINT {0x71}})
+        for (platform::UINT vk : {platform::VK_F1, platform::VK_F2})
             platform::SendMessage(
                 menu_bar.hwndMB, platform::SHCMBM_OVERRIDEKEY, vk, platform::MAKELPARAM(both, both));
         platform::RECT bar;

@@ -60,8 +60,6 @@ public:
     platform::HWND window() const { return main_window; }
     platform::Display* display() const { return display_kit.get(); }
     bool windowed() const { return windowed_mode; }
-    bool inactive_now() const { return inactive; }
-    bool idle_now() const { return idle; }
     bool game_keys() const { return game_keys_on; }
     int menu_bar_height() const { return menu_height; }
     // The menu resource the menu bar was made from.

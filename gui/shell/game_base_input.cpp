@@ -113,7 +113,7 @@ void GameBase::on_hot_key(platform::WPARAM wParam, platform::LPARAM lParam)
     idle = false;
     KeyEvent event;
     event.key_code = key_code_from_vk(platform::HIWORD(static_cast<std::uintptr_t>(lParam)));
-    event.down = (lParam & 0x1000) == 0 ? 1 : 0;
+    event.down = (lParam & platform::MOD_KEYUP) == 0 ? 1 : 0;
     event.first_press = 1;
     log_message("WM_HOTKEY = ", wParam, event.key_code, lParam);
     app.dispatch_key(event);

@@ -7,6 +7,7 @@ namespace {
 
 using gui::Animate;
 using gui::Overlay;
+using gui::PreviousPaint;
 
 class FormStackTest : public test::ShellTest {
 protected:
@@ -43,19 +44,19 @@ TEST_F(FormStackTest, overlay_dims_the_screen_below_in_steps_of_sixteen_and_brig
     app->push_form(*overlay, Overlay::yes, Animate::no);
     EXPECT_FALSE(form_a->visible());
     for (int level = 256; level >= 128; level -= 16) {
-        ASSERT_TRUE(app->needs_repaint(true)) << level;
+        ASSERT_TRUE(app->needs_repaint(PreviousPaint::counts)) << level;
         EXPECT_EQ(paint(), faded(red, level)) << level;
     }
     // One frame more after the last change, then nothing until something changes.
-    EXPECT_TRUE(app->needs_repaint(true));
+    EXPECT_TRUE(app->needs_repaint(PreviousPaint::counts));
     EXPECT_EQ(paint(), faded(red, 128));
-    EXPECT_FALSE(app->needs_repaint(true));
+    EXPECT_FALSE(app->needs_repaint(PreviousPaint::counts));
 
     ASSERT_TRUE(app->remove_form(*overlay, Animate::no));
     EXPECT_TRUE(form_a->visible());
     EXPECT_EQ(app->snapshot().size(), (gui::Pair {0, 0}));
     int dimmed_frames = 0;
-    while (app->needs_repaint(true) && dimmed_frames < 20) {
+    while (app->needs_repaint(PreviousPaint::counts) && dimmed_frames < 20) {
         if (paint() != red)
             ++dimmed_frames;
     }
@@ -189,10 +190,10 @@ TEST_F(FormStackTest, removing_below_the_top_hides_only_that_form_and_unknown_fo
 {
     app->push_form(*form_a, Overlay::no, Animate::no);
     app->push_form(*form_b, Overlay::no, Animate::no);
-    while (app->needs_repaint(true))
+    while (app->needs_repaint(PreviousPaint::counts))
         paint();
     EXPECT_FALSE(app->remove_form(*overlay, Animate::yes));
-    EXPECT_FALSE(app->needs_repaint(true)) << "a failed removal does not ask for a repaint";
+    EXPECT_FALSE(app->needs_repaint(PreviousPaint::counts)) << "a failed removal does not ask for a repaint";
     ASSERT_TRUE(app->remove_form(*form_a, Animate::yes));
     EXPECT_EQ(app->transition(), nullptr);
     EXPECT_EQ(app->top_form(), form_b.get());
