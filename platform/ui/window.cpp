@@ -6,9 +6,6 @@
 #include "platform/utf16.h"
 
 #include <algorithm>
-#include <atomic>
-#include <ctime>
-#include <map>
 #include <mutex>
 #include <unistd.h>
 
@@ -17,21 +14,6 @@ namespace platform {
 namespace ui {
 
 namespace {
-
-struct Registry {
-    std::mutex lock;
-    std::map<std::u16string, std::shared_ptr<WindowClass>> classes; // by folded name
-    std::map<std::uintptr_t, std::shared_ptr<Window>> windows;
-    std::uintptr_t next_serial = 1;
-    HWND capture = nullptr;
-    PaintDcProvider paint_provider = window_paint_dc_provider();
-};
-
-Registry& registry()
-{
-    static auto* instance = new Registry; // windows may be touched while the process ends
-    return *instance;
-}
 
 HWND make_hwnd(std::uintptr_t serial)
 {
@@ -100,67 +82,6 @@ std::vector<TableEntry> all_top_level()
 }
 
 } // namespace
-
-DWORD process_of(HWND hwnd)
-{
-    return static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(hwnd) >> 32);
-}
-
-bool is_local(HWND hwnd)
-{
-    return hwnd && process_of(hwnd) == static_cast<DWORD>(getpid());
-}
-
-std::shared_ptr<Window> find_local(HWND hwnd)
-{
-    auto& r = registry();
-    std::lock_guard guard(r.lock);
-    auto found = r.windows.find(reinterpret_cast<std::uintptr_t>(hwnd));
-    return found == r.windows.end() ? nullptr : found->second;
-}
-
-std::vector<std::shared_ptr<Window>> local_top_level_windows()
-{
-    std::vector<std::shared_ptr<Window>> result;
-    auto& r = registry();
-    std::lock_guard guard(r.lock);
-    for (auto& [value, window] : r.windows)
-        if (!window->is_child())
-            result.push_back(window);
-    return result;
-}
-
-LRESULT call_window_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (is_activate_request(message))
-        return SetForegroundWindow(hwnd);
-    auto window = find_local(hwnd);
-    if (!window || !window->window_class->proc)
-        return 0;
-    return window->window_class->proc(hwnd, message, wParam, lParam);
-}
-
-std::uint64_t activation_stamp()
-{
-    static std::atomic<std::uint64_t> last {0};
-    timespec now {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    std::uint64_t stamp = static_cast<std::uint64_t>(now.tv_sec) * 1000000000ull + now.tv_nsec;
-    std::uint64_t previous = last.load();
-    while (true) {
-        std::uint64_t next = std::max(stamp, previous + 1);
-        if (last.compare_exchange_weak(previous, next))
-            return next;
-    }
-}
-
-TableEntry entry_of(const Window& window)
-{
-    return window.read([&](const WindowState& state) {
-        return TableEntry {window.hwnd, static_cast<DWORD>(getpid()), window.queue->thread_id(),
-            window.parent, state.visible, state.stamp, window.window_class->name, state.title};
-    });
-}
 
 } // namespace ui
 

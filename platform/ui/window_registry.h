@@ -2,10 +2,12 @@
 
 // The windows of this process (internal to the ui layer).
 
+#include "platform/gdi/screen_dc.h"
 #include "platform/ui/thread_queue.h"
 #include "platform/ui/window.h"
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -60,6 +62,18 @@ private:
     mutable std::mutex lock;
     WindowState state;
 };
+
+// The classes and windows of this process.
+struct Registry {
+    std::mutex lock;
+    std::map<std::u16string, std::shared_ptr<WindowClass>> classes; // by folded name
+    std::map<std::uintptr_t, std::shared_ptr<Window>> windows;
+    std::uintptr_t next_serial = 1;
+    HWND capture = nullptr;
+    PaintDcProvider paint_provider = window_paint_dc_provider();
+};
+
+Registry& registry();
 
 // Window handles carry the owning process id in their upper half, so that any process of
 // the root can tell whose window a handle names.

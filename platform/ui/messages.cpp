@@ -1,4 +1,5 @@
 #include "platform/ui/messages.h"
+
 #include "platform/ui/window_registry.h"
 #include "platform/ui/window_table.h"
 
