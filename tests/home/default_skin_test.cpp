@@ -1,0 +1,64 @@
+#include "foundation/file.h"
+#include "gui/elements/builtin_kinds.h"
+#include "gui/graphics/render_surface.h"
+#include "gui/shell/bmp_writer.h"
+#include "gui/skin/properties.h"
+#include "home/home_kinds.h"
+#include "home/icon_page.h"
+#include "home/icons/create_icon.h"
+#include "support/temp_device_root.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The root holds the default skin as installed: every fresh root is seeded with it.
+class DefaultHomeSkin : public test_support::DeviceRootTest {
+protected:
+    gui::BuiltinKinds kinds;
+    home::HomeKinds home_kinds;
+};
+
+TEST_F(DefaultHomeSkin, the_grid_and_every_kind_of_the_factory_load_and_paint_at_both_sizes)
+{
+    struct Size {
+        int dpi;
+        gui::Pair screen;
+    };
+    for (const Size size : {Size {96, {240, 320}}, Size {192, {480, 640}}}) {
+        gui::PropertiesImpl skin(u"%app_path%/skins/bin/default.skin", size.dpi);
+        ASSERT_TRUE(skin.has_skin());
+        gui::Element form;
+        ASSERT_TRUE(form.load_from_skin(skin, u"FormMain"));
+        auto* grid = dynamic_cast<home::IconPage*>(form.find(u"page"));
+        ASSERT_NE(grid, nullptr);
+        for (const std::u16string& key : home::icon_kind_keys())
+            ASSERT_EQ(grid->insert_icon(0, grid->icon_count(0), home::create_icon(key, skin, true)), nullptr);
+        form.place_x(0, size.screen.x);
+        form.place_y(0, size.screen.y);
+        grid->set_grid(4, 4, 16);
+        for (int i = 0; i < 50; ++i)
+            form.life_cycle(0.04);
+        gui::RenderSurface screen(size.screen);
+        form.render(screen, {0, 0});
+        EXPECT_FALSE(form.dirty());
+
+        // Kept under the build tree for review.
+        const auto shots = std::filesystem::path(CORVANE_BINARY_DIR) / "screens";
+        std::filesystem::create_directories(shots);
+        const auto name = shots / ("home_grid_" + std::to_string(size.screen.x) + ".bmp");
+        std::FILE* out = std::fopen(name.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        struct FileSink final : foundation::Writer {
+            std::FILE* f;
+            std::size_t write(const void* s, std::size_t n) override { return std::fwrite(s, 1, n, f); }
+            bool is_open() const override { return true; }
+        } sink;
+        sink.f = out;
+        EXPECT_TRUE(gui::write_bmp(*screen.view(), sink));
+        std::fclose(out);
+    }
+}
+
+} // namespace
