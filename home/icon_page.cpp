@@ -318,7 +318,8 @@ bool IconPage::move_icons(double dt)
 bool IconPage::visible_icon_dirty() const
 {
     const int first = static_cast<int>(std::floor(scroll_at));
-    for (int k = std::max(first, 0); k <= first + 1 && k < page_count(); ++k)
+    const int last = static_cast<int>(std::ceil(scroll_at));
+    for (int k = std::max(first, 0); k <= last && k < page_count(); ++k)
         for (const auto& entry : pages[static_cast<std::size_t>(k)])
             if (entry && entry->dirty())
                 return true;

@@ -337,7 +337,8 @@ TEST_F(IconPageTest, a_tap_reaches_the_icons_button_and_a_drag_cancels_it)
 
 TEST_F(IconPageTest, an_idle_grid_asks_for_no_redraw_and_edit_mode_for_every_frame)
 {
-    fill(*grid, 0, 5);
+    // A second page off the screen, whose icons are never painted, asks for nothing either.
+    fill(*grid, 0, 20);
     frames(1.0);
     pixel_after_paint(0, 0);
     frames(0.1);

@@ -1,0 +1,186 @@
+// Frames of the home screen's grid on the default skin at 240x320 and 480x640, two pages of
+// icons: an idle frame (nothing changed: no paint), an idle frame painted anyway, a page scroll
+// and the edit-mode wobble (every icon dirty every frame). Each is printed against a memcpy of
+// one frame of the same size, measured in the same run before them.
+
+#include "gui/elements/builtin_kinds.h"
+#include "gui/graphics/render_surface.h"
+#include "gui/skin/properties.h"
+#include "home/home_kinds.h"
+#include "home/icon_page.h"
+#include "home/icons/create_icon.h"
+#include "support/temp_device_root.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <vector>
+
+namespace {
+
+constexpr double frame_seconds = 0.04;
+
+struct Size {
+    int dpi;
+    gui::Pair screen;
+};
+
+constexpr Size sizes[] = {{96, {240, 320}}, {192, {480, 640}}};
+
+test_support::TempDeviceRoot& device()
+{
+    static test_support::TempDeviceRoot root;
+    static bool installed = [] {
+        auto to = root.host("Program Files/Corvane/skins/bin");
+        std::filesystem::create_directories(to);
+        for (const auto& entry : std::filesystem::directory_iterator(CORVANE_DEFAULT_SKIN_DIR))
+            std::filesystem::copy_file(entry.path(), to / entry.path().filename(),
+                std::filesystem::copy_options::overwrite_existing);
+        return true;
+    }();
+    (void)installed;
+    return root;
+}
+
+struct Scene {
+    explicit Scene(Size size)
+        : skin(u"%app_path%/skins/bin/default.skin", size.dpi)
+        , screen(size.screen)
+    {
+        form.load_from_skin(skin, u"FormMain");
+        grid = dynamic_cast<home::IconPage*>(form.find(u"page"));
+        grid->set_grid(4, 4, 15);
+        for (int i = 0; i < 30; ++i)
+            (void)grid->insert_icon(i / 15, i % 15, home::create_icon(i % 2 ? u"task" : u"plus", skin, true));
+        form.place_x(0, size.screen.x);
+        form.place_y(0, size.screen.y);
+        for (int i = 0; i < 50; ++i)
+            tick();
+        form.render(screen, {0, 0});
+    }
+    void tick()
+    {
+        form.life_cycle(frame_seconds);
+        if (form.dirty())
+            form.render(screen, {0, 0});
+    }
+    // A quick stroke toward the other page whenever the last scroll has settled.
+    void keep_scrolling()
+    {
+        if (grid->scroll_position() != grid->scroll_target())
+            return;
+        const int w = screen.size().x;
+        const bool forward = grid->scroll_target() == 0.0;
+        const int from = forward ? w - 20 : 20;
+        const int to = w / 2;
+        now += 1000;
+        grid->mouse_button({from, 40, now, 0, 1, 0});
+        grid->mouse_move({(from + to) / 2, 40, now + 40, 0, 1, 0});
+        grid->mouse_move({to, 40, now + 80, 0, 1, 0});
+        grid->mouse_button({to, 40, now + 90, 0, 0, 0});
+    }
+    void enter_edit_mode()
+    {
+        grid->mouse_button({100, 300, now, 0, 1, 0});
+        for (int i = 0; i < 15; ++i)
+            tick();
+        grid->mouse_button({100, 300, now + 600, 0, 0, 0});
+    }
+
+    gui::BuiltinKinds kinds;
+    home::HomeKinds home_kinds;
+    gui::PropertiesImpl skin;
+    gui::Element form;
+    home::IconPage* grid = nullptr;
+    gui::RenderSurface screen;
+    std::uint32_t now = 1000;
+};
+
+std::map<int, double> memcpy_ns;
+
+template<typename Step> void time_frames(benchmark::State& state, Size size, Step step)
+{
+    const auto begin = std::chrono::steady_clock::now();
+    std::int64_t frames = 0;
+    for (auto _ : state) {
+        step();
+        ++frames;
+    }
+    const double ns
+        = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - begin).count();
+    const double per_frame = frames > 0 ? ns / static_cast<double>(frames) : 0.0;
+    state.counters["ns_per_frame"] = per_frame;
+    if (size.screen.x == 0)
+        return;
+    const double reference = memcpy_ns[size.screen.x];
+    if (reference > 0.0)
+        state.counters["x_memcpy"] = per_frame / reference;
+}
+
+void frame_memcpy(benchmark::State& state, Size size)
+{
+    const std::size_t bytes = static_cast<std::size_t>(size.screen.x) * size.screen.y * 2;
+    std::vector<std::uint8_t> from(bytes, 0x5A);
+    std::vector<std::uint8_t> to(bytes);
+    time_frames(state, {0, {0, 0}}, [&] {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    });
+    memcpy_ns[size.screen.x] = state.counters["ns_per_frame"];
+}
+
+void idle_frame(benchmark::State& state, Size size)
+{
+    Scene scene(size);
+    time_frames(state, size, [&] { scene.tick(); });
+    state.counters["painted"] = scene.form.dirty() ? 1 : 0;
+}
+
+void idle_repaint(benchmark::State& state, Size size)
+{
+    Scene scene(size);
+    time_frames(state, size, [&] {
+        scene.form.life_cycle(frame_seconds);
+        scene.form.make_dirty();
+        scene.form.render(scene.screen, {0, 0});
+    });
+}
+
+void page_scroll(benchmark::State& state, Size size)
+{
+    Scene scene(size);
+    time_frames(state, size, [&] {
+        scene.keep_scrolling();
+        scene.tick();
+    });
+}
+
+void edit_wobble(benchmark::State& state, Size size)
+{
+    Scene scene(size);
+    scene.enter_edit_mode();
+    time_frames(state, size, [&] { scene.tick(); });
+    state.counters["edit_mode"] = scene.grid->is_edit_mode() ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    device();
+    for (const Size size : sizes) {
+        const std::string suffix = "/" + std::to_string(size.screen.x) + "x" + std::to_string(size.screen.y);
+        benchmark::RegisterBenchmark(("frame_memcpy" + suffix).c_str(), frame_memcpy, size);
+        benchmark::RegisterBenchmark(("idle_frame" + suffix).c_str(), idle_frame, size);
+        benchmark::RegisterBenchmark(("idle_repaint" + suffix).c_str(), idle_repaint, size);
+        benchmark::RegisterBenchmark(("page_scroll" + suffix).c_str(), page_scroll, size);
+        benchmark::RegisterBenchmark(("edit_wobble" + suffix).c_str(), edit_wobble, size);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
