@@ -219,14 +219,22 @@ void IconPage::compact()
         std::erase(cells, nullptr);
 }
 
-bool IconPage::save(foundation::Writer& writer) const
+int IconPage::saved_icon_count() const
 {
     int count = dragged_icon ? 1 : 0;
     for (const Page& cells : pages)
         count += static_cast<int>(
             std::count_if(cells.begin(), cells.end(), [](const auto& e) { return e != nullptr; }));
-    if (!foundation::write_int(writer, count, 4))
-        return false;
+    return count;
+}
+
+bool IconPage::save(foundation::Writer& writer) const
+{
+    return foundation::write_int(writer, saved_icon_count(), 4) && save_records(writer);
+}
+
+bool IconPage::save_records(foundation::Writer& writer) const
+{
     for (int k = 0; k < page_count(); ++k) {
         for (const auto& entry : pages[static_cast<std::size_t>(k)])
             if (entry && !entry->save(writer, k))

@@ -64,6 +64,9 @@ public:
     void compact();
     // Writes the records of the pages file: their count, then page by page every icon's own.
     bool save(foundation::Writer& writer) const;
+    // The records alone, and how many there are.
+    bool save_records(foundation::Writer& writer) const;
+    int saved_icon_count() const;
 
     int columns() const { return column_count; }
     int rows() const { return row_count; }

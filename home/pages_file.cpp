@@ -8,6 +8,7 @@
 #include "foundation/log.h"
 #include "foundation/memory_reader.h"
 #include "foundation/shared_buffer.h"
+#include "gui/skin/pelkor.h"
 #include "home/icon_page.h"
 
 #include <utility>
@@ -33,6 +34,14 @@ void log_record(const PageRecord& record)
 
 } // namespace
 
+bool PagesFile::save_kept(foundation::Writer& writer) const
+{
+    for (const PageRecord& record : kept)
+        if (!save_icon_record(writer, record.page, record.kind, record.parameter))
+            return false;
+    return true;
+}
+
 bool decode_page_records(foundation::Reader& reader, std::vector<PageRecord>& records)
 {
     int count = 0;
@@ -49,14 +58,23 @@ bool decode_page_records(foundation::Reader& reader, std::vector<PageRecord>& re
     return true;
 }
 
-void place_page_records(IconPage& grid, const std::vector<PageRecord>& records, const IconMaker& make)
+std::vector<PageRecord> place_page_records(
+    IconPage& grid, const std::vector<PageRecord>& records, const IconMaker& make)
 {
+    std::vector<PageRecord> unshown;
     const auto pages_named = static_cast<long long>(records.size());
     for (const PageRecord& record : records) {
         log_record(record);
-        std::unique_ptr<HomeIcon> icon = make(record);
-        if (!icon)
+        std::unique_ptr<HomeIcon> icon;
+        try {
+            icon = make(record);
+        } catch (const pelkor::SkinError&) {
+            foundation::get_log() << "Load pages : no skin node for " << record.kind << "\n";
+        }
+        if (!icon) {
+            unshown.push_back(record);
             continue;
+        }
         if (record.page < 0 || record.page >= pages_named) {
             grid.append_where_room(std::move(icon));
             continue;
@@ -65,6 +83,7 @@ void place_page_records(IconPage& grid, const std::vector<PageRecord>& records, 
         if (icon)
             grid.append_where_room(std::move(icon));
     }
+    return unshown;
 }
 
 PagesFile::PagesFile(std::u16string path)
@@ -77,6 +96,7 @@ PagesFile::Outcome PagesFile::load(IconPage& grid, const IconMaker& make)
     // Existence first: a file that is there but does not open must not pass for a missing one,
     // or the default pages would be saved over it.
     held_back = false;
+    kept.clear();
     if (!foundation::FileInfo(path).exists())
         return Outcome::empty;
     foundation::File file(path, foundation::FileMode::read);
@@ -95,7 +115,7 @@ PagesFile::Outcome PagesFile::load(IconPage& grid, const IconMaker& make)
     foundation::MemoryReader reader(bytes);
     std::vector<PageRecord> records;
     decode_page_records(reader, records);
-    place_page_records(grid, records, make);
+    kept = place_page_records(grid, records, make);
     return Outcome::loaded;
 }
 
@@ -109,7 +129,8 @@ bool PagesFile::save(const IconPage& grid)
     bool written = false;
     {
         foundation::BufferedWriter writer(file, write_buffer_bytes);
-        written = grid.save(writer) && writer.flush();
+        written = foundation::write_int(writer, grid.saved_icon_count() + static_cast<int>(kept.size()), 4)
+            && grid.save_records(writer) && save_kept(writer) && writer.flush();
     }
     return written && file.commit();
 }

@@ -30,8 +30,10 @@ using IconMaker = std::function<std::unique_ptr<HomeIcon>(const PageRecord&)>;
 
 // Puts each record's icon at the end of its page. A page index below 0 or not below the number
 // of records cannot name a page of this file: that icon goes to the first page with room, as
-// does one that finds its page full.
-void place_page_records(IconPage& grid, const std::vector<PageRecord>& records, const IconMaker& make);
+// does one that finds its page full. Gives back the records that made no icon: a kind this
+// program does not show, or one whose node or child the skin lacks.
+std::vector<PageRecord> place_page_records(
+    IconPage& grid, const std::vector<PageRecord>& records, const IconMaker& make);
 
 class PagesFile final {
 public:
@@ -47,14 +49,20 @@ public:
     explicit PagesFile(std::u16string path);
 
     Outcome load(IconPage& grid, const IconMaker& make);
-    // Replaces the file as a whole through a file beside it. Refused while the file found at the
-    // last load could not be read, so that what it holds is never written over.
+    // Replaces the file as a whole through a file beside it: the grid's records, then those of
+    // the last load that made no icon, so that an icon the skin cannot show comes back with a
+    // skin that can. Refused while the file found at the last load could not be read, so that
+    // what it holds is never written over.
     bool save(const IconPage& grid);
     bool save_allowed() const { return !held_back; }
+    const std::vector<PageRecord>& kept_records() const { return kept; }
 
 private:
+    bool save_kept(foundation::Writer& writer) const;
+
     std::u16string path;
     bool held_back = false;
+    std::vector<PageRecord> kept;
 };
 
 } // namespace home

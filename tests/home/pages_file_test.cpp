@@ -136,6 +136,30 @@ TEST_F(PagesFileTest, hostile_files_load_their_valid_icons)
     }
 }
 
+// Mended fault: a skin without an icon's node ended the program, and a save then dropped the
+// icons it could not show.
+TEST_F(PagesFileTest, records_that_make_no_icon_are_kept_for_a_skin_that_shows_them)
+{
+    write(file_of({{0, u"tile", u"a"}, {0, u"plus", u""}, {1, u"battery", u""}, {1, u"tile", u"b"}}));
+    gui::PropertiesImpl broken(test::install_skin(device_root, "home_broken"), 96);
+    const home::IconMaker with_broken_skin = [&](const PageRecord& r) -> std::unique_ptr<home::HomeIcon> {
+        if (r.kind == u"tile")
+            return tile(r.parameter);
+        return home::create_icon(r.kind, broken, true);
+    };
+    auto grid = make_grid();
+    ASSERT_EQ(file.load(*grid, with_broken_skin), PagesFile::Outcome::loaded);
+    EXPECT_EQ(layout(*grid), (Layout {{u"a"}, {u"b"}}));
+    EXPECT_EQ(file.kept_records().size(), 2u);
+    ASSERT_TRUE(file.save(*grid));
+
+    auto again = make_grid();
+    ASSERT_EQ(file.load(*again, maker()), PagesFile::Outcome::loaded);
+    EXPECT_EQ(layout(*again), (Layout {{u"a", u"+"}, {u"b"}}));
+    EXPECT_EQ(file.kept_records().size(), 1u);
+    EXPECT_EQ(file.kept_records()[0].kind, u"battery");
+}
+
 TEST_F(PagesFileTest, records_fill_their_page_and_pass_the_rest_on)
 {
     std::vector<PageRecord> twenty;
