@@ -41,6 +41,11 @@ void log_dirty(const char* step)
     foundation::get_log() << "make_dirty " << step << "\n";
 }
 
+bool has_area(const gui::RenderTarget& target)
+{
+    return target.clip_min().x < target.clip_max().x && target.clip_min().y < target.clip_max().y;
+}
+
 int clamp_page(double page, int pages)
 {
     if (pages <= 0)
@@ -371,8 +376,7 @@ void IconPage::paint(gui::RenderTarget& target_surface, gui::Pair offset)
             }
             const gui::Pair at = offset + gui::Pair {static_cast<int>(x) + shift, static_cast<int>(y)};
             gui::ClipScope scope(target_surface, at, entry->size());
-            if (target_surface.clip_min().x < target_surface.clip_max().x
-                && target_surface.clip_min().y < target_surface.clip_max().y)
+            if (has_area(target_surface))
                 entry->render(target_surface, at);
         }
     }
@@ -381,7 +385,8 @@ void IconPage::paint(gui::RenderTarget& target_surface, gui::Pair offset)
             + gui::Pair {
                 static_cast<int>(dragged_icon->position_x), static_cast<int>(dragged_icon->position_y)};
         gui::ClipScope scope(target_surface, at, dragged_icon->size());
-        dragged_icon->render(target_surface, at);
+        if (has_area(target_surface))
+            dragged_icon->render(target_surface, at);
     }
 }
 
