@@ -352,6 +352,23 @@ TEST_F(IconPageTest, an_idle_grid_asks_for_no_redraw_and_edit_mode_for_every_fra
     }
 }
 
+TEST_F(IconPageTest, stopping_edit_mode_drops_empty_pages_and_keeps_the_page_shown)
+{
+    fill(*grid, 0, 1);
+    ASSERT_EQ(grid->insert_icon(2, 0, tile(u"far")), nullptr);
+    for (int i = 0; i < 2; ++i) {
+        now += 1000;
+        drag_x(200, 120, 40);
+        frames(1.0);
+    }
+    ASSERT_EQ(grid->scroll_position(), 2.0);
+    grid->stop_drag_mode();
+    EXPECT_EQ(grid->page_count(), 2);
+    EXPECT_EQ(grid->scroll_position(), 1.0);
+    EXPECT_EQ(grid->scroll_target(), 1.0);
+    EXPECT_EQ(tags(1), (std::vector<std::u16string> {u"far"}));
+}
+
 TEST_F(IconPageTest, a_node_without_all_ten_dots_is_refused)
 {
     IconPage broken;
