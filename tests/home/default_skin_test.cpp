@@ -43,6 +43,11 @@ TEST_F(DefaultHomeSkin, the_grid_and_every_kind_of_the_factory_load_and_paint_at
         gui::RenderSurface screen(size.screen);
         form.render(screen, {0, 0});
         EXPECT_FALSE(form.dirty());
+        int key_pixels = 0;
+        for (int y = 0; y < size.screen.y; ++y)
+            for (int x = 0; x < size.screen.x; ++x)
+                key_pixels += screen.view()->row(y)[x] == 0xF81F ? 1 : 0;
+        EXPECT_EQ(key_pixels, 0) << "the key colour stays clear";
 
         // Kept under the build tree for review.
         const auto shots = std::filesystem::path(CORVANE_BINARY_DIR) / "screens";
