@@ -477,8 +477,6 @@ bool IconPage::mouse_button(const gui::PointerEvent& event)
     tracker.start(event);
     if (event.down && edit_mode && !tap_pending) {
         tap_pending = true;
-        tap_x = event.x;
-        tap_y = event.y;
         tap_time = event.time;
     }
     if (!event.down && edit_mode && tap_pending && !event.cancelled) {

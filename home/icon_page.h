@@ -111,8 +111,6 @@ private:
     double scroll_to = 0.0;
     gui::DragTracker tracker;
     bool tap_pending = false;
-    int tap_x = 0;
-    int tap_y = 0;
     std::uint32_t tap_time = 0;
 };
 
