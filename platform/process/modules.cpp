@@ -1,6 +1,8 @@
 #include "platform/process/modules.h"
 
 #include "platform/host_settings.h"
+#include "platform/process/aygshell.h"
+#include "platform/process/bthutil.h"
 #include "platform/process/phone.h"
 #include "platform/utf16.h"
 
@@ -15,14 +17,14 @@ namespace {
 
 struct Module {
     std::u16string name;
-    std::map<std::u16string, FARPROC, std::less<>> exports;
+    ModuleExports exports;
 };
 
 struct ModuleTable {
     std::mutex lock;
-    std::array<Module, 6> modules {Module {u"aygshell", {}}, Module {u"coredll", {}},
+    std::array<Module, 6> modules {Module {u"aygshell", aygshell_exports()}, Module {u"coredll", {}},
         Module {u"phone", {{u"PhoneMakeCall", reinterpret_cast<FARPROC>(&PhoneMakeCall)}}},
-        Module {u"bthutil", {}}, Module {u"outres", {}}, Module {u"gx", {}}};
+        Module {u"bthutil", bthutil_exports()}, Module {u"outres", {}}, Module {u"gx", {}}};
 };
 
 ModuleTable& table()

@@ -9,12 +9,16 @@
 
 #include "platform/types.h"
 
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
 namespace platform {
 
 using FARPROC = void (*)();
+// A module's entry points by name.
+using ModuleExports = std::map<std::u16string, FARPROC, std::less<>>;
 
 // The name may carry a folder and the ".dll" extension; case does not matter. Null with
 // ERROR_MOD_NOT_FOUND for a module the host does not simulate or that is switched off.

@@ -32,6 +32,8 @@ std::pair<long long, long long> host_memory_kb()
     return {total, available};
 }
 
+constexpr long long fallback_memory_kb = 64 * 1024;
+
 DWORD clamp_bytes(long long kb)
 {
     long long bytes = std::max(0LL, kb) * 1024;
@@ -57,11 +59,15 @@ bool copy_setting(const std::string& text, UINT size, void* buffer)
 
 void GlobalMemoryStatus(MEMORYSTATUS* status)
 {
-    if (!status)
+    if (!status || should_fail("GlobalMemoryStatus"))
         return;
     auto [host_total, host_free] = host_memory_kb();
     long long total = host_setting_int("memory_total_kb", host_total);
-    long long free = std::min(total, host_setting_int("memory_free_kb", host_free));
+    // A phone always has memory: a host that does not tell, or a setting of 0, gets the
+    // memory of a small phone rather than a total that readers would divide by.
+    if (total <= 0)
+        total = fallback_memory_kb;
+    long long free = std::clamp(host_setting_int("memory_free_kb", host_free), 0LL, total);
     *status = MEMORYSTATUS {};
     status->dwTotalPhys = clamp_bytes(total);
     status->dwAvailPhys = clamp_bytes(free);

@@ -3,7 +3,10 @@
 // What the device reports about itself: memory, the OS version and the maker's texts. All of
 // it comes from the host settings of the root (the screen's size, density and orientation are
 // read in one place, platform/display/screen_geometry.h):
-//   memory_total_kb, memory_free_kb  physical memory (the host machine's by default)
+//   memory_total_kb, memory_free_kb  physical memory (the host machine's by default; a
+//                                 total of 0 or less, or none at all, is 64 MB). The query
+//                                 leaves the record as it was while the failure switch
+//                                 "GlobalMemoryStatus" is on.
 //   os_major, os_minor, os_build, os_platform, os_service  (5, 2, 1235, 3, "")
 //   oem_name                      ("Corvane Host Phone")
 //   platform_type                 ("PocketPC"); the query fails while the failure switch

@@ -32,4 +32,7 @@ int start_with_class_taken();
 // A real window on the X server named in DISPLAY.
 int show_sdl_window();
 
+// A Device that waits to see the SMS count, battery and Bluetooth set by the device tool.
+int follow_device_state();
+
 } // namespace test_roles

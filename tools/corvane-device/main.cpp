@@ -19,7 +19,9 @@ void print_help(std::FILE* to, const std::filesystem::path& root, const std::vec
         "Drives a device root while its programs run.\n\n"
         "The device root is DIR, else $CORVANE_ROOT, else $XDG_DATA_HOME/corvane/device\n"
         "(~/.local/share/corvane/device without XDG_DATA_HOME); here: %s\n"
-        "KEY is a full registry key path such as HKEY_CURRENT_USER\\Software\\Hemlo.\n\n"
+        "KEY is a full registry key path such as HKEY_CURRENT_USER\\Software\\Hemlo.\n"
+        "state sets what the phone reports (battery, memory, Bluetooth, sound, operator, signal,\n"
+        "unread SMS and e-mail, missed calls, tasks, connections); running programs see it at once.\n\n"
         "commands:\n",
         root.c_str());
     for (const auto& command : commands) {

@@ -195,7 +195,7 @@ TEST_F(LaunchTest, modules_come_from_the_simulated_table_and_can_be_switched_off
     ASSERT_NE(ayg, nullptr);
     EXPECT_EQ(LoadLibrary(u"\\Windows\\aygshell.dll"), ayg);
     EXPECT_EQ(GetProcAddress(ayg, u"SndGetSound"), &sound_entry);
-    EXPECT_EQ(GetProcAddress(ayg, u"SndSetSound"), nullptr);
+    EXPECT_EQ(GetProcAddress(ayg, u"SndPlayAsync"), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
     EXPECT_TRUE(FreeLibrary(ayg));
 

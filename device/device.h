@@ -1,0 +1,123 @@
+#pragma once
+
+// The one object through which the home screen, its icons and its forms reach the phone: its
+// state (battery, memory, Bluetooth, sound mode, operator, signal, unread messages, tasks,
+// connections), its actions (calls, SMS, e-mail, web pages, file icons) and the stores and
+// caches of the device services. It lives on the UI thread from the start of the program to
+// its end; a second one while it exists ends the program.
+
+#include "device/notification_center.h"
+#include "device/telephony.h"
+#include "foundation/date_time.h"
+#include "foundation/library.h"
+#include "foundation/log.h"
+#include "platform/state/sound.h"
+
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace device {
+
+// The sound modes the home screen switches between.
+enum class SoundMode { ring = 0, vibrate = 1, silent = 2 };
+
+// The count of missed calls the phone keeps; 0 when it keeps none.
+int get_missed_call_count();
+
+// The resource of the program's default icon, shown for programs, files and applets without
+// an icon of their own.
+inline constexpr int default_icon_resource = 130;
+
+class Device : public NotificationCenter, public Telephony {
+public:
+    explicit Device(platform::HINSTANCE module);
+    ~Device() override;
+
+    // Caller ids are shown by the call icons, which read the lines themselves.
+    void on_caller_id(TelephoneLine& line, const std::u16string& caller_id) override;
+
+    // 0 to 1, or 2.55 while the battery's charge is unknown.
+    double get_battery_level() const;
+    // The used share of physical and virtual memory, 0 to 1.
+    void get_memory_load(double& physical, double& virtual_memory) const;
+    bool is_bluetooth_on() const;
+    SoundMode get_sound_mode() const;
+    int get_unread_email_count() const;
+    int get_unread_sms_count() const;
+    int get_active_tasks() const;
+    std::u16string get_operator_name(const std::u16string& fallback) const;
+    // The raw strength in hundredths: 1.0 is full.
+    double get_signal_strength() const;
+    bool is_network_connected() const;
+    bool is_desktop_connected() const;
+    platform::HINSTANCE get_module_handle() const { return module; }
+    // 0 Monday to 6 Sunday.
+    int weekday(foundation::DateTime date) const;
+
+    // The phone's own programs, as lower-case device paths. Each always succeeds.
+    bool get_outlook_path(std::u16string& path) const;
+    bool get_activesync_path(std::u16string& path) const;
+    bool get_camera_path(std::u16string& path) const;
+    bool get_browser_path(std::u16string& path) const;
+
+    void set_sound_mode(SoundMode mode);
+    bool make_call(const std::u16string& number);
+    void open_url(const std::u16string& url);
+    void send_email(const std::u16string& address);
+    void send_sms(const std::u16string& number);
+
+    // A new icon the caller destroys; null when the path has none.
+    platform::HICON get_file_icon(const std::u16string& path) const;
+    platform::HICON get_small_file_icon(const std::u16string& path) const;
+    // The program's default icon; it belongs to the Device.
+    platform::HICON get_default_icon() const { return default_icon.get(); }
+
+    // The name a contact is shown under: with a name order of 1 the last name first, otherwise
+    // the first name first, one blank between two names; the company when both are empty.
+    std::u16string get_contact_display_name(const std::u16string& first_name, const std::u16string& last_name,
+        const std::u16string& company) const;
+    int get_name_order() const { return name_order; }
+    void set_name_order(int order) { name_order = order; }
+
+    const std::vector<std::u16string>& get_program_keys() const { return program_keys; }
+    const std::vector<std::u16string>& get_element_kinds() const { return element_kinds; }
+    const std::u16string& get_model_name() const { return model_name; }
+
+private:
+    struct IconDestroyer {
+        void operator()(platform::HICON icon) const;
+    };
+    using OwnedIcon = std::unique_ptr<std::remove_pointer_t<platform::HICON>, IconDestroyer>;
+
+    void idle_until_input() const;
+
+    // The members below keep the order in which the Device builds them; the destructor
+    // relies on it. The places marked "belongs to" are kept for the members that the program
+    // catalogue, the applets, the contact store and the calendar add.
+    OwnedIcon default_icon;
+    // Belongs to the applets: element_applets, the settings applet of each element kind.
+    // Belongs to the contact store: contact_store, with the Device as its listener.
+    // Belongs to the calendar: calendar, the appointments and their next occurrences.
+    // Belongs to the applets: settings_applets. To the catalogue: application_applets.
+    // Belongs to the contact store: contact_applets.
+    // Set by the home form from its language before any contact name is shown.
+    int name_order = 0;
+    std::vector<std::u16string> program_keys;
+    std::vector<std::u16string> element_kinds;
+    // Belongs to the catalogue: applet_icons (kept in "settings_cache.db"), file_icons and
+    // link_targets. To the applets: control_panels, the loaded control-panel modules.
+    platform::HINSTANCE module = nullptr;
+    // Belongs to the applets: settings_filled.
+    // Rewritten at every start.
+    foundation::FileLogStream device_log {u"%app_path%/device.log", foundation::FileMode::write};
+    // Belongs to the catalogue: log_applications.
+    std::u16string model_name;
+    // The shell module's sound calls, looked up once: either may be missing.
+    foundation::Library aygshell;
+    platform::SndGetSoundFunction get_sound = nullptr;
+    platform::SndSetSoundFunction set_sound = nullptr;
+};
+
+} // namespace device

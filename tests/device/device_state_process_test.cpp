@@ -1,0 +1,60 @@
+#include "foundation/registry.h"
+#include "support/child_process.h"
+#include "support/eventually.h"
+#include "support/role_process.h"
+#include "support/temp_device_root.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class DeviceStateProcessTest : public test_support::DeviceRootTest {
+protected:
+    test_support::ChildResult tool(const std::vector<std::string>& words)
+    {
+        std::vector<std::string> arguments {"--root", device_root.path().string(), "state"};
+        arguments.insert(arguments.end(), words.begin(), words.end());
+        return test_support::run_child(CORVANE_DEVICE_TOOL_PATH, arguments);
+    }
+};
+
+TEST_F(DeviceStateProcessTest, a_running_program_sees_what_the_device_tool_sets)
+{
+    test_support::RoleProcess program("follow_device_state", device_root.path());
+    ASSERT_TRUE(test_support::eventually([] {
+        bool ready = false;
+        return foundation::reg_read_bool(u"HKEY_CURRENT_USER\\Software\\Tests", u"Device ready", &ready)
+            && ready;
+    }));
+    for (const auto& words : std::vector<std::vector<std::string>> {
+             {"sms", "3"}, {"battery", "42", "battery"}, {"bluetooth", "on"}}) {
+        const auto result = tool(words);
+        EXPECT_EQ(result.exit_code, 0) << result.output;
+    }
+    EXPECT_EQ(program.wait(), 0);
+}
+
+TEST_F(DeviceStateProcessTest, the_device_tool_refuses_values_the_phone_cannot_hold)
+{
+    const std::vector<std::vector<std::string>> wrong = {
+        {"battery", "101"},
+        {"battery", "42", "solar"},
+        {"memory", "0", "0"},
+        {"memory", "100", "200"},
+        {"bluetooth", "sideways"},
+        {"sound", "loud"},
+        {"sms", "-1"},
+        {"sms", "3x"},
+        {"signal"},
+        {"network", "1", "a", "b"},
+    };
+    for (const auto& words : wrong) {
+        const auto result = tool(words);
+        EXPECT_EQ(result.exit_code, 2) << words[0] << ": " << result.output;
+    }
+    const auto shown = tool({"show"});
+    EXPECT_NE(shown.output.find("sms 0\n"), std::string::npos) << shown.output;
+    EXPECT_NE(shown.output.find("bluetooth off\n"), std::string::npos) << shown.output;
+}
+
+} // namespace
