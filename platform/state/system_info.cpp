@@ -5,7 +5,9 @@
 #include "platform/utf16.h"
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 
@@ -14,7 +16,7 @@ namespace platform {
 namespace {
 
 // MemTotal and MemAvailable of the host, in kB; 0 where it does not tell.
-std::pair<long long, long long> host_memory_kb()
+std::pair<long long, long long> read_host_memory_kb()
 {
     std::ifstream in("/proc/meminfo");
     std::string line;
@@ -30,6 +32,22 @@ std::pair<long long, long long> host_memory_kb()
             available = value;
     }
     return {total, available};
+}
+
+// The host's figures, read again at most once a second: the kernel builds the whole of
+// /proc/meminfo for every read, which costs more than the rest of a status refresh together.
+std::pair<long long, long long> host_memory_kb()
+{
+    static std::mutex lock;
+    static std::chrono::steady_clock::time_point read_at;
+    static std::pair<long long, long long> figures;
+    std::lock_guard guard(lock);
+    const auto now = std::chrono::steady_clock::now();
+    if (read_at == std::chrono::steady_clock::time_point() || now - read_at >= std::chrono::seconds(1)) {
+        figures = read_host_memory_kb();
+        read_at = now;
+    }
+    return figures;
 }
 
 constexpr long long fallback_memory_kb = 64 * 1024;
@@ -61,7 +79,8 @@ void GlobalMemoryStatus(MEMORYSTATUS* status)
 {
     if (!status || should_fail("GlobalMemoryStatus"))
         return;
-    auto [host_total, host_free] = host_memory_kb();
+    const bool settled = host_setting("memory_total_kb") && host_setting("memory_free_kb");
+    const auto [host_total, host_free] = settled ? std::pair<long long, long long>() : host_memory_kb();
     long long total = host_setting_int("memory_total_kb", host_total);
     // A phone always has memory: a host that does not tell, or a setting of 0, gets the
     // memory of a small phone rather than a total that readers would divide by.
