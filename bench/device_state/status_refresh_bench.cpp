@@ -84,8 +84,8 @@ std::unordered_map<std::u16string, double> value_map()
 {
     std::unordered_map<std::u16string, double> values;
     const char16_t* names[] = {u"battery", u"memory physical", u"bluetooth", u"sound", u"email", u"sms",
-        u"tasks", u"missed", u"operator", u"signal", u"network count", u"network descriptions", u"desktop count",
-        u"desktop descriptions"};
+        u"tasks", u"missed", u"operator", u"signal", u"network count", u"network descriptions",
+        u"desktop count", u"desktop descriptions"};
     double value = 1;
     for (const auto* name : names)
         values.emplace(name, value++);
@@ -108,9 +108,8 @@ void lookups(benchmark::State& state, int count)
 
 void register_benchmarks(device::Device& device)
 {
-    benchmark::RegisterBenchmark("status_refresh/reference", [](benchmark::State& state) {
-        lookups(state, total_reads());
-    });
+    benchmark::RegisterBenchmark(
+        "status_refresh/reference", [](benchmark::State& state) { lookups(state, total_reads()); });
     benchmark::RegisterBenchmark("status_refresh/device_queries", [&device](benchmark::State& state) {
         for (auto _ : state)
             for (const auto& query : queries())

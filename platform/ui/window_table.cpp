@@ -2,6 +2,7 @@
 
 #include "platform/device_root.h"
 #include "platform/private_file.h"
+#include "platform/ui/registered_messages.h"
 #include "platform/ui/served_connection.h"
 #include "platform/ui/socket_server.h"
 #include "platform/unix_socket.h"
@@ -501,7 +502,8 @@ RequestHeader header_for(Request kind, HWND hwnd, UINT message, WPARAM wParam, L
 bool may_cross_processes(UINT message, LPARAM lParam)
 {
     return message == WM_CLOSE || (message == WM_SETTINGCHANGE && lParam == 0)
-        || (message >= WM_USER && message < activate_request);
+        || (message >= WM_USER && message < activate_request)
+        || (message >= first_registered_message && message <= last_registered_message);
 }
 
 void publish_windows()

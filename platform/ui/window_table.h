@@ -23,7 +23,8 @@ LRESULT foreign_send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 bool foreign_activate(HWND hwnd);
 
 // Whether a message may cross to another process (its parameters carry no pointers): a
-// setting change crosses only without the name of a section.
+// setting change crosses only without the name of a section; private messages from WM_USER
+// on and registered messages cross.
 bool may_cross_processes(UINT message, LPARAM lParam);
 
 // The private message by which another process brings one of our windows to the front; it

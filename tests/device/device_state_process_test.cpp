@@ -1,9 +1,18 @@
+#include "device/device.h"
 #include "foundation/registry.h"
+#include "platform/host_settings.h"
+#include "platform/process/shell_execute.h"
+#include "platform/process/standin_description.h"
+#include "platform/state/bluetooth.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/window.h"
 #include "support/child_process.h"
 #include "support/eventually.h"
 #include "support/role_process.h"
 #include "support/temp_device_root.h"
 
+#include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -55,6 +64,31 @@ TEST_F(DeviceStateProcessTest, the_device_tool_refuses_values_the_phone_cannot_h
     const auto shown = tool({"show"});
     EXPECT_NE(shown.output.find("sms 0\n"), std::string::npos) << shown.output;
     EXPECT_NE(shown.output.find("bluetooth off\n"), std::string::npos) << shown.output;
+}
+
+TEST_F(DeviceStateProcessTest, the_bluetooth_tray_of_another_program_answers_for_the_radio)
+{
+    setenv("CORVANE_STANDIN_BIN", CORVANE_STANDIN_PATH, 1);
+    std::ofstream(device_root.host("Windows/bttray.exe"), std::ios::binary)
+        << platform::write_standin_description({u"Bluetooth", platform::bluetooth_tray_class, "", true});
+    platform::SHELLEXECUTEINFO info;
+    info.lpFile = u"\\Windows\\bttray.exe";
+    ASSERT_TRUE(platform::ShellExecuteEx(&info));
+    ASSERT_TRUE(test_support::eventually(
+        [] { return platform::FindWindow(platform::bluetooth_tray_class, nullptr); }));
+
+    device::Device device(nullptr);
+    EXPECT_FALSE(device.is_bluetooth_on());
+    EXPECT_EQ(tool({"bluetooth", "discoverable"}).exit_code, 0);
+    EXPECT_TRUE(test_support::eventually([&] { return device.is_bluetooth_on(); }));
+    // The tray's answer decides, whatever the radio module says.
+    platform::set_host_setting("module.bthutil", "off");
+    EXPECT_TRUE(device.is_bluetooth_on());
+
+    platform::PostMessage(
+        platform::FindWindow(platform::bluetooth_tray_class, nullptr), platform::WM_CLOSE, 0, 0);
+    EXPECT_TRUE(test_support::eventually(
+        [] { return !platform::FindWindow(platform::bluetooth_tray_class, nullptr); }));
 }
 
 } // namespace
