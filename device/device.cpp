@@ -85,6 +85,7 @@ Device::Device(HINSTANCE module)
 {
     get_sound = reinterpret_cast<SndGetSoundFunction>(aygshell.entry(u"SndGetSound"));
     set_sound = reinterpret_cast<SndSetSoundFunction>(aygshell.entry(u"SndSetSound"));
+    // Belongs to the catalogue: the applet icons are read from "settings_cache.db" here.
     default_icon.reset(LoadIcon(module, MAKEINTRESOURCE(default_icon_resource)));
     program_keys = {u"camera", u"shfind", u"notes", u"pword", u"pxl", u"ppt", u"pimg", u"calc", u"fexplore",
         u"sim_mgr", u"pmsnlauncher", u"peghelp", u"tmail", u"wmplayer", u"activesync", u"calendar", u"tasks",
@@ -94,10 +95,14 @@ Device::Device(HINSTANCE module)
     device_log << u"Device Info " << foundation::device_info_query() << u"\n";
     device_log << u"Device Name " << model_name << u"\n";
     device_log.flush();
+    // Belongs to the applets: the element associations are loaded here, and the settings
+    // applets collected (with the associations detected when none were kept).
 }
 
 Device::~Device()
 {
+    // Belongs to the catalogue and the applets: "settings_cache.db" is written and the
+    // control-panel modules are freed before the default icon goes.
     default_icon.reset();
 }
 

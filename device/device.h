@@ -30,6 +30,10 @@ int get_missed_call_count();
 // an icon of their own.
 inline constexpr int default_icon_resource = 130;
 
+// The notification centre comes first, so that its one-instance guard is checked before the
+// telephony session starts and the recorded instance is cleared only after the session ends.
+// Belongs to the contact store: the listener interface through which the Device hears of its
+// contacts joins the bases as a virtual one.
 class Device : public NotificationCenter, public Telephony {
 public:
     explicit Device(platform::HINSTANCE module);
