@@ -83,6 +83,8 @@ Device::Device(HINSTANCE module)
     , module(module)
     , aygshell(u"aygshell.dll")
 {
+    // Recorded first: the stores built below reach the Device through it.
+    current = this;
     get_sound = reinterpret_cast<SndGetSoundFunction>(aygshell.entry(u"SndGetSound"));
     set_sound = reinterpret_cast<SndSetSoundFunction>(aygshell.entry(u"SndSetSound"));
     // Belongs to the catalogue: the applet icons are read from "settings_cache.db" here.
@@ -104,6 +106,7 @@ Device::~Device()
     // Belongs to the catalogue and the applets: "settings_cache.db" is written and the
     // control-panel modules are freed before the default icon goes.
     default_icon.reset();
+    current = nullptr;
 }
 
 void Device::on_caller_id(TelephoneLine&, const std::u16string&)

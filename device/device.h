@@ -39,6 +39,10 @@ public:
     explicit Device(platform::HINSTANCE module);
     ~Device() override;
 
+    // The one Device, through which the rest of the program reaches the phone; null before
+    // it is made and after it is gone.
+    static Device* instance() { return current; }
+
     // Caller ids are shown by the call icons, which read the lines themselves.
     void on_caller_id(TelephoneLine& line, const std::u16string& caller_id) override;
 
@@ -96,6 +100,8 @@ private:
     using OwnedIcon = std::unique_ptr<std::remove_pointer_t<platform::HICON>, IconDestroyer>;
 
     void idle_until_input() const;
+
+    static inline Device* current = nullptr;
 
     // The members below keep the order in which the Device builds them; the destructor
     // relies on it. The places marked "belongs to" are kept for the members that the program

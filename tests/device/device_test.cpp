@@ -261,6 +261,7 @@ TEST_F(DeviceTest, start_up_writes_the_device_description_to_its_log)
     set_host_setting("oem_name", "Hemlo Touch");
     {
         Device device(nullptr);
+        EXPECT_EQ(Device::instance(), &device);
         EXPECT_EQ(device.get_model_name(), u"Hemlo Touch");
         EXPECT_NE(device.get_default_icon(), nullptr);
         EXPECT_EQ(device.get_program_keys().size(), 23u);
@@ -270,6 +271,7 @@ TEST_F(DeviceTest, start_up_writes_the_device_description_to_its_log)
             (std::vector<std::u16string> {
                 u"profile", u"clock", u"memory", u"bluetooth", u"battery", u"operator"}));
     }
+    EXPECT_EQ(Device::instance(), nullptr);
     std::ifstream in(device_root.host("Program Files/Corvane/device.log"), std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
