@@ -4,9 +4,11 @@
 #include "platform/host_settings.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 
 namespace platform {
@@ -42,7 +44,17 @@ BYTE battery_flag(BYTE percent, bool on_mains)
 
 HostBattery read_host_battery()
 {
-    HostBattery battery;
+    // Read again at most once a second: a status refresh asks several times a second, and
+    // walking the power-supply folder costs more than the rest of the query.
+    static std::mutex lock;
+    static std::chrono::steady_clock::time_point read_at;
+    static HostBattery battery;
+    std::lock_guard guard(lock);
+    const auto now = std::chrono::steady_clock::now();
+    if (read_at != std::chrono::steady_clock::time_point() && now - read_at < std::chrono::seconds(1))
+        return battery;
+    read_at = now;
+    battery = HostBattery {};
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/sys/class/power_supply", error)) {
         if (first_line(entry.path() / "type") != "Battery")
@@ -68,8 +80,7 @@ DWORD GetSystemPowerStatusEx2(SYSTEM_POWER_STATUS_EX2* status, DWORD length, BOO
         SetLastError(ERROR_GEN_FAILURE);
         return 0;
     }
-    // The host's battery is read only for what the settings leave open: a status refresh asks
-    // several times a second.
+    // The host's battery is read only for what the settings leave open.
     const bool settled = host_setting("battery_percent") && host_setting("battery_ac");
     const HostBattery host = settled ? HostBattery {} : read_host_battery();
     SYSTEM_POWER_STATUS_EX2 record;

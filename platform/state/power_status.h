@@ -60,7 +60,7 @@ static_assert(sizeof(SYSTEM_POWER_STATUS_EX2) == 56);
 DWORD GetSystemPowerStatusEx2(SYSTEM_POWER_STATUS_EX2* status, DWORD length, BOOL update);
 
 // What the host machine's battery says, for the defaults: the percentage (-1 without a
-// battery) and whether it is charging or full.
+// battery) and whether it is charging or full. Read again at most once a second.
 struct HostBattery {
     int percent = -1;
     bool on_mains = true;
