@@ -17,6 +17,8 @@ std::vector<Command> all_commands()
         commands.push_back(std::move(command));
     for (auto& command : call_commands())
         commands.push_back(std::move(command));
+    for (auto& command : text_commands())
+        commands.push_back(std::move(command));
     return commands;
 }
 

@@ -25,6 +25,7 @@ std::vector<Command> registry_commands();
 std::vector<Command> host_runtime_commands();
 std::vector<Command> screen_commands();
 std::vector<Command> call_commands();
+std::vector<Command> text_commands();
 std::vector<Command> all_commands();
 
 // Exit codes: 0 done, 1 the operation failed, 2 the command line was wrong.
