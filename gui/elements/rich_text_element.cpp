@@ -106,8 +106,8 @@ void RichTextElement::add_child(std::unique_ptr<Element> child, std::size_t inde
     insert_child(std::move(child), index);
 }
 
-void RichTextElement::add_run(
-    const std::u16string& text, const Font& font, const Font& link_font, Colour color, RichTextCallback* callback)
+void RichTextElement::add_run(const std::u16string& text, const Font& font, const Font& link_font,
+    Colour color, RichTextCallback* callback)
 {
     auto run = std::make_unique<RichTextBlock>();
     run->text = text;

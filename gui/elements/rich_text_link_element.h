@@ -19,7 +19,8 @@ public:
 
 class RichTextLinkElement final : public TextElement {
 public:
-    RichTextLinkElement(RichTextBlock& run, const Font& normal, const Font& pressed, RichTextCallback* callback);
+    RichTextLinkElement(
+        RichTextBlock& run, const Font& normal, const Font& pressed, RichTextCallback* callback);
 
     bool mouse_button(const PointerEvent& event) override;
 

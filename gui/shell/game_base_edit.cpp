@@ -75,9 +75,11 @@ void GameBase::open_edit(EditElement& element)
     if (sip_preference != 0)
         SHSipPreference(main_window, SIP_UP);
     const DWORD line_style = element.wrap() ? ES_MULTILINE | ES_AUTOVSCROLL : ES_AUTOHSCROLL;
-    edit_control = CreateWindowEx(0, u"Edit", nullptr, WS_CHILD | WS_VISIBLE | line_style, element.position().x,
-        element.position().y, element.size().x, element.size().y, main_window, nullptr, module(), nullptr);
-    sip_control = CreateWindowEx(0, u"SIPPREF", u"", WS_CHILD, 0, 0, 0, 0, main_window, nullptr, module(), nullptr);
+    edit_control = CreateWindowEx(0, u"Edit", nullptr, WS_CHILD | WS_VISIBLE | line_style,
+        element.position().x, element.position().y, element.size().x, element.size().y, main_window, nullptr,
+        module(), nullptr);
+    sip_control
+        = CreateWindowEx(0, u"SIPPREF", u"", WS_CHILD, 0, 0, 0, 0, main_window, nullptr, module(), nullptr);
     if (edit_control == nullptr) {
         foundation::get_log() << "GameBase::set_edit_focus no edit control\n";
         return;

@@ -47,7 +47,8 @@ EditState* state_of(HWND hwnd)
 std::u16string text_of(HWND hwnd)
 {
     std::u16string text(static_cast<std::size_t>(GetWindowTextLength(hwnd)) + 1, u'\0');
-    text.resize(static_cast<std::size_t>(std::max(GetWindowText(hwnd, text.data(), static_cast<int>(text.size())), 0)));
+    text.resize(static_cast<std::size_t>(
+        std::max(GetWindowText(hwnd, text.data(), static_cast<int>(text.size())), 0)));
     return text;
 }
 
@@ -76,7 +77,8 @@ public:
         std::vector<int> widths(text.size(), 0);
         SIZE size;
         if (dc && !text.empty())
-            GetTextExtentExPoint(dc, text.c_str(), static_cast<int>(text.size()), 0, nullptr, widths.data(), &size);
+            GetTextExtentExPoint(
+                dc, text.c_str(), static_cast<int>(text.size()), 0, nullptr, widths.data(), &size);
         return widths;
     }
     int line_height() const
@@ -94,7 +96,8 @@ int span(const std::vector<int>& widths, int from, int to)
 {
     if (to <= from)
         return 0;
-    return widths[static_cast<std::size_t>(to - 1)] - (from > 0 ? widths[static_cast<std::size_t>(from - 1)] : 0);
+    return widths[static_cast<std::size_t>(to - 1)]
+        - (from > 0 ? widths[static_cast<std::size_t>(from - 1)] : 0);
 }
 
 bool is_blank(char16_t c)
@@ -130,7 +133,8 @@ void wrap_line(const std::u16string& text, const std::vector<int>& widths, int s
     } while (pos < end);
 }
 
-std::vector<VisualLine> layout(const EditState& state, const std::u16string& text, const std::vector<int>& widths, int width)
+std::vector<VisualLine> layout(
+    const EditState& state, const std::u16string& text, const std::vector<int>& widths, int width)
 {
     const int length = static_cast<int>(text.size());
     if (!state.multiline())
@@ -141,7 +145,8 @@ std::vector<VisualLine> layout(const EditState& state, const std::u16string& tex
         int end = start;
         while (end < length && text[static_cast<std::size_t>(end)] != u'\n')
             ++end;
-        const int content_end = end > start && text[static_cast<std::size_t>(end - 1)] == u'\r' ? end - 1 : end;
+        const int content_end
+            = end > start && text[static_cast<std::size_t>(end - 1)] == u'\r' ? end - 1 : end;
         if (content_end == start)
             lines.push_back({start, 0});
         else
@@ -205,8 +210,10 @@ int step_left(const std::u16string& text, int pos)
     if (pos <= 0)
         return 0;
     const auto at = [&](int i) { return text[static_cast<std::size_t>(i)]; };
-    if (pos >= 2 && ((at(pos - 2) == u'\r' && at(pos - 1) == u'\n')
-                        || (at(pos - 1) >= 0xDC00 && at(pos - 1) <= 0xDFFF && at(pos - 2) >= 0xD800 && at(pos - 2) <= 0xDBFF)))
+    if (pos >= 2
+        && ((at(pos - 2) == u'\r' && at(pos - 1) == u'\n')
+            || (at(pos - 1) >= 0xDC00 && at(pos - 1) <= 0xDFFF && at(pos - 2) >= 0xD800
+                && at(pos - 2) <= 0xDBFF)))
         return pos - 2;
     return pos - 1;
 }
@@ -217,8 +224,9 @@ int step_right(const std::u16string& text, int pos)
     if (pos >= length)
         return length;
     const auto at = [&](int i) { return text[static_cast<std::size_t>(i)]; };
-    if (pos + 1 < length && ((at(pos) == u'\r' && at(pos + 1) == u'\n')
-                                || (at(pos) >= 0xD800 && at(pos) <= 0xDBFF && at(pos + 1) >= 0xDC00 && at(pos + 1) <= 0xDFFF)))
+    if (pos + 1 < length
+        && ((at(pos) == u'\r' && at(pos + 1) == u'\n')
+            || (at(pos) >= 0xD800 && at(pos) <= 0xDBFF && at(pos + 1) >= 0xDC00 && at(pos + 1) <= 0xDFFF)))
         return pos + 2;
     return pos + 1;
 }
@@ -340,7 +348,8 @@ void paint(HWND hwnd, EditState& state)
     GetClientRect(hwnd, &client);
     SetTextColor(dc, RGB(0, 0, 0));
     SetBkColor(dc, RGB(255, 255, 255));
-    auto brush = reinterpret_cast<HBRUSH>(SendMessage(GetParent(hwnd), WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
+    auto brush = reinterpret_cast<HBRUSH>(SendMessage(
+        GetParent(hwnd), WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
     HBRUSH own_brush = brush ? nullptr : CreateSolidBrush(GetBkColor(dc));
     FillRect(dc, &client, brush ? brush : own_brush);
     if (state.font)
@@ -363,7 +372,8 @@ void paint(HWND hwnd, EditState& state)
         if (!state.multiline())
             box.right = std::max<LONG>(box.right, left + span(widths, 0, static_cast<int>(text.size())) + 1);
         if (line.length > 0)
-            DrawText(dc, text.c_str() + line.start, line.length, &box, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+            DrawText(dc, text.c_str() + line.start, line.length, &box,
+                DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
         if (state.focused && i == caret_at) {
             const int x = left + span(widths, line.start, state.caret);
             RECT bar {x, top, x + 1, top + height};

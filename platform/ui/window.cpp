@@ -78,7 +78,8 @@ void sort_front_to_back(std::vector<TableEntry>& entries)
 POINT screen_origin(HWND hwnd)
 {
     POINT origin {0, 0};
-    for (auto window = find_local(hwnd); window; window = window->is_child() ? find_local(window->parent) : nullptr) {
+    for (auto window = find_local(hwnd); window;
+         window = window->is_child() ? find_local(window->parent) : nullptr) {
         RECT rect = window->read([](const WindowState& state) { return state.rect; });
         origin.x += rect.left;
         origin.y += rect.top;
@@ -436,7 +437,8 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect)
     *rect = window->read([](const WindowState& state) { return state.rect; });
     if (window->is_child()) {
         POINT origin = screen_origin(window->parent);
-        *rect = RECT {rect->left + origin.x, rect->top + origin.y, rect->right + origin.x, rect->bottom + origin.y};
+        *rect = RECT {
+            rect->left + origin.x, rect->top + origin.y, rect->right + origin.x, rect->bottom + origin.y};
     }
     return TRUE;
 }
