@@ -660,11 +660,14 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint)
         std::lock_guard guard(r.lock);
         provider = r.paint_provider;
     }
-    if (paint && paint->hdc && provider.release)
+    if (!paint || !paint->hdc)
+        return TRUE;
+    // The window and the children over it reach the screen as one frame.
+    ScreenBatch batch;
+    if (provider.release)
         provider.release(hwnd, paint->hdc);
-    if (paint && paint->hdc)
-        for (HWND child : visible_children(hwnd))
-            SendMessage(child, WM_PAINT, 0, 0);
+    for (HWND child : visible_children(hwnd))
+        SendMessage(child, WM_PAINT, 0, 0);
     return TRUE;
 }
 

@@ -185,9 +185,17 @@ TEST_F(EditControl, the_failure_switch_refuses_the_control)
 LRESULT colouring_parent(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     static HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    static HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
     if (message == WM_CTLCOLOREDIT) {
         SetTextColor(reinterpret_cast<HDC>(wParam), RGB(255, 0, 0));
         return reinterpret_cast<LRESULT>(blue);
+    }
+    if (message == WM_PAINT) {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(hwnd, &paint);
+        FillRect(dc, &paint.rcPaint, white);
+        EndPaint(hwnd, &paint);
+        return 0;
     }
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
@@ -217,6 +225,45 @@ TEST_F(EditControl, paints_over_its_rectangle_in_the_colours_its_parent_gives)
         for (int x = 10; x < 70; ++x)
             red += (frame.at(x, y) >> 11) >= 16 ? 1 : 0;
     EXPECT_GT(red, 10);
+
+    // The parent's paint and the control's over it come as one frame.
+    const std::uint64_t presented = screen.presented_count();
+    SendMessage(owner, WM_PAINT, 0, 0);
+    EXPECT_EQ(screen.presented_count(), presented + 1);
+    frame = screen.last_frame();
+    EXPECT_EQ(frame.at(10, 10), 0x001F);
+    EXPECT_EQ(frame.at(5, 5), 0xFFFF);
+    DestroyWindow(owner);
+    UnregisterClass(u"ColouringParent", nullptr);
+}
+
+TEST_F(EditControl, a_single_line_control_scrolls_to_keep_the_caret_in_view)
+{
+    Screen& screen = Screen::instance();
+    WNDCLASS wc;
+    wc.lpfnWndProc = colouring_parent;
+    wc.lpszClassName = u"ColouringParent";
+    RegisterClass(&wc);
+    HWND owner = CreateWindowEx(
+        0, u"ColouringParent", u"p", WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr, nullptr, nullptr);
+    HWND edit = CreateWindowEx(0, u"Edit", nullptr, WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 10, 40, 20,
+        owner, nullptr, nullptr, nullptr);
+    auto inked = [&] {
+        SendMessage(edit, WM_PAINT, 0, 0);
+        Frame frame = screen.last_frame();
+        int count = 0;
+        for (int y = 10; y < 30; ++y)
+            for (int x = 10; x < 50; ++x)
+                count += (frame.at(x, y) >> 11) >= 16 ? 1 : 0;
+        return count;
+    };
+    // Dots first, wide letters after: the wide ones show only when the text scrolls.
+    for (const char16_t c : std::u16string(u"....................WWWWWWWWWW"))
+        SendMessage(edit, WM_CHAR, c, 1);
+    const int at_end = inked();
+    SendMessage(edit, WM_KEYDOWN, VK_HOME, 1);
+    const int at_start = inked();
+    EXPECT_GT(at_end, 2 * at_start);
     DestroyWindow(owner);
     UnregisterClass(u"ColouringParent", nullptr);
 }
