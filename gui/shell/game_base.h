@@ -3,7 +3,8 @@
 // The layer between the platform and the application object: the main window with its
 // procedure, message loop, presentation modes and frame tick. Its members are defined by idea:
 // the window and loop here, input translation in game_base_input.cpp, the presentation modes
-// in game_base_display.cpp and the screen capture in game_base_capture.cpp.
+// in game_base_display.cpp, the screen capture in game_base_capture.cpp and the native edit
+// control in game_base_edit.cpp.
 
 #include "gui/elements/edit_focus.h"
 #include "gui/elements/events.h"

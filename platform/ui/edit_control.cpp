@@ -336,6 +336,26 @@ void set_selection(HWND hwnd, EditState& state, WPARAM start, LPARAM end)
     changed_view(hwnd, state);
 }
 
+// The selected part of a line, in the background colour on the text colour.
+void paint_selection(HDC dc, const EditState& state, const std::u16string& text,
+    const std::vector<int>& widths, const VisualLine& line, RECT box)
+{
+    const int from = std::max(std::min(state.anchor, state.caret), line.start);
+    const int to = std::min(std::max(state.anchor, state.caret), line.start + line.length);
+    if (from >= to)
+        return;
+    const COLORREF ink = GetTextColor(dc);
+    const COLORREF paper = GetBkColor(dc);
+    RECT band {box.left + span(widths, line.start, from), box.top, box.left + span(widths, line.start, to),
+        box.bottom};
+    HBRUSH brush = CreateSolidBrush(ink);
+    FillRect(dc, &band, brush);
+    DeleteObject(brush);
+    SetTextColor(dc, paper);
+    DrawText(dc, text.c_str() + from, to - from, &band, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+    SetTextColor(dc, ink);
+}
+
 void paint(HWND hwnd, EditState& state)
 {
     PAINTSTRUCT paint_record;
@@ -374,6 +394,7 @@ void paint(HWND hwnd, EditState& state)
         if (line.length > 0)
             DrawText(dc, text.c_str() + line.start, line.length, &box,
                 DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+        paint_selection(dc, state, text, widths, line, box);
         if (state.focused && i == caret_at) {
             const int x = left + span(widths, line.start, state.caret);
             RECT bar {x, top, x + 1, top + height};

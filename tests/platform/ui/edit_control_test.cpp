@@ -221,10 +221,23 @@ TEST_F(EditControl, paints_over_its_rectangle_in_the_colours_its_parent_gives)
     EXPECT_NE(frame.at(70, 30), 0x001F);
     // Glyph edges blend into the background; their cores are the text colour.
     int red = 0;
+    int solid = 0;
+    for (int y = 10; y < 30; ++y)
+        for (int x = 10; x < 70; ++x) {
+            red += (frame.at(x, y) >> 11) >= 16 ? 1 : 0;
+            solid += frame.at(x, y) == 0xF800 ? 1 : 0;
+        }
+    EXPECT_GT(red, 10);
+
+    // A selection shows in the background colour on a band of the text colour.
+    SendMessage(edit, EM_SETSEL, 0, -1);
+    SendMessage(edit, WM_PAINT, 0, 0);
+    frame = screen.last_frame();
+    int selected = 0;
     for (int y = 10; y < 30; ++y)
         for (int x = 10; x < 70; ++x)
-            red += (frame.at(x, y) >> 11) >= 16 ? 1 : 0;
-    EXPECT_GT(red, 10);
+            selected += frame.at(x, y) == 0xF800 ? 1 : 0;
+    EXPECT_GT(selected, solid + 100);
 
     // The parent's paint and the control's over it come as one frame.
     const std::uint64_t presented = screen.presented_count();
