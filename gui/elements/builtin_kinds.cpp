@@ -3,10 +3,13 @@
 #include "gui/elements/button_element.h"
 #include "gui/elements/clip_element.h"
 #include "gui/elements/color_element.h"
+#include "gui/elements/edit_element.h"
 #include "gui/elements/element.h"
 #include "gui/elements/image_element.h"
+#include "gui/elements/label_edit_element.h"
 #include "gui/elements/multinode_element.h"
 #include "gui/elements/progress_element.h"
+#include "gui/elements/rich_text_element.h"
 #include "gui/elements/table_element.h"
 #include "gui/elements/text_element.h"
 #include "gui/elements/vlist_element.h"
@@ -20,13 +23,16 @@ constexpr ElementKind builtin[] = {
     {u"text", create_text_element},
     {u"color", create_color_element},
     {u"image", create_image_element},
+    {u"edit", create_edit_element},
     {u"htable", create_htable_element},
     {u"vtable", create_vtable_element},
     {u"button", create_button_element},
     {u"vlist", create_vlist_element},
     {u"multinode", create_multinode_element},
     {u"progress", create_progress_element},
+    {u"label_edit", create_label_edit_element},
     {u"clip", create_clip_element},
+    {u"richtext", create_richtext_element},
 };
 
 } // namespace

@@ -22,27 +22,32 @@ int span_width(const std::vector<int>& widths, int from, int to)
 std::vector<TextLine> word_wrap(
     std::u16string_view text, int width, const std::vector<int>& widths, int first_line_used)
 {
+    std::vector<TextLine> lines;
+    word_wrap(text, width, widths, first_line_used, lines);
+    return lines;
+}
+
+void word_wrap(std::u16string_view text, int width, const std::vector<int>& widths, int first_line_used,
+    std::vector<TextLine>& lines)
+{
     const int length = static_cast<int>(text.size());
-    std::vector<TextLine> lines {TextLine {}};
+    lines.assign(1, TextLine {});
     // Without a width for every character there is nothing to measure against.
     if (static_cast<int>(widths.size()) < length) {
         lines.back().length = length;
-        return lines;
+        return;
     }
-    std::vector<int> breaks {-1};
-    for (int i = 0; i < length; ++i)
-        if (is_break(text[static_cast<std::size_t>(i)]))
-            breaks.push_back(i);
-    breaks.push_back(length);
-
     auto end_line_at = [&](int end, int next_start) {
         lines.back().length = end - lines.back().start;
         lines.push_back(TextLine {next_start, 0});
     };
 
-    for (std::size_t k = 0; k + 1 < breaks.size(); ++k) {
-        const int b = breaks[k];
-        const int n = breaks[k + 1];
+    // Each pass takes the word between two break positions: b (-1 before the first) and n, the
+    // next break or the end of the text.
+    for (int b = -1; b < length;) {
+        int n = b + 1;
+        while (n < length && !is_break(text[static_cast<std::size_t>(n)]))
+            ++n;
         for (int j = b < 0 ? 0 : b; j < n; ++j) {
             if (text[static_cast<std::size_t>(j)] == u'\n') {
                 end_line_at(j, j + 1);
@@ -61,10 +66,10 @@ std::vector<TextLine> word_wrap(
                 end_line_at(j, j);
             }
         }
+        b = n;
     }
     if (lines.back().start != length)
         lines.back().length = length - lines.back().start;
-    return lines;
 }
 
 } // namespace gui

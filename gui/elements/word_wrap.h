@@ -21,5 +21,8 @@ struct TextLine {
 // inside a word that is wider than a line.
 std::vector<TextLine> word_wrap(
     std::u16string_view text, int width, const std::vector<int>& widths, int first_line_used);
+// The same into a vector the caller keeps, so that breaking again allocates nothing.
+void word_wrap(std::u16string_view text, int width, const std::vector<int>& widths, int first_line_used,
+    std::vector<TextLine>& lines);
 
 } // namespace gui

@@ -69,7 +69,8 @@ public:
     ClientRect client_rect() const { return shell->client_rect(); }
     void capture_screen() { shell->capture_screen(); }
     void quit();
-    Element* focused_edit() const { return shell->focused_edit(); }
+    EditElement* focused_edit() const { return shell->focused_edit(); }
+    void set_edit_focus(EditElement* element) { shell->set_edit_focus(element); }
     void ResolutionChanged() { shell->resolution_changed(); }
 
     ApplicationListener* listener() const { return app_listener; }

@@ -41,6 +41,7 @@ GameBase::GameBase(Application& application, const std::u16string& name)
     sip_preference = static_cast<platform::DWORD>(preference);
     screen_recorder = ScreenRecorder::start();
     game_instance = this;
+    EditFocus::set_current(this);
     menu_bar = {};
     const bool window_made = create_main_window();
     log_step(" GameBase 5\n");
@@ -80,6 +81,15 @@ GameBase::~GameBase()
 {
     platform::KillTimer(main_window, frame_timer);
     game_instance = nullptr;
+    if (EditFocus::current() == this)
+        EditFocus::set_current(nullptr);
+    edit_focus = nullptr;
+    if (edit_control != nullptr)
+        platform::DestroyWindow(edit_control);
+    if (sip_control != nullptr)
+        platform::DestroyWindow(sip_control);
+    if (edit_background != nullptr)
+        platform::DeleteObject(edit_background);
     screen_recorder.reset();
     word_queue.clear();
     back_surface.reset();
@@ -177,6 +187,13 @@ platform::LRESULT GameBase::window_proc(
     case WM_CLOSE:
         on_close();
         return 0;
+    case WM_COMMAND:
+        on_command(wParam, lParam);
+        break;
+    case WM_CTLCOLOREDIT:
+        if (edit_control != nullptr && reinterpret_cast<HWND>(lParam) == edit_control)
+            return on_edit_colours(reinterpret_cast<HDC>(wParam));
+        break;
     case WM_SETTINGCHANGE:
         if (wParam == resolution_change || wParam == work_area_change || wParam == SPI_SETSIPINFO)
             resolution_changed();

@@ -3,8 +3,10 @@
 // The layer between the platform and the application object: the main window with its
 // procedure, message loop, presentation modes and frame tick. Its members are defined by idea:
 // the window and loop here, input translation in game_base_input.cpp, the presentation modes
-// in game_base_display.cpp and the screen capture in game_base_capture.cpp.
+// in game_base_display.cpp, the screen capture in game_base_capture.cpp and the native edit
+// control in game_base_edit.cpp.
 
+#include "gui/elements/edit_focus.h"
 #include "gui/elements/events.h"
 #include "gui/shell/application_base.h"
 #include "gui/shell/client_rect.h"
@@ -25,7 +27,7 @@ namespace gui {
 class Application;
 class Element;
 
-class GameBase final : public ApplicationBase {
+class GameBase final : public ApplicationBase, public EditFocus {
 public:
     static constexpr platform::UINT_PTR frame_timer = 1;
     static constexpr platform::UINT frame_timer_ms = 40;
@@ -64,7 +66,15 @@ public:
     int menu_bar_height() const { return menu_height; }
     // The menu resource the menu bar was made from.
     platform::UINT menu_bar_resource() const { return menu_bar.nToolBarId; }
-    Element* focused_edit() const { return edit_focus; }
+    EditElement* focused_edit() const override { return edit_focus; }
+    // Opens the native edit control over the element, refreshes it, or closes it (null).
+    void set_edit_focus(EditElement* element) override;
+    // The control's text without carriage returns.
+    std::u16string edit_text() const;
+    platform::HWND edit_window() const { return edit_control; }
+    platform::HWND input_panel_window() const { return sip_control; }
+    platform::HBRUSH edit_brush() const { return edit_background; }
+    platform::DWORD input_panel_preference() const { return sip_preference; }
     ScreenRecorder* recorder() const { return screen_recorder.get(); }
     const platform::ScreenGeometry& metrics() const { return display_metrics; }
     const std::vector<std::u16string>& command_words() const { return word_queue; }
@@ -84,6 +94,11 @@ private:
     void on_copy_data(platform::LPARAM lParam);
     void on_command_word();
     void paint_full_screen();
+    void open_edit(EditElement& element);
+    void refresh_edit(EditElement& element, EditElement* previous);
+    void close_edit();
+    void on_command(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT on_edit_colours(platform::HDC dc);
     static platform::UINT menu_resource();
     PointerEvent pointer_event(platform::LPARAM lParam, bool down) const;
     static double clamped_step(platform::DWORD elapsed_ms);
@@ -95,7 +110,10 @@ private:
     bool idle = false;
     int pen_up_x = no_pen_up;
     int pen_up_y = no_pen_up;
-    Element* edit_focus = nullptr;
+    platform::HWND edit_control = nullptr;
+    platform::HWND sip_control = nullptr;
+    platform::HBRUSH edit_background = nullptr;
+    EditElement* edit_focus = nullptr;
     platform::DWORD sip_preference = 0;
     int menu_height = 0;
     platform::SHMENUBARINFO menu_bar;

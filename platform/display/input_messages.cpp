@@ -47,6 +47,19 @@ bool post_hot_key(const InputEvent& event)
     return true;
 }
 
+bool is_keyboard(InputKind kind)
+{
+    return kind == InputKind::key_down || kind == InputKind::key_up || kind == InputKind::character;
+}
+
+// Keys and characters go to the focused child of the window that takes input, as they go to
+// a control with the focus on the device.
+HWND keyboard_target(HWND window)
+{
+    HWND focus = GetFocus();
+    return focus && GetParent(focus) == window ? focus : window;
+}
+
 } // namespace
 
 std::vector<InputMessage> messages_for(const InputEvent& event)
@@ -88,6 +101,8 @@ void post_input_messages(const InputEvent& event, HWND window)
     // thread) must not wait while that thread may be inside a modal dialog.
     if (event.kind == InputKind::focus_lost && GetCapture())
         std::thread([] { ReleaseCapture(); }).detach();
+    if (is_keyboard(event.kind))
+        target = keyboard_target(target);
     for (const auto& message : messages_for(event))
         PostMessage(target, message.message, message.wParam, message.lParam);
 }

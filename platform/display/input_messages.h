@@ -23,8 +23,9 @@ std::vector<InputMessage> messages_for(const InputEvent& event);
 // The identifier WM_HOTKEY carries in wParam for a soft key of the menu bar.
 inline constexpr WPARAM soft_key_hot_key_id = 0xC000;
 
-// Posts the event's messages to the window (null: this process's foreground window). A soft
-// key the menu bar overrides goes to the menu bar's owner as WM_HOTKEY.
+// Posts the event's messages to the window (null: this process's foreground window), keys and
+// characters to its focused child when one has the focus. A soft key the menu bar overrides
+// goes to the menu bar's owner as WM_HOTKEY.
 void post_input_messages(const InputEvent& event, HWND window);
 
 } // namespace platform

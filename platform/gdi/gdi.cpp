@@ -20,6 +20,7 @@ struct Tables {
     std::uintptr_t next = 0x100;
     std::unordered_map<std::uintptr_t, std::shared_ptr<DeviceContext>> contexts;
     std::unordered_map<std::uintptr_t, std::shared_ptr<FontObject>> fonts;
+    std::unordered_map<std::uintptr_t, COLORREF> brushes;
     HDC screen = nullptr;
     std::shared_ptr<FontObject> system_font;
     HGDIOBJ system_handle = nullptr;
@@ -177,7 +178,7 @@ BOOL DeleteObject(HGDIOBJ object)
     // The system font is a stock object: deleting it does nothing.
     if (object && object == t.system_handle)
         return TRUE;
-    if (t.fonts.erase(id_of(object)) == 0) {
+    if (t.fonts.erase(id_of(object)) == 0 && t.brushes.erase(id_of(object)) == 0) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
@@ -236,6 +237,73 @@ COLORREF SetTextColor(HDC dc, COLORREF colour)
     if (!context)
         return CLR_INVALID;
     return std::exchange(context->text_colour, colour);
+}
+
+COLORREF GetTextColor(HDC dc)
+{
+    auto context = context_of(dc);
+    return context ? context->text_colour : CLR_INVALID;
+}
+
+COLORREF SetBkColor(HDC dc, COLORREF colour)
+{
+    auto context = context_of(dc);
+    if (!context)
+        return CLR_INVALID;
+    return std::exchange(context->background_colour, colour);
+}
+
+COLORREF GetBkColor(HDC dc)
+{
+    auto context = context_of(dc);
+    return context ? context->background_colour : CLR_INVALID;
+}
+
+HBRUSH CreateSolidBrush(COLORREF colour)
+{
+    if (should_fail("CreateSolidBrush")) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    Tables& t = tables();
+    std::lock_guard guard(t.lock);
+    const auto id = t.next++;
+    t.brushes.emplace(id, colour & 0xFFFFFF);
+    return reinterpret_cast<HBRUSH>(id);
+}
+
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush)
+{
+    auto context = context_of(dc);
+    COLORREF colour = 0;
+    {
+        Tables& t = tables();
+        std::lock_guard guard(t.lock);
+        auto found = t.brushes.find(id_of(brush));
+        if (found == t.brushes.end() || !context || !rect) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        colour = found->second;
+    }
+    const COLORREF red = colour & 0xFF;
+    const COLORREF green = (colour >> 8) & 0xFF;
+    const COLORREF blue = (colour >> 16) & 0xFF;
+    const auto pixel = static_cast<std::uint16_t>(((red & 0xF8) << 8) | ((green & 0xFC) << 3) | (blue >> 3));
+    auto fill = [&](Surface& surface) {
+        const int left = std::max<int>(rect->left, 0);
+        const int top = std::max<int>(rect->top, 0);
+        const int right = std::min<int>(rect->right, surface.width());
+        const int bottom = std::min<int>(rect->bottom, surface.height());
+        for (int y = top; y < bottom; ++y)
+            std::fill(surface.row(y) + left, surface.row(y) + std::max(left, right), pixel);
+    };
+    context->drawn = true;
+    if (context->target)
+        fill(*context->target);
+    else
+        change_screen(fill);
+    return 1;
 }
 
 int SetBkMode(HDC dc, int mode)

@@ -124,7 +124,16 @@ BOOL GetTextExtentExPoint(
     HDC dc, LPCWSTR text, int count, int max_extent, int* fit, int* extents, SIZE* size);
 
 COLORREF SetTextColor(HDC dc, COLORREF colour);
+COLORREF GetTextColor(HDC dc);
+// The colour behind opaque text.
+COLORREF SetBkColor(HDC dc, COLORREF colour);
+COLORREF GetBkColor(HDC dc);
 int SetBkMode(HDC dc, int mode);
+
+// A brush of one colour; null when the switch "CreateSolidBrush" is on. DeleteObject frees it.
+HBRUSH CreateSolidBrush(COLORREF colour);
+// Fills the rectangle (right and bottom excluded) with the brush, clipped to the context.
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 
 // One line of text (line breaks are not interpreted), aligned in the rectangle and clipped to
 // it unless DT_NOCLIP. Without DT_NOPREFIX an ampersand marks the next character and "&&" is

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 namespace platform {
@@ -17,6 +18,13 @@ std::mutex& screen_change_lock()
     static std::mutex lock;
     return lock;
 }
+
+// The frame a batch of this thread gathers its changes in, and whether any was made.
+struct Batch {
+    Frame frame;
+    bool changed = false;
+};
+thread_local std::unique_ptr<Batch> batch;
 
 Frame screen_frame()
 {
@@ -62,14 +70,50 @@ void copy_pixels(
 
 void read_screen(const std::function<void(const Surface&)>& reader)
 {
+    if (batch) {
+        auto view = wrap_surface(
+            batch->frame.width, batch->frame.height, batch->frame.width * 2, batch->frame.pixels.data());
+        if (view)
+            reader(*view);
+        return;
+    }
     Frame frame = screen_frame();
     auto view = wrap_surface(frame.width, frame.height, frame.width * 2, frame.pixels.data());
     if (view)
         reader(*view);
 }
 
+ScreenBatch::ScreenBatch()
+{
+    if (batch)
+        return;
+    screen_change_lock().lock();
+    outermost = true;
+    batch = std::make_unique<Batch>(Batch {screen_frame(), false});
+}
+
+ScreenBatch::~ScreenBatch()
+{
+    if (!outermost)
+        return;
+    const std::unique_ptr<Batch> gathered = std::move(batch);
+    if (gathered->changed)
+        Screen::instance().present(gathered->frame.pixels.data(), gathered->frame.width * 2,
+            gathered->frame.width, gathered->frame.height);
+    screen_change_lock().unlock();
+}
+
 void change_screen(const std::function<void(Surface&)>& change)
 {
+    if (batch) {
+        auto view = wrap_surface(
+            batch->frame.width, batch->frame.height, batch->frame.width * 2, batch->frame.pixels.data());
+        if (!view)
+            return;
+        change(*view);
+        batch->changed = true;
+        return;
+    }
     std::lock_guard guard(screen_change_lock());
     Frame frame = screen_frame();
     auto view = wrap_surface(frame.width, frame.height, frame.width * 2, frame.pixels.data());

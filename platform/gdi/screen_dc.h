@@ -23,6 +23,20 @@ void read_screen(const std::function<void(const Surface&)>& reader);
 // Changes from several threads follow one another, so that none is lost.
 void change_screen(const std::function<void(Surface&)>& change);
 
+// Gathers the screen changes of this thread while it lives and presents them as one frame at
+// its end (none when nothing changed), so that a window and the children painted over it
+// never show apart. Other threads' changes wait for it.
+class ScreenBatch {
+public:
+    ScreenBatch();
+    ~ScreenBatch();
+    ScreenBatch(const ScreenBatch&) = delete;
+    ScreenBatch& operator=(const ScreenBatch&) = delete;
+
+private:
+    bool outermost = false;
+};
+
 // A context over the window's client area, starting with what the screen shows under it;
 // null (ERROR_INVALID_WINDOW_HANDLE) for a window that is not ours or has no area.
 HDC acquire_window_dc(HWND window);

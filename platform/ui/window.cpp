@@ -1,6 +1,7 @@
 #include "platform/ui/window.h"
 
 #include "platform/gdi/screen_dc.h"
+#include "platform/ui/edit_control.h"
 #include "platform/ui/window_registry.h"
 #include "platform/ui/window_table.h"
 #include "platform/utf16.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <mutex>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 
@@ -72,6 +74,31 @@ void sort_front_to_back(std::vector<TableEntry>& entries)
         [](const TableEntry& a, const TableEntry& b) { return a.stamp > b.stamp; });
 }
 
+// The top-left corner of a window's client area on the screen.
+POINT screen_origin(HWND hwnd)
+{
+    POINT origin {0, 0};
+    for (auto window = find_local(hwnd); window;
+         window = window->is_child() ? find_local(window->parent) : nullptr) {
+        RECT rect = window->read([](const WindowState& state) { return state.rect; });
+        origin.x += rect.left;
+        origin.y += rect.top;
+    }
+    return origin;
+}
+
+std::vector<HWND> visible_children(HWND hwnd)
+{
+    std::vector<HWND> found;
+    auto& r = registry();
+    std::lock_guard guard(r.lock);
+    for (auto& [value, window] : r.windows)
+        if (window->parent == hwnd && window->is_child()
+            && window->read([](const WindowState& state) { return state.visible; }))
+            found.push_back(window->hwnd);
+    return found;
+}
+
 std::vector<TableEntry> all_top_level()
 {
     std::vector<TableEntry> entries = foreign_windows();
@@ -123,6 +150,7 @@ BOOL UnregisterClass(LPCWSTR class_name, HINSTANCE)
 HWND CreateWindowEx(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD style, int x, int y, int width,
     int height, HWND parent, HMENU menu, HINSTANCE instance, void* param)
 {
+    register_system_classes();
     auto window = std::make_shared<Window>();
     {
         auto& r = registry();
@@ -199,6 +227,12 @@ BOOL DestroyWindow(HWND hwnd)
     call_window_proc(hwnd, WM_DESTROY, 0, 0);
     if (GetCapture() == hwnd)
         ReleaseCapture();
+    {
+        auto& r = registry();
+        std::lock_guard guard(r.lock);
+        if (r.focus == hwnd)
+            r.focus = nullptr;
+    }
     destroy_related(hwnd, Related::children);
     call_window_proc(hwnd, WM_NCDESTROY, 0, 0);
     {
@@ -212,9 +246,15 @@ BOOL DestroyWindow(HWND hwnd)
     return TRUE;
 }
 
-LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM, LPARAM)
+LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
+    case WM_SETTEXT:
+        return SetWindowText(hwnd, reinterpret_cast<LPCWSTR>(lParam));
+    case WM_GETTEXT:
+        return GetWindowText(hwnd, reinterpret_cast<LPWSTR>(lParam), static_cast<int>(wParam));
+    case WM_GETTEXTLENGTH:
+        return GetWindowTextLength(hwnd);
     case WM_CLOSE:
         DestroyWindow(hwnd);
         return 0;
@@ -331,6 +371,18 @@ int GetWindowText(HWND hwnd, LPWSTR buffer, int capacity)
     return copy_text(entry->title, buffer, capacity);
 }
 
+int GetWindowTextLength(HWND hwnd)
+{
+    if (auto window = find_local(hwnd))
+        return window->read([](const WindowState& state) { return static_cast<int>(state.title.size()); });
+    auto entry = (hwnd && !is_local(hwnd)) ? foreign_window(hwnd) : std::nullopt;
+    if (!entry) {
+        set_invalid_handle();
+        return 0;
+    }
+    return static_cast<int>(entry->title.size());
+}
+
 BOOL SetWindowText(HWND hwnd, LPCWSTR text)
 {
     auto window = find_local(hwnd);
@@ -383,6 +435,31 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect)
     if (!window || !rect)
         return set_invalid_handle();
     *rect = window->read([](const WindowState& state) { return state.rect; });
+    if (window->is_child()) {
+        POINT origin = screen_origin(window->parent);
+        *rect = RECT {
+            rect->left + origin.x, rect->top + origin.y, rect->right + origin.x, rect->bottom + origin.y};
+    }
+    return TRUE;
+}
+
+BOOL ScreenToClient(HWND hwnd, POINT* point)
+{
+    if (!find_local(hwnd) || !point)
+        return set_invalid_handle();
+    POINT origin = screen_origin(hwnd);
+    point->x -= origin.x;
+    point->y -= origin.y;
+    return TRUE;
+}
+
+BOOL ClientToScreen(HWND hwnd, POINT* point)
+{
+    if (!find_local(hwnd) || !point)
+        return set_invalid_handle();
+    POINT origin = screen_origin(hwnd);
+    point->x += origin.x;
+    point->y += origin.y;
     return TRUE;
 }
 
@@ -481,6 +558,34 @@ BOOL ReleaseCapture()
     return TRUE;
 }
 
+HWND SetFocus(HWND hwnd)
+{
+    if (hwnd && !find_local(hwnd)) {
+        set_invalid_handle();
+        return nullptr;
+    }
+    HWND previous = nullptr;
+    {
+        auto& r = registry();
+        std::lock_guard guard(r.lock);
+        previous = std::exchange(r.focus, hwnd);
+    }
+    if (previous == hwnd)
+        return previous;
+    if (previous)
+        SendMessage(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+    if (hwnd)
+        SendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
+    return previous;
+}
+
+HWND GetFocus()
+{
+    auto& r = registry();
+    std::lock_guard guard(r.lock);
+    return r.focus;
+}
+
 HWND GetCapture()
 {
     auto& r = registry();
@@ -555,8 +660,14 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint)
         std::lock_guard guard(r.lock);
         provider = r.paint_provider;
     }
-    if (paint && paint->hdc && provider.release)
+    if (!paint || !paint->hdc)
+        return TRUE;
+    // The window and the children over it reach the screen as one frame.
+    ScreenBatch batch;
+    if (provider.release)
         provider.release(hwnd, paint->hdc);
+    for (HWND child : visible_children(hwnd))
+        SendMessage(child, WM_PAINT, 0, 0);
     return TRUE;
 }
 

@@ -77,7 +77,8 @@ HWND CreateWindowEx(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD sty
 // messages go with it.
 BOOL DestroyWindow(HWND hwnd);
 
-// WM_CLOSE destroys the window, WM_PAINT validates it, the rest return 0.
+// WM_CLOSE destroys the window, WM_PAINT validates it, WM_SETTEXT, WM_GETTEXT and
+// WM_GETTEXTLENGTH set and read its text; the rest return 0.
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 BOOL IsWindow(HWND hwnd);
@@ -86,10 +87,14 @@ BOOL ShowWindow(HWND hwnd, int command); // returns whether it was visible befor
 HWND GetParent(HWND hwnd); // the parent of a child, the owner of a top-level window
 int GetClassName(HWND hwnd, LPWSTR buffer, int capacity);
 int GetWindowText(HWND hwnd, LPWSTR buffer, int capacity);
+int GetWindowTextLength(HWND hwnd);
 BOOL SetWindowText(HWND hwnd, LPCWSTR text);
 DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* process_id);
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
+// Screen coordinates; a child's position is kept in its parent's client coordinates.
 BOOL GetWindowRect(HWND hwnd, RECT* rect);
+BOOL ScreenToClient(HWND hwnd, POINT* point);
+BOOL ClientToScreen(HWND hwnd, POINT* point);
 BOOL GetClientRect(HWND hwnd, RECT* rect);
 BOOL IsIconic(HWND hwnd);
 BOOL EnableWindow(HWND hwnd, BOOL enable);
@@ -119,6 +124,12 @@ HWND SetCapture(HWND hwnd);
 BOOL ReleaseCapture();
 HWND GetCapture();
 
+// The keyboard focus of this process: key and character input goes to the focused child of
+// the window that takes input. Moving it sends WM_KILLFOCUS to the window that had it and
+// WM_SETFOCUS to the new one; destroying the focused window leaves no focus.
+HWND SetFocus(HWND hwnd);
+HWND GetFocus();
+
 // Painting. An invalid window receives WM_PAINT when its thread's queue holds nothing else;
 // BeginPaint validates it. The device context comes from the provider: by default the
 // window's GDI context (platform/gdi/screen_dc.h), whose drawing EndPaint puts on the screen;
@@ -133,6 +144,7 @@ BOOL ValidateRect(HWND hwnd, const RECT* rect);
 BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL erase);
 BOOL UpdateWindow(HWND hwnd); // sends WM_PAINT now when the window is invalid
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint);
+// Children lie over their parent: after a window's paint its visible children paint again.
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
 
 struct PaintDcProvider {

@@ -70,6 +70,7 @@ struct Registry {
     std::map<std::uintptr_t, std::shared_ptr<Window>> windows;
     std::uintptr_t next_serial = 1;
     HWND capture = nullptr;
+    HWND focus = nullptr;
     PaintDcProvider paint_provider = window_paint_dc_provider();
 };
 

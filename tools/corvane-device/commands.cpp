@@ -8,17 +8,20 @@ namespace device_tool {
 
 std::vector<Command> all_commands()
 {
+    using Group = std::vector<Command> (*)();
+    // One group a line, so that each new group adds its own.
+    static constexpr Group groups[] = {
+        registry_commands,
+        host_runtime_commands,
+        screen_commands,
+        call_commands,
+        state_commands,
+        text_commands,
+    };
     std::vector<Command> commands;
-    for (auto& command : registry_commands())
-        commands.push_back(std::move(command));
-    for (auto& command : host_runtime_commands())
-        commands.push_back(std::move(command));
-    for (auto& command : screen_commands())
-        commands.push_back(std::move(command));
-    for (auto& command : call_commands())
-        commands.push_back(std::move(command));
-    for (auto& command : state_commands())
-        commands.push_back(std::move(command));
+    for (Group group : groups)
+        for (auto& command : group())
+            commands.push_back(std::move(command));
     return commands;
 }
 
