@@ -47,6 +47,11 @@ bool post_hot_key(const InputEvent& event)
     return true;
 }
 
+bool is_stylus(InputKind kind)
+{
+    return kind == InputKind::stylus_down || kind == InputKind::stylus_move || kind == InputKind::stylus_up;
+}
+
 bool is_keyboard(InputKind kind)
 {
     return kind == InputKind::key_down || kind == InputKind::key_up || kind == InputKind::character;
@@ -103,7 +108,16 @@ void post_input_messages(const InputEvent& event, HWND window)
         std::thread([] { ReleaseCapture(); }).detach();
     if (is_keyboard(event.kind))
         target = keyboard_target(target);
-    for (const auto& message : messages_for(event))
+    InputEvent posted = event;
+    // The display reports the pen on the screen; a window hears it in its own client area,
+    // which starts below the task bar when the bar shows.
+    if (is_stylus(event.kind)) {
+        POINT at {event.x, event.y};
+        ScreenToClient(target, &at);
+        posted.x = at.x;
+        posted.y = at.y;
+    }
+    for (const auto& message : messages_for(posted))
         PostMessage(target, message.message, message.wParam, message.lParam);
 }
 

@@ -136,8 +136,9 @@ TEST_F(GameBaseTest, every_press_ends_with_one_release_cancelled_when_the_captur
     EXPECT_EQ(form_a->pointer[0].down, 1);
     EXPECT_EQ(form_a->pointer[1].down, 0);
     EXPECT_EQ(form_a->pointer[1].cancelled, 0);
+    // The window starts below the task bar, so the pen lands 26 rows higher in it.
     EXPECT_EQ(form_a->pointer[1].x, 31);
-    EXPECT_EQ(form_a->pointer[1].y, 42);
+    EXPECT_EQ(form_a->pointer[1].y, 42 - 26);
 
     inject(InputEvent::stylus(InputKind::stylus_down, 30, 40));
     platform::ReleaseCapture();

@@ -79,6 +79,20 @@ TEST_F(ScreenInput, stylus_reaches_the_window_as_left_button_messages_with_signe
     EXPECT_EQ(got[2].message, WM_LBUTTONUP);
 }
 
+// The pen used to arrive in screen coordinates, so taps missed a window below the task bar.
+TEST_F(ScreenInput, stylus_reaches_a_moved_window_in_its_client_coordinates)
+{
+    MoveWindow(window, 0, 26, 240, 294, FALSE);
+    pump();
+    seen.clear();
+    screen.inject(InputEvent::stylus(InputKind::stylus_down, 10, 40));
+    screen.inject(InputEvent::stylus(InputKind::stylus_up, 10, 20));
+    auto got = input_seen();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].lParam, MAKELPARAM(10, 14));
+    EXPECT_EQ(static_cast<std::int16_t>(HIWORD(got[1].lParam)), -6);
+}
+
 TEST_F(ScreenInput, keys_carry_repeat_and_release_bits_and_characters_follow_as_wm_char)
 {
     screen.inject(InputEvent::key_event(InputKind::key_down, 'A'));
