@@ -67,10 +67,11 @@ public:
     void forget_window(HWND hwnd);
 
     // The descriptor that becomes readable when something arrives, for a thread that polls it
-    // with other descriptors between sleep_begin and sleep_end.
+    // with other descriptors between sleep_begin and sleep_end; woken says whether the poll
+    // found it readable.
     int wake_descriptor() const { return wake_fd; }
     void sleep_begin();
-    void sleep_end();
+    void sleep_end(bool woken);
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -101,6 +102,7 @@ private:
     bool quit_posted = false;
     int quit_code = 0;
     std::deque<std::shared_ptr<SentMessage>> sent;
+    std::atomic<std::size_t> sent_waiting {0}; // sent.size(), for a look without the lock
     std::vector<TimerEntry> timers;
     std::vector<HWND> invalid;
 };
