@@ -354,7 +354,7 @@ void ThreadQueue::forget_window(HWND hwnd)
     std::erase(invalid, hwnd);
 }
 
-std::shared_ptr<ThreadQueue> current_queue()
+const std::shared_ptr<ThreadQueue>& current_queue()
 {
     if (!holder.queue) {
         holder.queue = std::make_shared<ThreadQueue>();

@@ -107,8 +107,8 @@ private:
     std::vector<HWND> invalid;
 };
 
-// The calling thread's queue, made on first use.
-std::shared_ptr<ThreadQueue> current_queue();
+// The calling thread's queue, made on first use; the reference lasts as long as the thread.
+const std::shared_ptr<ThreadQueue>& current_queue();
 // The queue of a thread of this process, or null.
 std::shared_ptr<ThreadQueue> queue_of_thread(DWORD thread_id);
 
