@@ -5,6 +5,7 @@
 //   the answer handed to a second thread as a window's thread is;
 // - PostMessage to dispatch, against a locked deque of the same records.
 
+#include "bench/support/allocation_count.h"
 #include "platform/device_root.h"
 #include "platform/ipc/msg_queue.h"
 #include "platform/ui/messages.h"
@@ -165,8 +166,12 @@ void BM_CopyDataRoundTrip(benchmark::State& state)
     HWND target = receiver();
     std::u16string word = u"lockoff";
     COPYDATASTRUCT record {0, static_cast<DWORD>(word.size() * 2), word.data()};
+    const auto before = bench::allocation_count();
     for (auto _ : state)
         benchmark::DoNotOptimize(SendMessage(target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record)));
+    // The sender's side only: the receiver is another process.
+    state.counters["sender_allocs_per_send"]
+        = static_cast<double>(bench::allocation_count() - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_CopyDataRoundTrip)->UseRealTime()->Repetitions(copy_data_repetitions);
 
