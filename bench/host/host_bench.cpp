@@ -5,12 +5,14 @@
 //   the answer handed to a second thread as a window's thread is;
 // - PostMessage to dispatch, against a locked deque of the same records.
 
+#include "bench/support/allocation_count.h"
 #include "platform/device_root.h"
 #include "platform/ipc/msg_queue.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/window.h"
 #include "platform/unix_socket.h"
 
+#include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -28,6 +30,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -153,15 +156,24 @@ void BM_QueueReference_SocketPair(benchmark::State& state)
 }
 BENCHMARK(BM_QueueReference_SocketPair);
 
+// A round trip is a few wake-ups of sleeping threads, whose cost swings with the machine's load:
+// each of the three is run several times, interleaved with the others (see main), and compared
+// by its median.
+constexpr int copy_data_repetitions = 7;
+
 void BM_CopyDataRoundTrip(benchmark::State& state)
 {
     HWND target = receiver();
     std::u16string word = u"lockoff";
     COPYDATASTRUCT record {0, static_cast<DWORD>(word.size() * 2), word.data()};
+    const auto before = bench::allocation_count();
     for (auto _ : state)
         benchmark::DoNotOptimize(SendMessage(target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record)));
+    // The sender's side only: the receiver is another process.
+    state.counters["sender_allocs_per_send"]
+        = static_cast<double>(bench::allocation_count() - before) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_CopyDataRoundTrip)->UseRealTime();
+BENCHMARK(BM_CopyDataRoundTrip)->UseRealTime()->Repetitions(copy_data_repetitions);
 
 void BM_CopyDataReference_RawSocket(benchmark::State& state)
 {
@@ -175,7 +187,7 @@ void BM_CopyDataReference_RawSocket(benchmark::State& state)
         benchmark::DoNotOptimize(recv(fd.get(), buffer, sizeof buffer, 0));
     }
 }
-BENCHMARK(BM_CopyDataReference_RawSocket)->UseRealTime();
+BENCHMARK(BM_CopyDataReference_RawSocket)->UseRealTime()->Repetitions(copy_data_repetitions);
 
 void BM_CopyDataReference_HandedOver(benchmark::State& state)
 {
@@ -187,7 +199,7 @@ void BM_CopyDataReference_HandedOver(benchmark::State& state)
         benchmark::DoNotOptimize(recv(fd.get(), buffer, sizeof buffer, 0));
     }
 }
-BENCHMARK(BM_CopyDataReference_HandedOver)->UseRealTime();
+BENCHMARK(BM_CopyDataReference_HandedOver)->UseRealTime()->Repetitions(copy_data_repetitions);
 
 int dispatched = 0;
 LRESULT counting_proc(HWND, UINT, WPARAM, LPARAM)
@@ -253,9 +265,12 @@ public:
     {
         ConsoleReporter::Finalize();
         ratio("BM_QueueWriteToRead", "BM_QueueReference_SocketPair");
-        ratio("BM_CopyDataRoundTrip/real_time", "BM_CopyDataReference_RawSocket/real_time");
-        ratio("BM_CopyDataRoundTrip/real_time", "BM_CopyDataReference_HandedOver/real_time");
-        ratio("BM_CopyDataReference_HandedOver/real_time", "BM_CopyDataReference_RawSocket/real_time");
+        const auto copy_data = [](const char* name) {
+            return std::string(name) + "/repeats:" + std::to_string(copy_data_repetitions) + "/real_time";
+        };
+        ratio(copy_data("BM_CopyDataRoundTrip"), copy_data("BM_CopyDataReference_RawSocket"));
+        ratio(copy_data("BM_CopyDataRoundTrip"), copy_data("BM_CopyDataReference_HandedOver"));
+        ratio(copy_data("BM_CopyDataReference_HandedOver"), copy_data("BM_CopyDataReference_RawSocket"));
         ratio("BM_PostToDispatch", "BM_PostReference_LockedDeque");
     }
 
@@ -281,7 +296,15 @@ int main(int argc, char** argv)
         return 1;
     setenv("CORVANE_ROOT", pattern.c_str(), 1);
     set_device_root(pattern);
-    benchmark::Initialize(&argc, argv);
+    // Runs of the benchmarks take turns, so that a subject and its reference see the same load.
+    std::vector<char*> arguments(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    if (std::none_of(arguments.begin(), arguments.end(), [](const char* a) {
+            return std::string(a).starts_with("--benchmark_enable_random_interleaving");
+        }))
+        arguments.insert(arguments.begin() + 1, interleave.data());
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (server_pid) {

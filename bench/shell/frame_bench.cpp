@@ -1,7 +1,8 @@
 // Frame cost of the application (animate, then paint when something changed) over a full-screen
 // form, and the cost of putting a frame on an SDL window, each against a memcpy of the same
 // frame measured in the same run; the heap allocations of an idle frame; and the share of a
-// core the message loop of the fixture application takes while nothing happens.
+// core the message loop of the fixture application takes while nothing happens, beside a bare
+// Sleep(10) loop and the frame tick with Sleep(10) in the same run.
 
 #include "bench/support/allocation_count.h"
 #include "gui/elements/vlist_element.h"
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
 #include <sys/resource.h>
 #include <thread>
 
@@ -173,8 +175,16 @@ double idle_seconds()
     return configured != nullptr ? std::atof(configured) : 30.0;
 }
 
-// Share of a core that the body takes over the run, from the process's CPU time.
-template<typename Body> void report_cpu_share(benchmark::State& state, Body&& body)
+// The share of a core each idle run took, by name, for the runs after it to compare with.
+std::map<std::string, double>& idle_shares()
+{
+    static std::map<std::string, double> measured;
+    return measured;
+}
+
+// Share of a core that the body takes over the run, from the process's CPU time, beside the
+// shares of the references run before it in the same process.
+template<typename Body> void report_cpu_share(benchmark::State& state, const std::string& name, Body&& body)
 {
     for (auto _ : state) {
         const double cpu_before = cpu_seconds();
@@ -184,31 +194,55 @@ template<typename Body> void report_cpu_share(benchmark::State& state, Body&& bo
             = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
         const double cpu = cpu_seconds() - cpu_before;
         state.SetIterationTime(wall);
-        state.counters["cpu_pct_of_core"] = 100.0 * cpu / wall;
+        const double share = 100.0 * cpu / wall;
+        state.counters["cpu_pct_of_core"] = share;
+        for (const auto& [reference, reference_share] : idle_shares())
+            state.counters[reference + "_pct"] = reference_share;
+        idle_shares()[name] = share;
     }
 }
 
-// The reference: nothing but the loop's Sleep(10), a hundred times a second, for as long. What
-// waking a sleeping thread costs on this machine is the floor of any loop that sleeps.
+std::chrono::steady_clock::time_point idle_end()
+{
+    return std::chrono::steady_clock::now()
+        + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(idle_seconds()));
+}
+
+// The first reference: nothing but the loop's Sleep(10), a hundred times a second, for as long.
+// What waking a sleeping thread costs on this machine is the floor of any loop that sleeps.
 void idle_sleep_cpu(benchmark::State& state)
 {
-    const auto until
-        = [] { return std::chrono::steady_clock::now() + std::chrono::duration<double>(idle_seconds()); };
-    report_cpu_share(state, [&] {
-        for (const auto end = until(); std::chrono::steady_clock::now() < end;)
+    report_cpu_share(state, "sleep", [&] {
+        for (const auto end = idle_end(); std::chrono::steady_clock::now() < end;)
             platform::Sleep(10);
     });
 }
 BENCHMARK(idle_sleep_cpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
+// The second reference: the same application's frame tick, then Sleep(10), called directly, with
+// no message loop around it: all that an idle pass has to do.
+void idle_tick_sleep_cpu(benchmark::State& state)
+{
+    Rig rig(sizes[0]);
+    rig.app->enter_fullscreen(0);
+    report_cpu_share(state, "tick_sleep", [&] {
+        for (const auto end = idle_end(); std::chrono::steady_clock::now() < end;) {
+            rig.app->game().frame_tick(false);
+            platform::Sleep(10);
+        }
+    });
+}
+BENCHMARK(idle_tick_sleep_cpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
 // The fixture application in full screen on the headless display, its message loop running
 // with nothing to do: a frame tick, then Sleep(10), a hundred times a second, for 30 s (or
-// CORVANE_IDLE_SECONDS).
+// CORVANE_IDLE_SECONDS). Its share is printed beside both references'.
 void idle_loop_cpu(benchmark::State& state)
 {
     Rig rig(sizes[0]);
     rig.app->enter_fullscreen(0);
-    report_cpu_share(state, [&] {
+    report_cpu_share(state, "loop", [&] {
         platform::HWND window = rig.app->game().window();
         std::thread closer([window] {
             std::this_thread::sleep_for(std::chrono::duration<double>(idle_seconds()));

@@ -23,8 +23,7 @@ void ServedConnection::send(const void* data, std::size_t size)
     std::lock_guard guard(lock);
     if (is_closed || size == 0)
         return;
-    output.emplace_back(static_cast<const char*>(data), size);
-    flush_locked();
+    queue_locked(data, size);
     update_interest_locked();
 }
 
@@ -33,9 +32,9 @@ void ServedConnection::answer(const void* data, std::size_t size, Clock::duratio
     std::lock_guard guard(lock);
     if (is_closed)
         return;
-    output.emplace_back(static_cast<const char*>(data), size);
-    flush_locked();
+    queue_locked(data, size);
     request_in_flight = false;
+    input_held = false;
     due = Clock::now() + next_request_time;
     update_interest_locked();
 }
@@ -44,8 +43,19 @@ void ServedConnection::end_request(Clock::duration next_request_time)
 {
     std::lock_guard guard(lock);
     request_in_flight = false;
+    input_held = false;
     due = Clock::now() + next_request_time;
     update_interest_locked();
+}
+
+bool ServedConnection::hold_input()
+{
+    std::lock_guard guard(lock);
+    if (!request_in_flight)
+        return false;
+    input_held = true;
+    update_interest_locked();
+    return true;
 }
 
 void ServedConnection::await_answer(Clock::duration limit)
@@ -62,6 +72,31 @@ bool ServedConnection::flush()
     flush_locked();
     update_interest_locked();
     return !failed && !is_closed;
+}
+
+// What the socket takes at once goes straight from the caller's bytes; only the rest is copied
+// to wait for the socket to drain.
+void ServedConnection::queue_locked(const void* data, std::size_t size)
+{
+    const char* bytes = static_cast<const char*>(data);
+    if (output.empty() && !failed) {
+        ssize_t sent = -1;
+        do
+            sent = ::send(socket.get(), bytes, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+        while (sent < 0 && errno == EINTR);
+        if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            failed = true;
+            return;
+        }
+        if (sent > 0) {
+            bytes += sent;
+            size -= static_cast<std::size_t>(sent);
+        }
+        if (size == 0)
+            return;
+    }
+    output.emplace_back(bytes, size);
+    flush_locked();
 }
 
 bool ServedConnection::flush_locked()
@@ -93,10 +128,12 @@ void ServedConnection::update_interest_locked()
         return;
     // A connection reads no further request while one is in flight or its answer waits to
     // go out, so a client cannot pile up work; a peer that hangs up is seen in every state.
+    // While a request is in flight the connection goes on watching for input until some comes:
+    // a client that waits for its answer costs no change of the watch in either direction.
     std::uint32_t wanted = EPOLLRDHUP;
     if (!output.empty())
         wanted |= EPOLLOUT;
-    else if (!request_in_flight)
+    else if (!input_held)
         wanted |= EPOLLIN;
     if (wanted == interest)
         return;

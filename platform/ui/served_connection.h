@@ -41,6 +41,9 @@ public:
 
     // After a handler that answered at once: the next request may come.
     void end_request(Clock::duration next_request_time);
+    // When input comes while a request is in flight: true when it must wait for the answer,
+    // and the connection then stops watching for it until the answer has gone.
+    bool hold_input();
     // Sends what waits; false when the peer is gone.
     bool flush();
     void close();
@@ -54,6 +57,7 @@ public:
     std::string partial;
 
 private:
+    void queue_locked(const void* data, std::size_t size);
     bool flush_locked();
     void update_interest_locked();
 
@@ -64,6 +68,7 @@ private:
     SocketKind socket_kind = SocketKind::seqpacket;
     bool is_closed = false;
     bool request_in_flight = false;
+    bool input_held = false;
     bool failed = false;
     std::uint32_t interest = 0;
     Clock::time_point due = Clock::time_point::max();

@@ -241,9 +241,10 @@ void SocketLoop::serve(std::uint64_t id, std::uint32_t events)
         return;
     }
     // What a client sent before it hung up is still served.
-    if (events & EPOLLIN)
-        read_request(entry, *listening->second);
-    else if (events & (EPOLLHUP | EPOLLRDHUP | EPOLLERR))
+    if (events & EPOLLIN) {
+        if (!entry.connection->hold_input())
+            read_request(entry, *listening->second);
+    } else if (events & (EPOLLHUP | EPOLLRDHUP | EPOLLERR))
         drop(id);
 }
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <map>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -113,6 +114,7 @@ void ThreadQueue::send(std::shared_ptr<SentMessage> message)
     {
         std::lock_guard guard(lock);
         sent.push_back(std::move(message));
+        sent_waiting.store(sent.size());
     }
     wake();
 }
@@ -121,6 +123,11 @@ bool ThreadQueue::run_sent_messages()
 {
     bool ran = false;
     for (;;) {
+        // Most looks find nothing sent and take no lock. A message counted after this look is
+        // found by the next one, or wakes the poll that follows it: a thread announces its
+        // sleep before its last look.
+        if (sent_waiting.load() == 0)
+            return ran;
         std::shared_ptr<SentMessage> next;
         {
             std::lock_guard guard(lock);
@@ -128,6 +135,7 @@ bool ThreadQueue::run_sent_messages()
                 return ran;
             next = std::move(sent.front());
             sent.pop_front();
+            sent_waiting.store(sent.size());
         }
         ran = true;
         next->complete(call_window_proc(next->hwnd, next->message, next->wParam, next->lParam));
@@ -185,6 +193,9 @@ bool ThreadQueue::take_paint(MSG* msg, HWND hwnd, UINT min, UINT max)
 
 bool ThreadQueue::take_timer(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove)
 {
+    // The loop looks for messages on every frame: without timers it reads no clock.
+    if (timers.empty())
+        return false;
     auto now = Clock::now();
     for (auto& timer : timers) {
         if (timer.due > now)
@@ -220,10 +231,13 @@ void ThreadQueue::sleep_begin()
     ++sleepers;
 }
 
-void ThreadQueue::sleep_end()
+void ThreadQueue::sleep_end(bool woken)
 {
     --sleepers;
-    drain_wake();
+    // A wake-up that came after the last look stays readable and ends the next poll at once,
+    // which then drains it: that costs a pass, where reading on every wake-up costs a call.
+    if (woken)
+        drain_wake();
 }
 
 bool ThreadQueue::attempt(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove)
@@ -244,12 +258,12 @@ bool ThreadQueue::get(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove, bool
         // Announced before the second look: a message posted after it wakes the poll.
         sleep_begin();
         if (attempt(msg, hwnd, min, max, remove)) {
-            sleep_end();
+            sleep_end(false);
             return true;
         }
         pollfd fd {wake_fd, POLLIN, 0};
         poll(&fd, 1, next_timeout_ms(-1));
-        sleep_end();
+        sleep_end((fd.revents & POLLIN) != 0);
     }
 }
 
@@ -263,14 +277,14 @@ bool ThreadQueue::wait(DWORD timeout_ms)
 {
     sleep_begin();
     if (has_pending()) {
-        sleep_end();
+        sleep_end(false);
         return true;
     }
     int limit = timeout_ms == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(timeout_ms, 0x7FFFFFFF));
     int timeout = next_timeout_ms(limit);
     pollfd fd {wake_fd, POLLIN, 0};
     int ready = poll(&fd, 1, timeout);
-    sleep_end();
+    sleep_end((fd.revents & POLLIN) != 0);
     if (ready > 0)
         return true;
     // A timer that fell due counts as a message.
@@ -340,7 +354,7 @@ void ThreadQueue::forget_window(HWND hwnd)
     std::erase(invalid, hwnd);
 }
 
-std::shared_ptr<ThreadQueue> current_queue()
+const std::shared_ptr<ThreadQueue>& current_queue()
 {
     if (!holder.queue) {
         holder.queue = std::make_shared<ThreadQueue>();
@@ -367,9 +381,28 @@ DWORD GetCurrentThreadId()
     return id;
 }
 
+namespace {
+
+std::atomic<DWORD> known_process_id {0};
+
+void forget_process_id()
+{
+    known_process_id.store(0, std::memory_order_relaxed);
+}
+
+} // namespace
+
 DWORD GetCurrentProcessId()
 {
-    return static_cast<DWORD>(getpid());
+    // Asked on every message to a window of another process, so it is not a system call each
+    // time; a child made by fork asks afresh.
+    [[maybe_unused]] static const int registered = pthread_atfork(nullptr, nullptr, forget_process_id);
+    DWORD id = known_process_id.load(std::memory_order_relaxed);
+    if (id == 0) {
+        id = static_cast<DWORD>(getpid());
+        known_process_id.store(id, std::memory_order_relaxed);
+    }
+    return id;
 }
 
 DWORD message_clock()

@@ -67,10 +67,11 @@ public:
     void forget_window(HWND hwnd);
 
     // The descriptor that becomes readable when something arrives, for a thread that polls it
-    // with other descriptors between sleep_begin and sleep_end.
+    // with other descriptors between sleep_begin and sleep_end; woken says whether the poll
+    // found it readable.
     int wake_descriptor() const { return wake_fd; }
     void sleep_begin();
-    void sleep_end();
+    void sleep_end(bool woken);
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -101,12 +102,13 @@ private:
     bool quit_posted = false;
     int quit_code = 0;
     std::deque<std::shared_ptr<SentMessage>> sent;
+    std::atomic<std::size_t> sent_waiting {0}; // sent.size(), for a look without the lock
     std::vector<TimerEntry> timers;
     std::vector<HWND> invalid;
 };
 
-// The calling thread's queue, made on first use.
-std::shared_ptr<ThreadQueue> current_queue();
+// The calling thread's queue, made on first use; the reference lasts as long as the thread.
+const std::shared_ptr<ThreadQueue>& current_queue();
 // The queue of a thread of this process, or null.
 std::shared_ptr<ThreadQueue> queue_of_thread(DWORD thread_id);
 

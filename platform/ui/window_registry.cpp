@@ -22,7 +22,7 @@ DWORD process_of(HWND hwnd)
 
 bool is_local(HWND hwnd)
 {
-    return hwnd && process_of(hwnd) == static_cast<DWORD>(getpid());
+    return hwnd && process_of(hwnd) == GetCurrentProcessId();
 }
 
 std::shared_ptr<Window> find_local(HWND hwnd)

@@ -380,10 +380,12 @@ public:
         std::lock_guard guard(lock);
         auto now = Clock::now();
         std::erase_if(kept, [&](const Kept& k) { return now - k.since > reuse_time; });
-        fs::path now_root = device_root();
-        if (now_root != root) {
+        // Connections lead to the processes of one root; a process pointed at another root
+        // starts afresh.
+        const std::uint64_t now_root = device_root_generation();
+        if (now_root != root_generation) {
             kept.clear();
-            root = std::move(now_root);
+            root_generation = now_root;
         }
         for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
             if (it->pid != pid)
@@ -412,7 +414,7 @@ private:
     };
 
     std::mutex lock;
-    fs::path root;
+    std::uint64_t root_generation = 0;
     std::vector<Kept> kept;
 };
 
@@ -469,7 +471,7 @@ std::optional<Reply> request(HWND hwnd, const RequestHeader& header, const void*
         own->sleep_begin();
         own->run_sent_messages(); // those that came before the announcement woke nobody
         int ready = poll(fds, 2, static_cast<int>(left.count()));
-        own->sleep_end();
+        own->sleep_end(ready > 0 && (fds[1].revents & POLLIN));
         if (ready < 0 && errno != EINTR)
             return std::nullopt;
         if (fds[1].revents & POLLIN)

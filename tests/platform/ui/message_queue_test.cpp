@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -355,8 +357,6 @@ TEST_F(UiTest, find_window_matches_titles_without_case_beyond_ascii)
     EXPECT_EQ(FindWindow(nullptr, u"ecran \u0436"), nullptr);
 }
 
-} // namespace
-
 // Guards a data race: other threads read a window's title, visibility and place while its
 // owner changes them (the ThreadSanitizer build reports any unguarded access).
 TEST_F(UiTest, other_threads_read_a_window_while_its_owner_changes_it)
@@ -392,3 +392,19 @@ TEST_F(UiTest, other_threads_read_a_window_while_its_owner_changes_it)
         thread.join();
     EXPECT_EQ(torn.load(), 0);
 }
+
+// The process id is kept after the first call; a child made by fork must report its own, or it
+// would take its own windows for another process's.
+TEST_F(UiTest, child_made_by_fork_reports_its_own_process_id)
+{
+    ASSERT_EQ(GetCurrentProcessId(), static_cast<DWORD>(getpid()));
+    pid_t child = fork();
+    if (child == 0)
+        _exit(GetCurrentProcessId() == static_cast<DWORD>(getpid()) ? 0 : 1);
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+} // namespace

@@ -5,6 +5,7 @@
 #include "platform/unix_socket.h"
 #include "support/role_process.h"
 
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
@@ -41,6 +42,30 @@ int thread_count()
 std::filesystem::path own_window_socket()
 {
     return runtime_dir() / ("ui-" + std::to_string(getpid()) + ".sock");
+}
+
+// The wire form of a request and its answer, as a client of another process sends them.
+struct WireRequest {
+    std::uint32_t kind = 3; // WM_COPYDATA with its bytes
+    std::uint32_t message = WM_COPYDATA;
+    std::uint64_t hwnd = 0;
+    std::uint64_t wparam = 0;
+    std::int64_t data = 0;
+};
+
+struct Reply {
+    std::int64_t result;
+    std::uint32_t delivered;
+    std::uint32_t error;
+};
+
+std::vector<char> copy_data_request(HWND window, std::size_t size)
+{
+    WireRequest header;
+    header.hwnd = reinterpret_cast<std::uintptr_t>(window);
+    std::vector<char> packet(sizeof header + size, 'w');
+    std::memcpy(packet.data(), &header, sizeof header);
+    return packet;
 }
 
 bool pump_until(const std::function<bool()>& condition)
@@ -101,11 +126,6 @@ TEST_F(ServerLoad, malformed_and_oversized_requests_cost_their_client_nothing_bu
     ASSERT_NE(window, nullptr);
     UniqueFd fd = connect_seqpacket(own_window_socket(), 1000);
     ASSERT_TRUE(fd.valid());
-    struct Reply {
-        std::int64_t result;
-        std::uint32_t delivered;
-        std::uint32_t error;
-    };
     std::vector<char> too_long(max_copy_data_bytes + 64, 'x');
     for (std::size_t size : {std::size_t {3}, too_long.size()}) {
         ASSERT_EQ(send(fd.get(), too_long.data(), size, MSG_NOSIGNAL), static_cast<ssize_t>(size));
@@ -118,4 +138,26 @@ TEST_F(ServerLoad, malformed_and_oversized_requests_cost_their_client_nothing_bu
     test_support::RoleProcess child("send_three_words", root);
     EXPECT_TRUE(pump_until([] { return copies_received == 3; }));
     EXPECT_EQ(child.wait(), 0);
+}
+
+// A client may send its next request before the answer to the one in flight: that request
+// waits unread until the answer has gone, and is then served in its turn rather than lost.
+TEST_F(ServerLoad, request_sent_while_another_is_in_flight_is_served_after_its_answer)
+{
+    ASSERT_NE(window, nullptr);
+    UniqueFd fd = connect_seqpacket(own_window_socket(), 1000);
+    ASSERT_TRUE(fd.valid());
+    set_io_timeouts(fd.get(), 5000);
+    for (std::size_t size : {3, 5}) {
+        std::vector<char> packet = copy_data_request(window, size);
+        ASSERT_EQ(
+            send(fd.get(), packet.data(), packet.size(), MSG_NOSIGNAL), static_cast<ssize_t>(packet.size()));
+    }
+    EXPECT_TRUE(pump_until([] { return copies_received == 2; }));
+    for (std::int64_t size : {3, 5}) {
+        Reply reply {};
+        ASSERT_EQ(recv(fd.get(), &reply, sizeof reply, 0), static_cast<ssize_t>(sizeof reply));
+        EXPECT_EQ(reply.delivered, 1u);
+        EXPECT_EQ(reply.result, size);
+    }
 }
