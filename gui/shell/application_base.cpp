@@ -1,7 +1,7 @@
 #include "gui/shell/application_base.h"
 
 #include "foundation/log.h"
-#include "gui/shell/instance_handover.h"
+#include "gui/shell/handover/instance_handover.h"
 
 namespace gui {
 

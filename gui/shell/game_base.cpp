@@ -3,7 +3,7 @@
 #include "foundation/log.h"
 #include "foundation/registry.h"
 #include "gui/shell/application.h"
-#include "gui/shell/instance_handover.h"
+#include "gui/shell/handover/instance_handover.h"
 #include "platform/display/screen.h"
 #include "platform/display/virtual_keys.h"
 #include "platform/gdi/gdi.h"

@@ -3,6 +3,7 @@
 #include "platform/device_root.h"
 #include "platform/display/display_server.h"
 #include "platform/display/input_messages.h"
+#include "platform/ipc/journal_hook.h"
 #include "platform/ipc/power.h"
 
 #include <algorithm>
@@ -134,6 +135,9 @@ void Screen::receive(const InputEvent& event)
         if (event.is_stylus())
             watching = observers;
     }
+    // The journal hooks of every program see the stylus before the window does.
+    if (event.is_stylus())
+        forward_to_journal_hooks(stylus_message(event.kind), event.x, event.y);
     for (auto* observer : watching)
         observer->on_stylus(stylus_message(event.kind), event.x, event.y);
     if (target)

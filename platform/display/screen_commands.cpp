@@ -3,11 +3,14 @@
 #include "platform/display/display_server.h"
 #include "platform/display/host_key_map.h"
 #include "platform/display/png_file.h"
+#include "platform/display/stroke_path.h"
 #include "platform/shell/message_box.h"
 #include "platform/utf16.h"
 
 #include <charconv>
+#include <chrono>
 #include <optional>
+#include <thread>
 
 namespace platform {
 
@@ -15,6 +18,10 @@ namespace {
 
 // Strokes longer than this are a typo, not a gesture.
 constexpr int most_stroke_steps = 1000;
+constexpr long long longest_input_ms = 60000;
+constexpr int default_stroke_ms = 250;
+constexpr const char* stroke_usage
+    = "stroke X1 Y1 X2 Y2 [X3 Y3 ...] [--ms DURATION] | stroke X1 Y1 X2 Y2 STEPS";
 
 std::optional<long long> number(const std::string& text)
 {
@@ -65,24 +72,90 @@ int tap(const std::vector<std::string>& args, std::ostream& err)
         : 1;
 }
 
-int stroke(const std::vector<std::string>& args, std::ostream& err)
+// The older form: two points and a count of moves, sent at once.
+int stroke_in_steps(const std::vector<int>& p, long long steps, std::ostream& err)
 {
-    if (args.size() != 5 && args.size() != 6)
-        return usage(err, "stroke X1 Y1 X2 Y2 [STEPS]");
-    std::optional<int> p[4];
-    for (int i = 0; i < 4; ++i)
-        p[i] = coordinate(args[i + 1]);
-    auto steps = args.size() == 6 ? number(args[5]) : std::optional<long long>(8);
-    if (!p[0] || !p[1] || !p[2] || !p[3] || !steps || *steps < 1 || *steps > most_stroke_steps)
-        return usage(err, "stroke X1 Y1 X2 Y2 [STEPS]");
-    std::vector<InputEvent> events {InputEvent::stylus(InputKind::stylus_down, *p[0], *p[1])};
-    for (long long i = 1; i <= *steps; ++i) {
-        int x = static_cast<int>(*p[0] + (*p[2] - *p[0]) * i / *steps);
-        int y = static_cast<int>(*p[1] + (*p[3] - *p[1]) * i / *steps);
+    if (steps < 1 || steps > most_stroke_steps)
+        return usage(err, stroke_usage);
+    std::vector<InputEvent> events {InputEvent::stylus(InputKind::stylus_down, p[0], p[1])};
+    for (long long i = 1; i <= steps; ++i) {
+        int x = static_cast<int>(p[0] + (p[2] - p[0]) * i / steps);
+        int y = static_cast<int>(p[1] + (p[3] - p[1]) * i / steps);
         events.push_back(InputEvent::stylus(InputKind::stylus_move, x, y));
     }
-    events.push_back(InputEvent::stylus(InputKind::stylus_up, *p[2], *p[3]));
+    events.push_back(InputEvent::stylus(InputKind::stylus_up, p[2], p[3]));
     return send_all(events, err) ? 0 : 1;
+}
+
+bool send_timed(const std::vector<TimedInput>& events, std::ostream& err)
+{
+    auto start = std::chrono::steady_clock::now();
+    for (const auto& timed : events) {
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(timed.at_ms));
+        if (!send_all({timed.event}, err))
+            return false;
+    }
+    return true;
+}
+
+int stroke(const std::vector<std::string>& args, std::ostream& err)
+{
+    std::vector<std::string> numbers(args.begin() + 1, args.end());
+    std::optional<long long> duration;
+    if (numbers.size() >= 2 && numbers[numbers.size() - 2] == "--ms") {
+        duration = number(numbers.back());
+        if (!duration || *duration < 0 || *duration > longest_input_ms)
+            return usage(err, stroke_usage);
+        numbers.resize(numbers.size() - 2);
+    }
+    if (numbers.size() == 5 && !duration) {
+        std::vector<int> p;
+        for (int i = 0; i < 4; ++i) {
+            auto value = coordinate(numbers[i]);
+            if (!value)
+                return usage(err, stroke_usage);
+            p.push_back(*value);
+        }
+        auto steps = number(numbers[4]);
+        return steps ? stroke_in_steps(p, *steps, err) : usage(err, stroke_usage);
+    }
+    if (numbers.size() < 4 || numbers.size() % 2 != 0 || numbers.size() > 2 * most_stroke_steps)
+        return usage(err, stroke_usage);
+    std::vector<POINT> points;
+    for (std::size_t i = 0; i < numbers.size(); i += 2) {
+        auto x = coordinate(numbers[i]);
+        auto y = coordinate(numbers[i + 1]);
+        if (!x || !y)
+            return usage(err, stroke_usage);
+        points.push_back({*x, *y});
+    }
+    return send_timed(stroke_path(points, static_cast<int>(duration.value_or(default_stroke_ms))), err) ? 0
+                                                                                                        : 1;
+}
+
+// press, move and release X Y: one stylus event each, for input drawn step by step.
+int single(InputKind kind, const char* text, const std::vector<std::string>& args, std::ostream& err)
+{
+    auto x = args.size() == 3 ? coordinate(args[1]) : std::nullopt;
+    auto y = args.size() == 3 ? coordinate(args[2]) : std::nullopt;
+    if (!x || !y)
+        return usage(err, text);
+    return send_all({InputEvent::stylus(kind, *x, *y)}, err) ? 0 : 1;
+}
+
+int hold(const std::vector<std::string>& args, std::ostream& err)
+{
+    auto x = args.size() == 4 ? coordinate(args[1]) : std::nullopt;
+    auto y = args.size() == 4 ? coordinate(args[2]) : std::nullopt;
+    auto ms = args.size() == 4 ? number(args[3]) : std::nullopt;
+    if (!x || !y || !ms || *ms < 0 || *ms > longest_input_ms)
+        return usage(err, "hold X Y MS");
+    int held = static_cast<int>(*ms);
+    return send_timed({{InputEvent::stylus(InputKind::stylus_down, *x, *y), 0},
+                          {InputEvent::stylus(InputKind::stylus_up, *x, *y), held}},
+               err)
+        ? 0
+        : 1;
 }
 
 int key(const std::vector<std::string>& args, std::ostream& err)
@@ -161,6 +234,14 @@ int run_screen_command(const std::vector<std::string>& args, std::ostream& out, 
         return tap(args, err);
     if (name == "stroke")
         return stroke(args, err);
+    if (name == "press")
+        return single(InputKind::stylus_down, "press X Y", args, err);
+    if (name == "move")
+        return single(InputKind::stylus_move, "move X Y", args, err);
+    if (name == "release")
+        return single(InputKind::stylus_up, "release X Y", args, err);
+    if (name == "hold")
+        return hold(args, err);
     if (name == "key")
         return key(args, err);
     if (name == "screenshot")

@@ -1,6 +1,7 @@
 #include "platform/process/modules.h"
 
 #include "platform/host_settings.h"
+#include "platform/ipc/journal_hook.h"
 #include "platform/process/aygshell.h"
 #include "platform/process/bthutil.h"
 #include "platform/process/phone.h"
@@ -22,7 +23,11 @@ struct Module {
 
 struct ModuleTable {
     std::mutex lock;
-    std::array<Module, 6> modules {Module {u"aygshell", aygshell_exports()}, Module {u"coredll", {}},
+    std::array<Module, 6> modules {Module {u"aygshell", aygshell_exports()},
+        Module {u"coredll",
+            {{u"QASetWindowsJournalHook", reinterpret_cast<FARPROC>(&QASetWindowsJournalHook)},
+                {u"QAUnhookWindowsJournalHook", reinterpret_cast<FARPROC>(&QAUnhookWindowsJournalHook)},
+                {u"CallNextHookEx", reinterpret_cast<FARPROC>(&CallNextHookEx)}}},
         Module {u"phone", {{u"PhoneMakeCall", reinterpret_cast<FARPROC>(&PhoneMakeCall)}}},
         Module {u"bthutil", bthutil_exports()}, Module {u"outres", {}}, Module {u"gx", {}}};
 };

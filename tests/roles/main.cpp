@@ -35,6 +35,7 @@ constexpr Role roles[] = {
     {"write_twenty_settings", test_roles::write_twenty_settings},
     {"daemon_reads_one_code", test_roles::daemon_reads_one_code},
     {"set_log_switch", test_roles::set_log_switch},
+    {"write_close_codes", test_roles::write_close_codes},
     {"hand_word_to_running_instance", test_roles::hand_word_to_running_instance},
     {"start_with_class_taken", test_roles::start_with_class_taken},
     {"show_sdl_window", test_roles::show_sdl_window},
@@ -46,6 +47,14 @@ constexpr Role roles[] = {
 
 int main(int argc, char** argv)
 {
+    // Started as the home screen (CreateProcess of Corvane.exe names the program), it stands
+    // in for it with the command word as its argument.
+    if (const char* program = std::getenv("CORVANE_PROGRAM");
+        program && std::strcmp(program, "Corvane.exe") == 0) {
+        const int result = test_roles::home_screen_standin(argc > 1 ? argv[1] : "");
+        std::fflush(stdout);
+        std::_Exit(result);
+    }
     if (argc != 2) {
         std::fprintf(stderr, "usage: test_roles ROLE\n");
         return 2;

@@ -22,12 +22,17 @@ int exit_with_a_file_open();
 
 // The daemon's end of the programs' queue.
 int daemon_reads_one_code();
+// A writer of the flood: WRITE_COUNT codes, the delivered count printed.
+int write_close_codes();
 // The log switch set by another process.
 int set_log_switch();
 
 // The second start of a program and its hand-over.
 int hand_word_to_running_instance();
 int start_with_class_taken();
+
+// The home screen as the power daemon starts it (with the command word) and hands it words.
+int home_screen_standin(const char* first_word);
 
 // A real window on the X server named in DISPLAY.
 int show_sdl_window();

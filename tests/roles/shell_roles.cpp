@@ -1,5 +1,5 @@
 #include "gui/shell/application.h"
-#include "gui/shell/instance_handover.h"
+#include "gui/shell/handover/instance_handover.h"
 #include "roles/roles.h"
 
 #include <cstdio>

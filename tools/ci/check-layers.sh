@@ -10,11 +10,12 @@ declare -A allowed=(
   [gui/graphics]="platform foundation gui/graphics"
   [gui/skin]="platform foundation gui/graphics gui/skin"
   [gui/elements]="platform foundation gui/graphics gui/skin gui/elements"
+  [gui/shell/handover]="platform foundation gui/shell/handover"
   [gui/shell]="platform foundation gui/graphics gui/skin gui/elements gui/shell"
   [device/tasks]="platform foundation device/tasks"
   [device]="platform foundation gui/graphics gui/skin gui/elements gui/shell device"
   [home]="platform foundation gui/graphics gui/skin gui/elements gui/shell device home"
-  [daemon]="platform foundation gui/shell/instance_handover.h device/tasks daemon"
+  [daemon]="platform foundation gui/shell/handover device/tasks daemon"
 )
 
 status=0

@@ -48,7 +48,11 @@ std::vector<Command> screen_commands()
 {
     return {
         {{"tap"}, "X Y", screen_command("tap")},
-        {{"stroke"}, "X1 Y1 X2 Y2 [STEPS]", screen_command("stroke")},
+        {{"press"}, "X Y", screen_command("press")},
+        {{"move"}, "X Y", screen_command("move")},
+        {{"release"}, "X Y", screen_command("release")},
+        {{"hold"}, "X Y MS", screen_command("hold")},
+        {{"stroke"}, "X1 Y1 X2 Y2 [X3 Y3 ...] [--ms DURATION] | X1 Y1 X2 Y2 STEPS", screen_command("stroke")},
         {{"key"}, "NAME (SOFT_LEFT, CALL_MAKE, VOLUME_UP, *, #, POWER, Esc, Enter, Left, A, 7, F1...)",
             screen_command("key")},
         {{"screenshot"}, "FILE.png", screen_command("screenshot")},

@@ -1,5 +1,5 @@
 #include "foundation/log.h"
-#include "gui/shell/instance_handover.h"
+#include "gui/shell/handover/instance_handover.h"
 #include "shell_fixture.h"
 #include "support/child_process.h"
 

@@ -97,17 +97,45 @@ TEST_F(DeviceToolScreen, taps_strokes_and_keys_reach_the_program_window)
     EXPECT_EQ(run_tool({"dialogs"}).exit_code, 0);
 }
 
+TEST_F(DeviceToolScreen, timed_input_reaches_the_program_window_in_order)
+{
+    DisplayParameters parameters;
+    auto display = Display::Create(window, parameters);
+    ASSERT_TRUE(display);
+    ASSERT_TRUE(display->present());
+    EXPECT_EQ(run_tool({"press", "30", "40"}).exit_code, 0);
+    EXPECT_EQ(run_tool({"move", "34", "40"}).exit_code, 0);
+    EXPECT_EQ(run_tool({"release", "38", "40"}).exit_code, 0);
+    EXPECT_EQ(input_messages(), (std::vector<UINT> {WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP}));
+    EXPECT_EQ(run_tool({"hold", "30", "40", "20"}).exit_code, 0);
+    EXPECT_EQ(input_messages(), (std::vector<UINT> {WM_LBUTTONDOWN, WM_LBUTTONUP}));
+    // Two legs of 16 pixels: two samples each.
+    EXPECT_EQ(run_tool({"stroke", "10", "10", "10", "26", "26", "26", "--ms", "30"}).exit_code, 0);
+    EXPECT_EQ(input_messages(),
+        (std::vector<UINT> {
+            WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_MOUSEMOVE, WM_MOUSEMOVE, WM_MOUSEMOVE, WM_LBUTTONUP}));
+}
+
 TEST_F(DeviceToolScreen, wrong_or_unserved_screen_commands_fail_with_their_usage)
 {
     auto help = run_tool({"help"});
     EXPECT_NE(help.output.find("  screenshot FILE.png\n"), std::string::npos) << help.output;
-    EXPECT_NE(help.output.find("  stroke X1 Y1 X2 Y2 [STEPS]\n"), std::string::npos);
+    EXPECT_NE(help.output.find("  stroke X1 Y1 X2 Y2 [X3 Y3 ...] [--ms DURATION] | X1 Y1 X2 Y2 STEPS\n"),
+        std::string::npos);
+    EXPECT_NE(help.output.find("  hold X Y MS\n"), std::string::npos);
     struct Case {
         std::vector<std::string> args;
         int code;
         const char* says;
     } cases[] = {
         {{"tap", "1"}, 2, "usage: tap X Y"},
+        {{"press", "1"}, 2, "usage: press X Y"},
+        {{"hold", "1", "2"}, 2, "usage: hold X Y MS"},
+        {{"hold", "1", "2", "-5"}, 2, "usage: hold X Y MS"},
+        {{"stroke", "1", "2", "3"}, 2, "usage: stroke"},
+        {{"stroke", "1", "2", "3", "4", "5", "6", "--ms"}, 2, "usage: stroke"},
+        {{"stroke", "1", "2", "3", "4", "--ms", "x"}, 2, "usage: stroke"},
+        {{"release", "1", "2"}, 1, "no running program shows the screen"},
         {{"key", "nonsense"}, 2, "unknown key"},
         {{"tap", "1", "2"}, 1, "no running program shows the screen"},
         {{"screenshot", (root / "none.png").string()}, 1, "no running program has presented a frame"},

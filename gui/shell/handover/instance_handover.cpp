@@ -1,4 +1,4 @@
-#include "gui/shell/instance_handover.h"
+#include "gui/shell/handover/instance_handover.h"
 
 #include "foundation/log.h"
 #include "platform/handles.h"

@@ -1,0 +1,286 @@
+#include "platform/ipc/journal_hook.h"
+
+#include "platform/device_root.h"
+#include "platform/shared_generation.h"
+#include "platform/state/clock.h"
+#include "platform/unix_socket.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <poll.h>
+#include <string>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct HookPacket {
+    std::uint32_t message = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+};
+
+// Only the display's process connects, once; a few more allow for a process that points at
+// another root and back.
+constexpr std::size_t most_connections = 4;
+
+constexpr std::string_view listener_prefix = "hook-";
+constexpr std::string_view listener_suffix = ".sock";
+
+fs::path listener_path()
+{
+    return runtime_dir()
+        / (std::string(listener_prefix) + std::to_string(getpid()) + std::string(listener_suffix));
+}
+
+// Listeners come and go under this lock and count every change, so that the display looks at
+// the folder again only after one.
+class ListenerChange {
+public:
+    explicit ListenerChange(const fs::path& dir)
+        : lock_fd(open((dir / "hooks.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600))
+        , generation(dir / "hooks.generation")
+    {
+        if (lock_fd.valid())
+            flock(lock_fd.get(), LOCK_EX);
+        generation.begin_change();
+    }
+    ~ListenerChange()
+    {
+        generation.end_change();
+        if (lock_fd.valid())
+            flock(lock_fd.get(), LOCK_UN);
+    }
+    ListenerChange(const ListenerChange&) = delete;
+    ListenerChange& operator=(const ListenerChange&) = delete;
+
+private:
+    UniqueFd lock_fd;
+    SharedGeneration generation;
+};
+
+// The listener's end: its socket and the input thread that calls the procedure.
+class HookListener {
+public:
+    HookListener(HOOKPROC proc, EVENTMSG* record, UniqueFd socket, fs::path path)
+        : proc(proc)
+        , record(record)
+        , socket(std::move(socket))
+        , stop(eventfd(0, EFD_CLOEXEC))
+        , path(std::move(path))
+    {
+        thread = std::thread([this] { run(); });
+    }
+    ~HookListener()
+    {
+        std::uint64_t one = 1;
+        [[maybe_unused]] ssize_t written = write(stop.get(), &one, sizeof one);
+        thread.join();
+        std::error_code error;
+        ListenerChange change(path.parent_path());
+        fs::remove(path, error);
+    }
+    HookListener(const HookListener&) = delete;
+    HookListener& operator=(const HookListener&) = delete;
+
+private:
+    void run()
+    {
+        std::vector<UniqueFd> connections;
+        for (;;) {
+            std::vector<pollfd> watched {{stop.get(), POLLIN, 0}, {socket.get(), POLLIN, 0}};
+            for (const auto& connection : connections)
+                watched.push_back({connection.get(), POLLIN, 0});
+            if (poll(watched.data(), watched.size(), -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            if (watched[0].revents != 0)
+                return;
+            for (std::size_t i = watched.size(); i-- > 2;)
+                if (watched[i].revents != 0 && !take_event(connections[i - 2].get()))
+                    connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i - 2));
+            if (watched[1].revents & POLLIN)
+                accept_one(connections);
+        }
+    }
+
+    void accept_one(std::vector<UniqueFd>& connections)
+    {
+        UniqueFd connection(accept4(socket.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (!connection.valid() || !peer_is_same_user(connection.get()))
+            return;
+        if (connections.size() >= most_connections)
+            connections.erase(connections.begin());
+        connections.push_back(std::move(connection));
+    }
+
+    // False when the connection carries no event (closed, or not a packet of ours).
+    bool take_event(int fd)
+    {
+        HookPacket packet;
+        ssize_t got = recv(fd, &packet, sizeof packet, MSG_DONTWAIT | MSG_TRUNC);
+        if (got < 0)
+            return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+        if (got != sizeof packet)
+            return false;
+        if (packet.message < 0x200 || packet.message > 0x202)
+            return true;
+        record->message = packet.message;
+        record->paramL = (static_cast<UINT>(packet.x) & 0xFFFF) | (static_cast<UINT>(packet.y) << 16);
+        record->paramH = 0;
+        record->time = GetTickCount();
+        record->hwnd = nullptr;
+        proc(HC_ACTION, 0, reinterpret_cast<LPARAM>(record));
+        return true;
+    }
+
+    HOOKPROC proc;
+    EVENTMSG* record;
+    UniqueFd socket;
+    UniqueFd stop;
+    fs::path path;
+    std::thread thread;
+};
+
+struct HookState {
+    std::mutex lock;
+    std::unique_ptr<HookListener> listener;
+};
+
+HookState& hook_state()
+{
+    static auto* state = new HookState;
+    return *state;
+}
+
+HHOOK hook_handle()
+{
+    static char identity;
+    return reinterpret_cast<HHOOK>(&identity);
+}
+
+// The display's end: one connection per listener, looked for again after every change of the
+// listeners.
+class Forwarder {
+public:
+    void forward(const HookPacket& packet)
+    {
+        std::lock_guard guard(lock);
+        fs::path dir = runtime_dir();
+        if (dir != current_dir) {
+            connections.clear();
+            generation = std::make_unique<SharedGeneration>(dir / "hooks.generation");
+            current_dir = dir;
+            seen.reset();
+        }
+        auto now = generation->stable();
+        if (!now || now != seen) {
+            rescan();
+            seen = now;
+        }
+        for (auto it = connections.begin(); it != connections.end();) {
+            ssize_t sent = send(it->second.get(), &packet, sizeof packet, MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+                it = connections.erase(it); // the listener ended
+            else
+                ++it;
+        }
+    }
+
+private:
+    void rescan()
+    {
+        std::map<fs::path, UniqueFd> found;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(current_dir, error)) {
+            std::string name = entry.path().filename().string();
+            if (!name.starts_with(listener_prefix) || !name.ends_with(listener_suffix))
+                continue;
+            if (auto known = connections.find(entry.path()); known != connections.end()) {
+                found.emplace(entry.path(), std::move(known->second));
+                continue;
+            }
+            UniqueFd fd = connect_seqpacket(entry.path(), 100);
+            if (fd.valid())
+                found.emplace(entry.path(), std::move(fd));
+            else if (errno == ECONNREFUSED)
+                fs::remove(entry.path(), error); // left by a listener that died
+        }
+        connections = std::move(found);
+    }
+
+    std::mutex lock;
+    fs::path current_dir;
+    std::unique_ptr<SharedGeneration> generation;
+    std::optional<std::uint64_t> seen;
+    std::map<fs::path, UniqueFd> connections;
+};
+
+Forwarder& forwarder()
+{
+    static auto* instance = new Forwarder;
+    return *instance;
+}
+
+} // namespace
+
+HHOOK QASetWindowsJournalHook(int type, HOOKPROC proc, EVENTMSG* record)
+{
+    if (type != WH_JOURNALRECORD || !proc || !record) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto& state = hook_state();
+    std::lock_guard guard(state.lock);
+    state.listener.reset();
+    fs::path path = listener_path();
+    UniqueFd socket;
+    {
+        ListenerChange change(path.parent_path());
+        socket = listen_seqpacket(path, 4);
+    }
+    if (!socket.valid()) {
+        SetLastError(ERROR_GEN_FAILURE);
+        return nullptr;
+    }
+    state.listener = std::make_unique<HookListener>(proc, record, std::move(socket), std::move(path));
+    return hook_handle();
+}
+
+BOOL QAUnhookWindowsJournalHook(int type)
+{
+    auto& state = hook_state();
+    std::lock_guard guard(state.lock);
+    if (type != WH_JOURNALRECORD || !state.listener) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    state.listener.reset();
+    return TRUE;
+}
+
+LRESULT CallNextHookEx(HHOOK, int, WPARAM, LPARAM)
+{
+    // No hook follows ours: the event goes on to the window in any case.
+    return 0;
+}
+
+void forward_to_journal_hooks(UINT message, int x, int y)
+{
+    forwarder().forward(HookPacket {message, x, y});
+}
+
+} // namespace platform
