@@ -193,14 +193,17 @@ public:
         }
         for (auto it = connections.begin(); it != connections.end();) {
             ssize_t sent = send(it->second.get(), &packet, sizeof packet, MSG_DONTWAIT | MSG_NOSIGNAL);
-            if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-                it = connections.erase(it); // the listener ended
-            else
+            if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+                it = connections.erase(it); // the listener ended, or set its hook anew
+                seen.reset();
+            } else
                 ++it;
         }
     }
 
 private:
+    // Connects anew to every listener: a process that set its hook again listens on a new
+    // socket under the same name.
     void rescan()
     {
         std::map<fs::path, UniqueFd> found;
@@ -209,10 +212,6 @@ private:
             std::string name = entry.path().filename().string();
             if (!name.starts_with(listener_prefix) || !name.ends_with(listener_suffix))
                 continue;
-            if (auto known = connections.find(entry.path()); known != connections.end()) {
-                found.emplace(entry.path(), std::move(known->second));
-                continue;
-            }
             UniqueFd fd = connect_seqpacket(entry.path(), 100);
             if (fd.valid())
                 found.emplace(entry.path(), std::move(fd));
