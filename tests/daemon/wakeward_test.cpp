@@ -61,6 +61,12 @@ std::size_t count_of(const std::string& text, const std::string& part)
     return count;
 }
 
+// The dispatch lines of display-off: the reader's own line of the broadcast ends the same way.
+std::size_t runlocks_dispatched(const std::string& text)
+{
+    return count_of(text, " MESSAGE_RUNLOCK\n") - count_of(text, "read_message MESSAGE_RUNLOCK\n");
+}
+
 class WakewardTest : public test_support::DeviceRootTest {
 protected:
     void SetUp() override { foundation::reg_write_dword(u"HKEY_CURRENT_USER\\Software\\Hemlo", u"Log", 1); }
@@ -222,7 +228,7 @@ TEST_F(WakewardTest, display_off_starts_the_home_screen_locked_and_a_slide_unloc
     start_daemon();
     UnattendedRequests before = unattended_requests();
     ASSERT_EQ(tool({"power", "display-off"}), 0);
-    ASSERT_TRUE(daemon_logged(" MESSAGE_RUNLOCK\n"));
+    ASSERT_TRUE(eventually([&] { return runlocks_dispatched(daemon_log()) == 1; }));
     ASSERT_TRUE(daemon_logged("MESSAGE_RUNLOCK CreateProcess\n"));
     ASSERT_TRUE(home_logged("WinMain lock"));
     ASSERT_TRUE(home_logged("standin lock shown"));
@@ -311,7 +317,7 @@ TEST_F(WakewardTest, the_end_of_the_started_home_screen_counts_as_unlocked)
     // Unlocked again: the next display-off starts a locked home screen anew.
     ASSERT_EQ(tool({"power", "on"}), 0);
     ASSERT_EQ(tool({"power", "display-off"}), 0);
-    ASSERT_TRUE(daemon_logged(" MESSAGE_RUNLOCK\n", 2));
+    ASSERT_TRUE(eventually([&] { return runlocks_dispatched(daemon_log()) == 2; }));
     ASSERT_TRUE(daemon_logged(" MESSAGE_RUNLOCKDONE\n", 2));
 }
 
@@ -323,9 +329,13 @@ TEST_F(WakewardTest, suspend_hands_lockup_only_while_locked)
     ASSERT_TRUE(daemon_logged(" MESSAGE_RUNLOCKDONE\n"));
     EXPECT_EQ(count_of(daemon_log(), "MESSAGE_RUNLOCKUP"), 0u);
 
+    // Display-off while locked does nothing, and logs nothing.
+    ASSERT_EQ(tool({"power", "on"}), 0);
+    ASSERT_EQ(tool({"power", "display-off"}), 0);
     ASSERT_EQ(tool({"power", "suspend"}), 0);
     ASSERT_TRUE(daemon_logged(" MESSAGE_RUNLOCKUP\n"));
     ASSERT_TRUE(home_logged("on_other_instance_started1:lockup"));
+    EXPECT_EQ(runlocks_dispatched(daemon_log()), 1u);
 }
 
 // The mended fault: a home screen that ended while locked was started again with "lockoff",
@@ -402,7 +412,7 @@ int send_as_other_user(const fs::path& socket_path, unsigned char code)
         std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path.c_str());
         if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
             _exit(12);
-        _exit(send(fd, &code, 1, MSG_NOSIGNAL) == 1 ? 0 : 13);
+        _exit(send(fd, &code, 1, MSG_NOSIGNAL) == 1 ? 0 : 13); // 13: the reader closed it first
     }
     int status = 0;
     waitpid(pid, &status, 0);
@@ -421,8 +431,11 @@ TEST_F(WakewardTest, codes_of_another_user_neither_stop_the_daemon_nor_lift_the_
         if (entry.path().filename().string().starts_with("mq-") && entry.path().extension() == ".sock")
             queue = entry.path();
     ASSERT_FALSE(queue.empty());
-    EXPECT_EQ(send_as_other_user(queue, foundation::MESSAGE_RUNLOCKEXIT), 0);
-    EXPECT_EQ(send_as_other_user(queue, foundation::MESSAGE_EXIT), 0);
+    // Connected as the other user; the send itself may already find the connection refused.
+    for (unsigned char code : {foundation::MESSAGE_RUNLOCKEXIT, foundation::MESSAGE_EXIT}) {
+        int sent = send_as_other_user(queue, code);
+        EXPECT_TRUE(sent == 0 || sent == 13) << sent;
+    }
     // A code of our own behind them shows that they were read and dropped.
     ASSERT_EQ(tool({"power", "suspend"}), 0);
     ASSERT_TRUE(daemon_logged(" MESSAGE_RUNLOCKUP\n"));
