@@ -179,11 +179,14 @@ public:
     void forward(const HookPacket& packet)
     {
         std::lock_guard guard(lock);
-        fs::path dir = runtime_dir();
-        if (dir != current_dir) {
+        // The runtime directory is looked up again only for another root: its checks cost more
+        // than an event.
+        fs::path root = device_root();
+        if (root != current_root) {
             connections.clear();
-            generation = std::make_unique<SharedGeneration>(dir / "hooks.generation");
-            current_dir = dir;
+            current_dir = runtime_dir();
+            generation = std::make_unique<SharedGeneration>(current_dir / "hooks.generation");
+            current_root = root;
             seen.reset();
         }
         auto now = generation->stable();
@@ -222,6 +225,7 @@ private:
     }
 
     std::mutex lock;
+    fs::path current_root;
     fs::path current_dir;
     std::unique_ptr<SharedGeneration> generation;
     std::optional<std::uint64_t> seen;
