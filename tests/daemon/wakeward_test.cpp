@@ -357,6 +357,25 @@ TEST_F(WakewardTest, a_locked_daemon_without_a_home_screen_starts_it_with_a_word
     EXPECT_EQ(count_of(home_log(), "Please run links"), 0u);
 }
 
+// The mended fault: a failed start left its empty handle in the wait set, and the loop could
+// no longer wait on the queue.
+TEST_F(WakewardTest, a_failed_start_of_the_home_screen_leaves_the_loop_reading_the_queue)
+{
+    daemon = test_support::start_process(
+        CORVANE_WAKEWARD_PATH, {}, environment("Wakeward.exe", {"CORVANE_FAIL=CreateProcess"}));
+    ASSERT_TRUE(daemon_logged("WinMain 1\n"));
+    ASSERT_EQ(tool({"power", "display-off"}), 0);
+    ASSERT_TRUE(daemon_logged("MESSAGE_RUNLOCK CreateProcess\n"));
+    ASSERT_EQ(tool({"power", "on"}), 0);
+    ASSERT_EQ(tool({"power", "display-off"}), 0);
+    // Still unlocked, still reading.
+    ASSERT_TRUE(daemon_logged("MESSAGE_RUNLOCK CreateProcess\n", 2));
+    const unsigned char exit_code = foundation::MESSAGE_EXIT;
+    ASSERT_TRUE(write_named_msg_queue(foundation::corvane_queue, &exit_code, 1, 1000));
+    EXPECT_TRUE(daemon_logged(" MESSAGE_EXIT\n"));
+    EXPECT_TRUE(eventually([&] { return daemon_ended(); }));
+}
+
 TEST_F(WakewardTest, a_flood_of_close_codes_is_read_one_for_one)
 {
     start_daemon();
