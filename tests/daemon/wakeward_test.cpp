@@ -277,6 +277,24 @@ TEST_F(WakewardTest, a_v_closes_the_program_in_front_and_an_inverted_v_brings_th
     EXPECT_NE(home_screen_pid(), 0);
 }
 
+TEST_F(WakewardTest, turning_the_screen_during_a_stroke_gives_it_up)
+{
+    start_daemon();
+    start_home_screen();
+    wait_for_hook();
+    ASSERT_EQ(tool({"press", "60", "100"}), 0);
+    for (int step = 1; step <= 6; ++step)
+        ASSERT_EQ(tool({"move", std::to_string(60 + step * 10), std::to_string(100 + step * 10)}), 0);
+    ASSERT_EQ(tool({"rotate", "1"}), 0);
+    for (int step = 1; step <= 6; ++step)
+        ASSERT_EQ(tool({"move", std::to_string(120 + step * 10), std::to_string(160 - step * 10)}), 0);
+    ASSERT_EQ(tool({"release", "180", "100"}), 0);
+    ASSERT_EQ(tool({"rotate", "0"}), 0);
+    ASSERT_EQ(tool(v_stroke), 0);
+    ASSERT_TRUE(daemon_logged(" MESSAGE_CLOSE\n"));
+    EXPECT_EQ(count_of(daemon_log(), " MESSAGE_CLOSE\n"), 1u);
+}
+
 TEST_F(WakewardTest, without_the_journal_hook_the_daemon_runs_on_without_strokes)
 {
     ASSERT_TRUE(set_host_setting("module.coredll.CallNextHookEx", "off"));
