@@ -7,13 +7,25 @@
 #include "platform/little_endian.h"
 #include "support/temp_device_root.h"
 
+#include <cctype>
 #include <gtest/gtest.h>
+#include <ostream>
+#include <string>
 #include <vector>
 
 using namespace platform;
 using wakeward::PowerReadQueue;
 
 namespace {
+
+// A case's description as a test name: letters and digits, the rest as underscores.
+std::string test_name(const char* what)
+{
+    std::string name;
+    for (const char* c = what; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
 
 std::vector<std::uint8_t> broadcast(DWORD message, DWORD flags)
 {
@@ -32,6 +44,12 @@ struct RecordCase {
     // What the line logged after the time says; empty for no line.
     std::string logged;
 };
+
+// Cases are named by their description, in test names and in failures.
+void PrintTo(const RecordCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
 
 class ReadMessage : public test_support::DeviceRootTest, public ::testing::WithParamInterface<RecordCase> {
 protected:
@@ -68,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(Records, ReadMessage,
         RecordCase {"bits without names", broadcast(PBT_TRANSITION | 0x40, POWER_STATE_OFF | 0x2), 0,
             "PBT_TRANSITIONM=64 POWER_STATE_OFF F=2 \n"},
         RecordCase {"suspend key and idle", broadcast(0x100, POWER_STATE_IDLE | POWER_STATE_USERIDLE), 0,
-            "PBT_SUSPENDKEYPRESSED POWER_STATE_IDLE POWER_STATE_USERIDLE \n"}));
+            "PBT_SUSPENDKEYPRESSED POWER_STATE_IDLE POWER_STATE_USERIDLE \n"}),
+    [](const ::testing::TestParamInfo<RecordCase>& info) { return test_name(info.param.what); });
 
 class PowerReadQueueTest : public test_support::DeviceRootTest { };
 

@@ -3,11 +3,23 @@
 #include "platform/display/screen.h"
 #include "platform/display/stroke_path.h"
 
+#include <cctype>
 #include <gtest/gtest.h>
+#include <ostream>
+#include <string>
 
 using namespace wakeward;
 
 namespace {
+
+// A case's description as a test name: letters and digits, the rest as underscores.
+std::string test_name(const char* what)
+{
+    std::string name;
+    for (const char* c = what; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
 
 using foundation::MESSAGE_CLOSE;
 using foundation::MESSAGE_RUNTOUCH;
@@ -56,6 +68,12 @@ struct StrokeCase {
     std::vector<int> codes;
 };
 
+// Cases are named by their description, in test names and in failures.
+void PrintTo(const StrokeCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
 class StrokeShapes : public ::testing::TestWithParam<StrokeCase> { };
 
 TEST_P(StrokeShapes, send_the_codes_of_the_strokes_they_draw)
@@ -74,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(Strokes, StrokeShapes,
         StrokeCase {"V too narrow", {{90, 100}, {120, 160}, {150, 100}}, {}},
         StrokeCase {"V with a short second leg", {{40, 100}, {110, 170}, {150, 140}}, {}},
         StrokeCase {"straight line down", {{60, 100}, {160, 200}}, {}},
-        StrokeCase {"tap", {{60, 100}, {60, 100}}, {}}));
+        StrokeCase {"tap", {{60, 100}, {60, 100}}, {}}),
+    [](const ::testing::TestParamInfo<StrokeCase>& info) { return test_name(info.param.what); });
 
 TEST(StrokeGestures, a_turn_made_in_small_steps_never_starts_the_second_leg)
 {
@@ -98,6 +117,12 @@ struct CheckCase {
     StrokePoint start, turn, end;
     bool passes;
 };
+
+// Cases are named by their description, in test names and in failures.
+void PrintTo(const CheckCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
 
 class CheckStroke : public ::testing::TestWithParam<CheckCase> { };
 
@@ -127,6 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Bounds, CheckStroke,
         CheckCase {"leg 19 degrees from upright", StrokeShape::v, {0, 0}, {45, 131}, {135, 60}, false},
         CheckCase {"leg 21 degrees from upright", StrokeShape::v, {0, 0}, {50, 130}, {140, 60}, true},
         CheckCase {"leg 59 degrees from upright", StrokeShape::v, {0, 0}, {100, 60}, {160, 0}, true},
-        CheckCase {"leg 61 degrees from upright", StrokeShape::v, {0, 0}, {110, 60}, {170, 0}, false}));
+        CheckCase {"leg 61 degrees from upright", StrokeShape::v, {0, 0}, {110, 60}, {170, 0}, false}),
+    [](const ::testing::TestParamInfo<CheckCase>& info) { return test_name(info.param.what); });
 
 } // namespace
