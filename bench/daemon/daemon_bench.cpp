@@ -10,7 +10,6 @@
 #include "daemon/stroke_gestures.h"
 #include "foundation/msg_queue_writer.h"
 #include "foundation/queue_codes.h"
-#include "foundation/registry.h"
 #include "gui/shell/handover/instance_handover.h"
 #include "platform/device_root.h"
 #include "platform/display/display_kit.h"
@@ -358,8 +357,6 @@ int main(int argc, char** argv)
     setenv("CORVANE_ROOT", pattern.c_str(), 1);
     setenv("CORVANE_DISPLAY", "headless", 1);
     set_device_root(pattern);
-    if (std::getenv("BENCH_LOG"))
-        foundation::reg_write_dword(u"HKEY_CURRENT_USER\\Software\\Hemlo", u"Log", 1);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
