@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libfreetype-dev libfontconfig-dev fonts-wine fonts-dejavu-core
   libsdl2-dev zlib1g-dev libminizip-dev libpng-dev libjpeg62-turbo-dev libpixman-1-dev
+  fonts-material-design-icons-iconfont
   xvfb xauth
 )
 

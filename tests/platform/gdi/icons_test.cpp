@@ -17,7 +17,7 @@ using namespace platform;
 
 namespace {
 
-// The default icon's colours, as data/icons draws them.
+// The default icon's colours, as data/icons/icons.txt gives them.
 constexpr std::uint16_t default_outer = 0x8410;
 constexpr std::uint16_t default_inner = 0xE71C;
 constexpr std::uint16_t background = 0x1234;
