@@ -34,6 +34,7 @@ const std::vector<SeedPart>& seed_parts()
             {"Program Files/Corvane", "Windows/Start Menu/Programs", "Windows/StartUp", "My Documents",
                 "Temp"}},
         {"skins", {}, "skins/bin", "Program Files/Corvane/skins/bin"},
+        {"languages", {}, "languages", "Program Files/Corvane"},
     };
     return parts;
 }

@@ -68,8 +68,9 @@ TEST_F(DeviceRoot, seed_keeps_what_is_there_and_brings_later_parts_to_older_root
     seed_device_root(older);
     EXPECT_EQ(read_text(older / "Program Files/Corvane/skins/bin/default.skin"), "the user's own");
     EXPECT_TRUE(fs::exists(older / "Program Files/Corvane/skins/bin/frame.bmp"));
+    EXPECT_TRUE(fs::exists(older / "Program Files/Corvane/english.lng"));
     EXPECT_FALSE(fs::exists(older / "My Documents")) << "a folder the user removed stays removed";
-    EXPECT_EQ(read_text(older / ".host" / "seeded"), "folders\nskins\n");
+    EXPECT_EQ(read_text(older / ".host" / "seeded"), "folders\nlanguages\nskins\n");
     EXPECT_EQ(mode_of(older / ".host" / "seeded"), 0600u);
 }
 
