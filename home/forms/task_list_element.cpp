@@ -1,0 +1,135 @@
+#include "home/forms/task_list_element.h"
+
+#include "device/notification_center.h"
+#include "gui/elements/bind_child.h"
+#include "gui/skin/pelkor.h"
+#include "home/forms/form_task.h"
+
+#include <algorithm>
+#include <string>
+
+namespace home {
+
+namespace {
+
+constexpr int flag_tasks_changed = 7;
+
+void bind_button(
+    gui::ButtonElement*& out, gui::Element& parent, std::u16string_view name, gui::ButtonListener* listener)
+{
+    if (!gui::try_bind_child(out, parent, name, listener))
+        pelkor::throw_node_not_found(parent.id(), std::u16string(name));
+}
+
+} // namespace
+
+TaskListElement::TaskListElement(const gui::PropertiesImpl& properties, int nodes_per_page, FormTask& form)
+    : form(form)
+    , task_count(static_cast<int>(form.tasks().tasks().size()))
+    , nodes_per_page(nodes_per_page)
+    , waiting_flags(static_cast<std::size_t>(std::max(nodes_per_page, 0)), false)
+{
+    if (!load_from_skin(properties, u"TaskListElement"))
+        pelkor::throw_node_not_found_in_skin(u"TaskListElement");
+    for (std::size_t i = 0; i < node_count; ++i) {
+        const std::u16string frame_name = u"button" + std::u16string(1, static_cast<char16_t>(u'0' + i));
+        gui::bind_child(button[i], *this, frame_name);
+        bind_button(tasknodebtn[i], *button[i], u"tasknodebtn", this);
+        gui::bind_child(ptr[i], *tasknodebtn[i], u"ptr");
+        gui::bind_child(iconnode[i], *ptr[i], u"iconnode");
+        gui::bind_child(text[i], *tasknodebtn[i], u"text");
+        bind_button(stop[i], *button[i], u"stop", this);
+        gui::bind_child(iphoneWait[i], *ptr[i], u"iphoneWait");
+        iphoneWait[i]->set_visible(false);
+    }
+}
+
+void TaskListElement::show_waiting(int node)
+{
+    const auto i = static_cast<std::size_t>(node);
+    waiting_flags[i] = true;
+    iphoneWait[i]->set_visible(true);
+    iconnode[i]->set_visible(false);
+}
+
+void TaskListElement::update(gui::VListElement& list, int flag)
+{
+    ItemElement::update(list, flag);
+    const int k = nodes_per_page;
+    const int c = task_count;
+    const int pages = FormTask::page_count(c, k);
+    const int used = index == pages - 1 && c % k != 0 ? c % k : k;
+    const auto& tasks = form.tasks().tasks();
+    for (int node = 0; node < node_count; ++node) {
+        const auto i = static_cast<std::size_t>(node);
+        if (node < used) {
+            const int t = index * k + node;
+            if (t >= c || t >= static_cast<int>(tasks.size()))
+                continue;
+            const auto& task = tasks[static_cast<std::size_t>(t)];
+            icons[i].set(*iconnode[i], task.icon);
+            text[i]->set_text(task.title);
+            for (platform::HWND window : form.waiting_windows())
+                if (window == task.window)
+                    show_waiting(node);
+        } else if (node < k) {
+            tasknodebtn[i]->set_enabled(false);
+            ptr[i]->set_visible(false);
+            stop[i]->set_visible(false);
+        } else {
+            button[i]->set_visible(false);
+        }
+    }
+}
+
+void TaskListElement::paint(gui::RenderTarget& target, gui::Pair offset)
+{
+    ItemElement::paint(target, offset);
+    for (std::size_t i = 0; i < node_count; ++i)
+        if (button[i]->is_visible())
+            icons[i].paint(target, offset, *this);
+}
+
+void TaskListElement::on_click(gui::ButtonElement& tapped, const gui::ButtonEvent&)
+{
+    for (int node = 0; node < node_count; ++node) {
+        const auto i = static_cast<std::size_t>(node);
+        if (&tapped != tasknodebtn[i] && &tapped != stop[i])
+            continue;
+        const int t = index * nodes_per_page + node;
+        if (t < 0 || t >= task_count)
+            return;
+        if (&tapped == tasknodebtn[i]) {
+            if (form.tasks().activate(static_cast<std::size_t>(t)))
+                form.close_form();
+        } else {
+            on_stop(node, static_cast<std::size_t>(t));
+        }
+        return;
+    }
+}
+
+void TaskListElement::on_stop(int node, std::size_t task)
+{
+    if (!form.tasks().close_task(task))
+        return;
+    const platform::HWND window = form.tasks().tasks()[task].window;
+    if (!waiting_flags[static_cast<std::size_t>(node)]) {
+        form.waiting_windows().push_back(window);
+        show_waiting(node);
+        return;
+    }
+    if (!form.tasks().end_task(task)) {
+        auto& waiting = form.waiting_windows();
+        if (auto found = std::find(waiting.begin(), waiting.end(), window); found != waiting.end())
+            waiting.erase(found);
+    }
+    // The form re-pages on its next frame: re-paging now would delete this page while its own
+    // click is still running.
+    device::Notification notification;
+    notification.flags[flag_tasks_changed] = 1;
+    if (auto* centre = device::NotificationCenter::instance())
+        centre->post(notification);
+}
+
+} // namespace home
