@@ -97,7 +97,7 @@ void TaskListElement::on_click(gui::ButtonElement& tapped, const gui::ButtonEven
         if (&tapped != tasknodebtn[i] && &tapped != stop[i])
             continue;
         const int t = index * nodes_per_page + node;
-        if (t < 0 || t >= task_count)
+        if (node >= nodes_per_page || t < 0 || t >= task_count)
             return;
         if (&tapped == tasknodebtn[i]) {
             if (form.tasks().activate(static_cast<std::size_t>(t)))

@@ -67,8 +67,12 @@ TEST_F(FinderTest, entering_a_folder_and_taking_the_way_up_returns_to_the_parent
     const auto& folders = finder->folders();
     const auto data = std::find(folders.begin(), folders.end(), u"/Data");
     ASSERT_NE(data, folders.end());
-    finder->on_item_activated(*finder->list(), static_cast<int>(data - folders.begin()));
+    // Through the list, which must survive the form re-listing it from inside its own tap.
+    gui::ItemElement* row = finder->list()->item(static_cast<int>(data - folders.begin()));
+    ASSERT_NE(row, nullptr);
+    tap(*row, finder->list()->position());
     EXPECT_EQ(finder->current_folder(), u"/Data");
+    frame();
     finder->on_item_activated(*finder->list(), 1);
     EXPECT_EQ(finder->current_folder(), u"/Data/Inner");
     EXPECT_EQ(finder->list()->count(), 2);

@@ -1,0 +1,163 @@
+// Opening each form of the home screen: construction, skin bind, show and the first frame, at
+// 240x320 and 480x640. The reference, measured in the same run at the same size, loads the same
+// skin node into a bare element, pushes it and paints its first frame: the ratio is what the
+// form's binding, rows and list add to the tree it draws.
+
+#include "device/notification_center.h"
+#include "gui/elements/skin_element.h"
+#include "gui/shell/application.h"
+#include "gui/shell/skin_choice.h"
+#include "gui/skin/pelkor.h"
+#include "home/forms/form_finder.h"
+#include "home/forms/form_splash.h"
+#include "home/forms/form_task.h"
+#include "platform/gdi/surface.h"
+#include "platform/host_settings.h"
+#include "support/temp_device_root.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace {
+
+struct Size {
+    int width;
+    int height;
+    int dpi;
+};
+constexpr Size sizes[] = {{240, 320, 96}, {480, 640, 192}};
+const char16_t* const nodes[] = {u"FormFinder", u"FormTask", u"FormSplash"};
+
+// The application on a headless screen of one size, over a root with a folder of files.
+struct Rig {
+    explicit Rig(Size size)
+    {
+        setenv("CORVANE_DISPLAY", "headless", 1);
+        platform::set_host_setting("screen_width", std::to_string(size.width));
+        platform::set_host_setting("screen_height", std::to_string(size.height));
+        platform::set_host_setting("screen_dpi", std::to_string(size.dpi));
+        for (int i = 0; i < 12; ++i) {
+            std::filesystem::create_directories(root.host("My Documents/folder " + std::to_string(i)));
+            std::ofstream(root.host("My Documents/file " + std::to_string(i) + ".txt")) << "x";
+        }
+        app = std::make_unique<gui::Application>(u"Corvane");
+        gui::load_language_choice(properties, u"Corvane");
+        gui::load_skin_choice(properties, u"Corvane", {}, size.dpi);
+        frame = platform::create_memory_surface(size.width, size.height);
+    }
+
+    void first_frame()
+    {
+        app->animate(0.016);
+        gui::RenderTarget target(*frame);
+        app->paint_frame(target);
+    }
+
+    test_support::TempDeviceRoot root;
+    device::NotificationCenter centre;
+    gui::Properties properties;
+    std::unique_ptr<gui::Application> app;
+    std::unique_ptr<platform::Surface> frame;
+};
+
+Rig& rig(int index)
+{
+    static std::map<int, std::unique_ptr<Rig>> rigs;
+    auto& made = rigs[index];
+    // One application at a time: the previous size's goes first.
+    if (made == nullptr) {
+        rigs.clear();
+        auto& fresh = rigs[index];
+        fresh = std::make_unique<Rig>(sizes[index]);
+        return *fresh;
+    }
+    return *made;
+}
+
+// Nanoseconds of the reference, by form and size.
+std::map<std::pair<int, int>, double>& reference_ns()
+{
+    static std::map<std::pair<int, int>, double> measured;
+    return measured;
+}
+
+template<typename Body> double timed(benchmark::State& state, Body&& body)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        body();
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count()
+        / static_cast<double>(state.iterations());
+}
+
+void report(benchmark::State& state, double per_open)
+{
+    const auto found
+        = reference_ns().find({static_cast<int>(state.range(0)), static_cast<int>(state.range(1))});
+    if (found != reference_ns().end() && found->second > 0)
+        state.counters["x_bare_tree"] = per_open / found->second;
+    state.SetItemsProcessed(state.iterations());
+}
+
+void bare_tree_open(benchmark::State& state)
+{
+    Rig& r = rig(static_cast<int>(state.range(1)));
+    const char16_t* node = nodes[state.range(0)];
+    reference_ns()[{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))}] = timed(state, [&] {
+        gui::SkinElement form;
+        if (!form.load_from_skin(r.properties, node))
+            pelkor::throw_node_not_found_in_skin(node);
+        r.app->push_form(form, gui::Overlay::no, gui::Animate::no);
+        r.first_frame();
+        r.app->remove_form(form, gui::Animate::no);
+    });
+}
+
+void form_open(benchmark::State& state)
+{
+    Rig& r = rig(static_cast<int>(state.range(1)));
+    const double per_open = timed(state, [&] {
+        switch (state.range(0)) {
+        case 0: {
+            home::FormFinder finder(r.properties);
+            finder.browse(u"/My Documents");
+            finder.show();
+            r.first_frame();
+            break;
+        }
+        case 1: {
+            home::FormTask task(r.properties);
+            task.show({10, 10});
+            r.first_frame();
+            break;
+        }
+        default: {
+            home::FormSplash splash(r.properties);
+            splash.show(true);
+            r.first_frame();
+            break;
+        }
+        }
+    });
+    report(state, per_open);
+}
+
+// Arguments: the form (finder, switcher, gesture help), then the size (240x320, 480x640). The
+// reference of each pair runs right before it.
+void arguments(benchmark::internal::Benchmark* bench)
+{
+    for (int size = 0; size < 2; ++size)
+        for (int form = 0; form < 3; ++form)
+            bench->Args({form, size});
+}
+
+} // namespace
+
+BENCHMARK(bare_tree_open)->Apply(arguments)->Unit(benchmark::kMicrosecond);
+BENCHMARK(form_open)->Apply(arguments)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();
