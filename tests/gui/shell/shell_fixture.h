@@ -143,6 +143,11 @@ protected:
         install("shell_default", "other");
         install("shell_default", "splash");
         install("shell_broken", "broken");
+        // The shipped language files of the seed give way to the fixture's own.
+        for (const auto& entry :
+            std::filesystem::directory_iterator(device_root.host("Program Files/Corvane")))
+            if (entry.path().extension() == ".lng")
+                std::filesystem::remove(entry.path());
         write_language("english", "Language=Language\nSkin=Skin\nMain=Main menu\n");
         write_language("german", "Language=Sprache\nSkin=Oberflaeche\nMain=Hauptmenue\n");
     }
