@@ -11,6 +11,7 @@
 #include "home/forms/form_finder.h"
 #include "home/forms/form_splash.h"
 #include "home/forms/form_task.h"
+#include "home/home_kinds.h"
 #include "platform/gdi/surface.h"
 #include "platform/host_settings.h"
 #include "support/temp_device_root.h"
@@ -60,6 +61,7 @@ struct Rig {
 
     test_support::TempDeviceRoot root;
     device::NotificationCenter centre;
+    home::HomeKinds home_kinds;
     gui::Properties properties;
     std::unique_ptr<gui::Application> app;
     std::unique_ptr<platform::Surface> frame;

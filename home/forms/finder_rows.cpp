@@ -37,13 +37,8 @@ FinderFile::FinderFile(
     gui::bind_child(text, *this, u"text");
     gui::bind_child(iconnode, *this, u"iconnode");
     text->set_text(foundation::get_file_name(path));
-    icon_shown.set(*iconnode, icon);
-}
-
-void FinderFile::paint(gui::RenderTarget& target, gui::Pair offset)
-{
-    ItemElement::paint(target, offset);
-    icon_shown.paint(target, offset, *this);
+    // Drawn at the size the skin gives the row's icon.
+    iconnode->set_hicon(icon, TakeDesignSize::yes);
 }
 
 } // namespace home

@@ -5,7 +5,7 @@
 #include "gui/elements/skin_element.h"
 #include "gui/elements/text_element.h"
 #include "gui/skin/properties.h"
-#include "home/forms/row_icon.h"
+#include "home/icon_element.h"
 #include "platform/types.h"
 
 #include <string>
@@ -32,12 +32,9 @@ class FinderFile final : public gui::ItemElement {
 public:
     FinderFile(const gui::PropertiesImpl& properties, const std::u16string& path, platform::HICON icon);
 
-    void paint(gui::RenderTarget& target, gui::Pair offset) override;
-
 private:
     gui::TextElement* text = nullptr;
-    gui::Element* iconnode = nullptr;
-    RowIcon icon_shown;
+    IconElement* iconnode = nullptr;
 };
 
 } // namespace home

@@ -67,7 +67,7 @@ void TaskListElement::update(gui::VListElement& list, int flag)
             if (t >= c || t >= static_cast<int>(tasks.size()))
                 continue;
             const auto& task = tasks[static_cast<std::size_t>(t)];
-            icons[i].set(*iconnode[i], task.icon);
+            iconnode[i]->set_hicon(task.icon, TakeDesignSize::no);
             text[i]->set_text(task.title);
             for (platform::HWND window : form.waiting_windows())
                 if (window == task.window)
@@ -80,14 +80,6 @@ void TaskListElement::update(gui::VListElement& list, int flag)
             button[i]->set_visible(false);
         }
     }
-}
-
-void TaskListElement::paint(gui::RenderTarget& target, gui::Pair offset)
-{
-    ItemElement::paint(target, offset);
-    for (std::size_t i = 0; i < node_count; ++i)
-        if (button[i]->is_visible())
-            icons[i].paint(target, offset, *this);
 }
 
 void TaskListElement::on_click(gui::ButtonElement& tapped, const gui::ButtonEvent&)

@@ -8,7 +8,7 @@
 #include "gui/elements/skin_element.h"
 #include "gui/elements/text_element.h"
 #include "gui/skin/properties.h"
-#include "home/forms/row_icon.h"
+#include "home/icon_element.h"
 
 #include <array>
 #include <vector>
@@ -24,14 +24,13 @@ public:
     TaskListElement(const gui::PropertiesImpl& properties, int nodes_per_page, FormTask& form);
 
     void update(gui::VListElement& list, int flag) override;
-    void paint(gui::RenderTarget& target, gui::Pair offset) override;
     void on_click(gui::ButtonElement& tapped, const gui::ButtonEvent& event) override;
 
     bool waiting_flag(int node) const { return waiting_flags.at(static_cast<std::size_t>(node)); }
     gui::ButtonElement* task_button(int node) const { return tasknodebtn[static_cast<std::size_t>(node)]; }
     gui::ButtonElement* stop_button(int node) const { return stop[static_cast<std::size_t>(node)]; }
     gui::Element* wait_indicator(int node) const { return iphoneWait[static_cast<std::size_t>(node)]; }
-    gui::Element* icon_node(int node) const { return iconnode[static_cast<std::size_t>(node)]; }
+    IconElement* icon_node(int node) const { return iconnode[static_cast<std::size_t>(node)]; }
     gui::Element* node_frame(int node) const { return button[static_cast<std::size_t>(node)]; }
     gui::Element* holder(int node) const { return ptr[static_cast<std::size_t>(node)]; }
     gui::TextElement* title(int node) const { return text[static_cast<std::size_t>(node)]; }
@@ -43,11 +42,10 @@ private:
     std::array<gui::Element*, node_count> button {};
     std::array<gui::ButtonElement*, node_count> tasknodebtn {};
     std::array<gui::Element*, node_count> ptr {};
-    std::array<gui::Element*, node_count> iconnode {};
+    std::array<IconElement*, node_count> iconnode {};
     std::array<gui::TextElement*, node_count> text {};
     std::array<gui::ButtonElement*, node_count> stop {};
     std::array<gui::Element*, node_count> iphoneWait {};
-    std::array<RowIcon, node_count> icons {};
     FormTask& form;
     int task_count = 0;
     int nodes_per_page = 1;

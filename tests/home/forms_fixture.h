@@ -8,6 +8,7 @@
 #include "gui/shell/application.h"
 #include "gui/shell/skin_choice.h"
 #include "gui/skin/properties.h"
+#include "home/home_kinds.h"
 #include "platform/gdi/surface.h"
 #include "platform/host_settings.h"
 #include "platform/ui/messages.h"
@@ -114,6 +115,7 @@ protected:
     }
 
     device::NotificationCenter centre;
+    home::HomeKinds home_kinds;
     gui::Properties properties;
     std::unique_ptr<gui::Application> app;
     std::unique_ptr<platform::Surface> screen;
