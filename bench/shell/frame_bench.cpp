@@ -1,6 +1,7 @@
 // Frame cost of the application (animate, then paint when something changed) over a full-screen
 // form, and the cost of putting a frame on an SDL window, each against a memcpy of the same
-// frame measured in the same run; the heap allocations of an idle frame; and the share of a
+// frame measured in the same run; the heap allocations of an idle frame and of the loop's whole
+// idle pass (printed as a total for the run, which must stay 0); and the share of a
 // core the message loop of the fixture application takes while nothing happens, beside a bare
 // Sleep(10) loop and the frame tick with Sleep(10) in the same run.
 
@@ -14,6 +15,7 @@
 #include "platform/display/screen.h"
 #include "platform/host_settings.h"
 #include "platform/sync/wait.h"
+#include "platform/ui/messages.h"
 #include "support/temp_device_root.h"
 
 #include <SDL.h>
@@ -150,16 +152,47 @@ struct Rig {
     std::unique_ptr<platform::Surface> frame;
 };
 
+// Times the body and counts the heap allocations made while it runs, on any thread; the count
+// is read before the counters are filled in, which allocate themselves.
+template<typename Body> void report_idle(benchmark::State& state, int width, Body&& body)
+{
+    const auto before = bench::allocation_count();
+    const double total_ns = timed(state, body);
+    const auto allocations = bench::allocation_count() - before;
+    report_ratio(state, width, total_ns);
+    state.counters["allocs_per_frame"]
+        = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+    state.counters["allocs"] = static_cast<double>(allocations);
+}
+
 void frame_idle(benchmark::State& state)
 {
     Size size = sizes[state.range(0)];
     Rig rig(size);
-    const auto before = bench::allocation_count();
-    report_ratio(state, size.width, timed(state, [&] { rig.tick(); }));
-    state.counters["allocs_per_frame"]
-        = static_cast<double>(bench::allocation_count() - before) / static_cast<double>(state.iterations());
+    report_idle(state, size.width, [&] { rig.tick(); });
 }
 BENCHMARK(frame_idle)->Arg(0)->Arg(1);
+
+// The message loop's whole pass while nothing happens, less its Sleep(10): a look for a
+// message, then the frame tick with its tick count, in full screen on the headless display.
+void frame_idle_pass(benchmark::State& state)
+{
+    Size size = sizes[state.range(0)];
+    Rig rig(size);
+    rig.app->enter_fullscreen(0);
+    platform::MSG message {};
+    auto pass = [&] {
+        if (platform::PeekMessage(&message, nullptr, 0, 0, platform::PM_REMOVE)) {
+            platform::TranslateMessage(&message);
+            platform::DispatchMessage(&message);
+        }
+        rig.app->game().frame_tick(false);
+    };
+    for (int i = 0; i < 40; ++i)
+        pass();
+    report_idle(state, size.width, pass);
+}
+BENCHMARK(frame_idle_pass)->Arg(0)->Arg(1);
 
 double cpu_seconds()
 {
