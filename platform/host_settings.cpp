@@ -30,7 +30,7 @@ struct Cache {
     std::mutex lock;
     std::uint64_t root_generation = 0;
     fs::path path;
-    std::unique_ptr<SharedGeneration> generation;
+    std::shared_ptr<SharedGeneration> generation;
     std::optional<std::uint64_t> read_at;
     Settings values;
 };
@@ -65,7 +65,7 @@ void follow_root(Cache& c)
     if (c.generation && path == c.path)
         return;
     c.path = path;
-    c.generation = std::make_unique<SharedGeneration>(fs::path(path).replace_filename("settings.generation"));
+    c.generation = std::make_shared<SharedGeneration>(fs::path(path).replace_filename("settings.generation"));
     c.read_at.reset();
 }
 
@@ -153,6 +153,23 @@ bool set_host_setting(std::string_view key, std::string_view value)
     bool written = write_private_file(c.path, text);
     c.generation->end_change();
     return written;
+}
+
+HostSettingsStamp HostSettingsStamp::now()
+{
+    auto& c = cache();
+    std::lock_guard guard(c.lock);
+    follow_root(c);
+    HostSettingsStamp stamp;
+    stamp.root_generation = c.root_generation;
+    stamp.generation = c.generation;
+    stamp.count = c.generation->stable();
+    return stamp;
+}
+
+bool HostSettingsStamp::current() const
+{
+    return count && device_root_generation() == root_generation && generation->stable() == count;
 }
 
 } // namespace platform

@@ -4,11 +4,15 @@
 // size, clock offsets, locale, storage cards, module switches). Kept as key=value lines in
 // <root>/.host/settings, shared by every process of the root and the device tool.
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace platform {
+
+class SharedGeneration;
 
 std::optional<std::string> host_setting(std::string_view key);
 std::string host_setting_or(std::string_view key, std::string_view fallback);
@@ -16,5 +20,23 @@ long long host_setting_int(std::string_view key, long long fallback);
 
 // Writes the file atomically; an empty value removes the key.
 bool set_host_setting(std::string_view key, std::string_view value);
+
+// Tells a caller that keeps what it worked out from the settings whether they may have changed
+// since, with a few memory reads: no lock, no system call. Take the stamp before reading the
+// settings, so a change that lands in between makes it stale.
+class HostSettingsStamp {
+public:
+    static HostSettingsStamp now();
+
+    // False after a change by any process, a switch of device root, or while a change was under
+    // way when the stamp was taken; an empty stamp is never current.
+    bool current() const;
+
+private:
+    std::uint64_t root_generation = 0;
+    // Kept alive by the stamp, so that a switch of root on another thread cannot unmap it.
+    std::shared_ptr<const SharedGeneration> generation;
+    std::optional<std::uint64_t> count;
+};
 
 } // namespace platform

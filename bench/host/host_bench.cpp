@@ -3,11 +3,14 @@
 // - WM_COPYDATA to another process's window and back, against a raw socket round trip to
 //   the same process over one kept-open connection, and against the same round trip with
 //   the answer handed to a second thread as a window's thread is;
-// - PostMessage to dispatch, against a locked deque of the same records.
+// - PostMessage to dispatch, against a locked deque of the same records;
+// - GetTickCount with its two clock settings unchanged, against a read of the host's monotonic
+//   clock in milliseconds, which is all the tick count needs once the settings are known.
 
 #include "bench/support/allocation_count.h"
 #include "platform/device_root.h"
 #include "platform/ipc/msg_queue.h"
+#include "platform/state/clock.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/window.h"
 #include "platform/unix_socket.h"
@@ -29,6 +32,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -247,6 +251,27 @@ void BM_PostReference_LockedDeque(benchmark::State& state)
 }
 BENCHMARK(BM_PostReference_LockedDeque);
 
+void BM_TickCount(benchmark::State& state)
+{
+    GetTickCount();
+    const auto before = bench::allocation_count();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(GetTickCount());
+    const auto allocations = bench::allocation_count() - before;
+    state.counters["allocs"] = static_cast<double>(allocations);
+}
+BENCHMARK(BM_TickCount);
+
+void BM_TickReference_MonotonicClock(benchmark::State& state)
+{
+    for (auto _ : state) {
+        timespec now {};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        benchmark::DoNotOptimize(static_cast<DWORD>(now.tv_sec * 1000 + now.tv_nsec / 1'000'000));
+    }
+}
+BENCHMARK(BM_TickReference_MonotonicClock);
+
 // Prints each measured cost over its reference once the run is over.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -272,6 +297,7 @@ public:
         ratio(copy_data("BM_CopyDataRoundTrip"), copy_data("BM_CopyDataReference_HandedOver"));
         ratio(copy_data("BM_CopyDataReference_HandedOver"), copy_data("BM_CopyDataReference_RawSocket"));
         ratio("BM_PostToDispatch", "BM_PostReference_LockedDeque");
+        ratio("BM_TickCount", "BM_TickReference_MonotonicClock");
     }
 
 private:

@@ -60,13 +60,35 @@ std::int64_t host_local_units()
     return units + (now.tv_nsec / 1'000'000) * units_per_ms;
 }
 
+// The tick count's settings as last read on this thread. Every frame asks for the tick count,
+// so while the settings stay as they were it costs no more than the host's clock.
+struct TickSettings {
+    HostSettingsStamp stamp;
+    std::optional<long long> frozen_ms;
+    long long offset_ms = 0;
+};
+
+const TickSettings& tick_settings()
+{
+    thread_local TickSettings kept;
+    if (!kept.stamp.current()) {
+        kept.stamp = HostSettingsStamp::now();
+        kept.frozen_ms.reset();
+        if (host_setting("tick_frozen_ms"))
+            kept.frozen_ms = host_setting_int("tick_frozen_ms", 0);
+        kept.offset_ms = host_setting_int("tick_offset_ms", 0);
+    }
+    return kept;
+}
+
 } // namespace
 
 DWORD GetTickCount()
 {
-    if (host_setting("tick_frozen_ms"))
-        return static_cast<DWORD>(host_setting_int("tick_frozen_ms", 0));
-    auto ticks = host_monotonic_ms() + host_setting_int("tick_offset_ms", 0);
+    const TickSettings& settings = tick_settings();
+    if (settings.frozen_ms)
+        return static_cast<DWORD>(*settings.frozen_ms);
+    auto ticks = host_monotonic_ms() + settings.offset_ms;
     return static_cast<DWORD>(static_cast<std::uint64_t>(ticks));
 }
 

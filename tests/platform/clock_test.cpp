@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -87,6 +89,31 @@ TEST_F(ClockTest, a_frozen_tick_count_reads_its_value)
     EXPECT_EQ(GetTickCount(), 4294967290u);
     ASSERT_TRUE(set_host_setting("tick_offset_ms", "1000"));
     EXPECT_EQ(GetTickCount(), 4294967290u);
+}
+
+// The tick count keeps its settings between calls; a change by another process or a switch to
+// another root must still reach the very next call.
+TEST_F(ClockTest, a_tick_setting_changed_elsewhere_or_by_a_root_switch_reaches_the_next_call)
+{
+    ASSERT_TRUE(set_host_setting("tick_frozen_ms", "1000"));
+    EXPECT_EQ(GetTickCount(), 1000u);
+
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(set_host_setting("tick_frozen_ms", "2000") ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(GetTickCount(), 2000u);
+
+    {
+        test_support::TempDeviceRoot other;
+        ASSERT_TRUE(set_host_setting("tick_frozen_ms", "3000"));
+        EXPECT_EQ(GetTickCount(), 3000u);
+    }
+    EXPECT_EQ(GetTickCount(), 2000u);
+    ASSERT_TRUE(set_host_setting("tick_frozen_ms", ""));
+    EXPECT_NE(GetTickCount(), 2000u);
 }
 
 TEST_F(ClockTest, a_tick_offset_shifts_the_count_modulo_its_32_bits)

@@ -49,6 +49,32 @@ TEST_F(HostSettingsTest, a_setting_written_here_is_seen_at_once_and_an_empty_val
     EXPECT_EQ(host_setting("screen_dpi"), std::nullopt);
 }
 
+TEST_F(HostSettingsTest, a_stamp_stays_current_until_a_write_here_or_elsewhere_or_a_root_switch)
+{
+    EXPECT_FALSE(HostSettingsStamp().current());
+    HostSettingsStamp stamp = HostSettingsStamp::now();
+    EXPECT_TRUE(stamp.current());
+    EXPECT_EQ(host_setting_int("screen_dpi", 96), 96);
+    EXPECT_TRUE(stamp.current()) << "a lookup changes nothing";
+
+    ASSERT_TRUE(set_host_setting("screen_dpi", "192"));
+    EXPECT_FALSE(stamp.current());
+
+    stamp = HostSettingsStamp::now();
+    auto child
+        = test_support::run_role("write_twenty_settings", device_root.path(), {"SETTING_PREFIX=child_"});
+    ASSERT_EQ(child.exit_code, 0) << child.output;
+    EXPECT_FALSE(stamp.current());
+
+    stamp = HostSettingsStamp::now();
+    {
+        test_support::TempDeviceRoot other;
+        EXPECT_FALSE(stamp.current());
+    }
+    EXPECT_FALSE(stamp.current()) << "coming back is a switch of root too";
+    EXPECT_TRUE(HostSettingsStamp::now().current());
+}
+
 // Mended fault: every write reads, changes and replaces the whole file, so two processes
 // writing at once could each replace the other's change.
 TEST_F(HostSettingsTest, concurrent_writers_in_two_processes_lose_no_setting)
