@@ -21,9 +21,7 @@ int setting_in_range(const char* key, int fallback, long long low, long long hig
     return value >= low && value <= high ? static_cast<int>(value) : fallback;
 }
 
-} // namespace
-
-ScreenGeometry current_screen_geometry()
+ScreenGeometry read_screen_geometry()
 {
     ScreenGeometry geometry;
     geometry.width = setting_in_range("screen_width", geometry.width, 1, largest_side);
@@ -33,6 +31,24 @@ ScreenGeometry current_screen_geometry()
     if (geometry.orientation % 2 == 1)
         std::swap(geometry.width, geometry.height);
     return geometry;
+}
+
+} // namespace
+
+ScreenGeometry current_screen_geometry()
+{
+    // A frame asks for the screen many times over; while the settings stay as they were, the
+    // geometry worked out last on this thread still holds.
+    struct Kept {
+        HostSettingsStamp stamp;
+        ScreenGeometry geometry;
+    };
+    thread_local Kept kept;
+    if (!kept.stamp.current()) {
+        kept.stamp = HostSettingsStamp::now();
+        kept.geometry = read_screen_geometry();
+    }
+    return kept.geometry;
 }
 
 int rotate_screen(int orientation)
