@@ -17,6 +17,7 @@ std::vector<Command> all_commands()
         call_commands,
         state_commands,
         text_commands,
+        pim_commands,
     };
     std::vector<Command> commands;
     for (Group group : groups)

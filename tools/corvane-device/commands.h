@@ -27,6 +27,7 @@ std::vector<Command> screen_commands();
 std::vector<Command> call_commands();
 std::vector<Command> state_commands();
 std::vector<Command> text_commands();
+std::vector<Command> pim_commands();
 std::vector<Command> all_commands();
 
 // Exit codes: 0 done, 1 the operation failed, 2 the command line was wrong.

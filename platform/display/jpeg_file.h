@@ -1,0 +1,28 @@
+#pragma once
+
+// JPEG pictures through libjpeg-turbo's libjpeg API: contact photos are decoded to RGB565,
+// and tests and the demo device write them.
+
+#include "platform/display/frame.h"
+
+#include <string>
+
+namespace platform {
+
+// Pictures wider or higher than this are refused: a header can claim 65500 x 65500, and no
+// photo that the phone shows comes near it.
+inline constexpr int largest_jpeg_side = 8192;
+
+// The size the header gives, without decoding; false for a damaged header or a picture
+// beyond largest_jpeg_side.
+bool jpeg_size(const std::string& bytes, int& width, int& height);
+
+// Decodes to RGB565. With a wanted size the decoder's own scaling (1/8 to 8/8) gives the
+// smallest picture that still covers it on both axes, so that a thumbnail never holds the
+// whole picture in memory. An empty frame for a damaged file or one beyond largest_jpeg_side.
+Frame decode_jpeg(const std::string& bytes, int wanted_width = 0, int wanted_height = 0);
+
+// Baseline JPEG of the frame at the quality (1 to 100); empty for an empty frame.
+std::string encode_jpeg(const Frame& frame, int quality = 90);
+
+} // namespace platform

@@ -1,0 +1,198 @@
+#include "platform/pim/imaging.h"
+
+#include "platform/display/jpeg_file.h"
+#include "platform/display/png_file.h"
+#include "platform/fail_switch.h"
+#include "platform/gdi/device_context.h"
+
+#include <algorithm>
+#include <string>
+
+namespace platform {
+
+namespace {
+
+enum class Format { png, jpeg };
+
+bool starts_with(const std::string& bytes, std::string_view mark)
+{
+    return bytes.size() >= mark.size() && std::string_view(bytes).substr(0, mark.size()) == mark;
+}
+
+// Each destination pixel is the average of the source pixels it covers (at least one), so
+// that a photo made small keeps its colours instead of a sampled few.
+Frame scaled(const Frame& source, int width, int height)
+{
+    Frame out = Frame::black(width, height);
+    for (int y = 0; y < height; ++y) {
+        int y0 = static_cast<int>(static_cast<long long>(y) * source.height / height);
+        int y1 = std::max(y0 + 1, static_cast<int>(static_cast<long long>(y + 1) * source.height / height));
+        for (int x = 0; x < width; ++x) {
+            int x0 = static_cast<int>(static_cast<long long>(x) * source.width / width);
+            int x1 = std::max(x0 + 1, static_cast<int>(static_cast<long long>(x + 1) * source.width / width));
+            unsigned r = 0, g = 0, b = 0, n = 0;
+            for (int sy = y0; sy < y1; ++sy) {
+                for (int sx = x0; sx < x1; ++sx) {
+                    std::uint16_t p = source.at(sx, sy);
+                    r += p >> 11;
+                    g += (p >> 5) & 0x3F;
+                    b += p & 0x1F;
+                    ++n;
+                }
+            }
+            out.pixels[static_cast<std::size_t>(y) * width + x]
+                = static_cast<std::uint16_t>((r / n) << 11 | (g / n) << 5 | b / n);
+        }
+    }
+    return out;
+}
+
+class Counted {
+public:
+    ULONG release()
+    {
+        ULONG left = --references;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+protected:
+    virtual ~Counted() = default;
+
+private:
+    ULONG references = 1;
+};
+
+class PictureImage final : public Image, private Counted {
+public:
+    // A decoded picture.
+    explicit PictureImage(Frame frame)
+        : frame(std::move(frame))
+        , width(this->frame.width)
+        , height(this->frame.height)
+    {
+    }
+    // A JPEG, decoded when a thumbnail is asked for, at the size the thumbnail needs.
+    PictureImage(std::string bytes, int width, int height)
+        : jpeg(std::move(bytes))
+        , width(width)
+        , height(height)
+    {
+    }
+    ULONG Release() override { return release(); }
+
+    HRESULT GetImageInfo(ImageInfo* info) override
+    {
+        if (!info)
+            return E_POINTER;
+        info->Width = static_cast<UINT>(width);
+        info->Height = static_cast<UINT>(height);
+        return S_OK;
+    }
+
+    HRESULT GetThumbnail(UINT thumb_width, UINT thumb_height, Image** thumbnail) override
+    {
+        if (!thumbnail)
+            return E_POINTER;
+        if (thumb_width == 0 || thumb_height == 0 || thumb_width > static_cast<UINT>(max_thumbnail_side)
+            || thumb_height > static_cast<UINT>(max_thumbnail_side))
+            return E_INVALIDARG;
+        if (should_fail("GetThumbnail"))
+            return E_FAIL;
+        int w = static_cast<int>(thumb_width);
+        int h = static_cast<int>(thumb_height);
+        Frame source = jpeg.empty() ? frame : decode_jpeg(jpeg, w, h);
+        if (source.empty())
+            return E_FAIL;
+        *thumbnail = new PictureImage(scaled(source, w, h));
+        return S_OK;
+    }
+
+    HRESULT Draw(HDC dc, const RECT* destination, const RECT*) override
+    {
+        auto context = find_device_context(dc);
+        if (!context || !context->target || !destination)
+            return E_INVALIDARG;
+        Frame source = jpeg.empty() ? frame : decode_jpeg(jpeg);
+        if (source.empty())
+            return E_FAIL;
+        Surface& target = *context->target;
+        int dst_w = destination->right - destination->left;
+        int dst_h = destination->bottom - destination->top;
+        if (dst_w <= 0 || dst_h <= 0)
+            return S_OK;
+        int x_begin = std::max<int>(0, destination->left);
+        int x_end = std::min<int>(target.width(), destination->right);
+        int y_begin = std::max<int>(0, destination->top);
+        int y_end = std::min<int>(target.height(), destination->bottom);
+        for (int y = y_begin; y < y_end; ++y) {
+            int sy = static_cast<int>(static_cast<long long>(y - destination->top) * source.height / dst_h);
+            std::uint16_t* row = target.row(y);
+            for (int x = x_begin; x < x_end; ++x) {
+                int sx
+                    = static_cast<int>(static_cast<long long>(x - destination->left) * source.width / dst_w);
+                row[x] = source.at(sx, sy);
+            }
+        }
+        context->drawn = true;
+        return S_OK;
+    }
+
+private:
+    Frame frame;
+    std::string jpeg;
+    int width = 0;
+    int height = 0;
+};
+
+class Factory final : public ImagingFactory, private Counted {
+public:
+    ULONG Release() override { return release(); }
+
+    HRESULT CreateImageFromStream(PimStream* stream, Image** image) override
+    {
+        if (!stream || !image)
+            return E_POINTER;
+        if (should_fail("CreateImageFromStream"))
+            return E_FAIL;
+        std::string bytes;
+        char chunk[16384];
+        ULONG read = 0;
+        do {
+            if (FAILED(stream->Read(chunk, sizeof chunk, &read)))
+                return E_FAIL;
+            bytes.append(chunk, read);
+            if (bytes.size() > max_picture_bytes)
+                return E_FAIL;
+        } while (read == sizeof chunk);
+        if (starts_with(bytes, "\x89PNG\r\n\x1a\n")) {
+            Frame frame = decode_png(bytes);
+            if (frame.empty())
+                return E_FAIL;
+            *image = new PictureImage(std::move(frame));
+            return S_OK;
+        }
+        int width = 0;
+        int height = 0;
+        if (starts_with(bytes, "\xFF\xD8") && jpeg_size(bytes, width, height)) {
+            *image = new PictureImage(std::move(bytes), width, height);
+            return S_OK;
+        }
+        return E_FAIL;
+    }
+};
+
+} // namespace
+
+HRESULT create_imaging_factory(ImagingFactory** factory)
+{
+    if (!factory)
+        return E_POINTER;
+    if (should_fail("CreateImagingFactory"))
+        return E_FAIL;
+    *factory = new Factory;
+    return S_OK;
+}
+
+} // namespace platform

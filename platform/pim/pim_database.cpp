@@ -1,0 +1,315 @@
+#include "platform/pim/pim_database.h"
+
+#include "platform/device_root.h"
+#include "platform/ui/window.h"
+
+#include <cstring>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+namespace platform {
+
+// A prepared statement that resets itself before every use.
+class PimStatement {
+public:
+    PimStatement(sqlite3* db, const char* sql)
+    {
+        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
+            stmt = nullptr;
+    }
+    ~PimStatement() { sqlite3_finalize(stmt); }
+    PimStatement(const PimStatement&) = delete;
+    PimStatement& operator=(const PimStatement&) = delete;
+
+    bool ok() const { return stmt != nullptr; }
+
+    template<typename... Args> PimStatement& bind(const Args&... args)
+    {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        int index = 1;
+        (bind_one(index++, args), ...);
+        (void)index;
+        return *this;
+    }
+
+    int step() { return sqlite3_step(stmt); }
+    // Runs a statement that gives no rows; false when it failed.
+    bool run()
+    {
+        int rc = step();
+        sqlite3_reset(stmt);
+        return rc == SQLITE_DONE;
+    }
+    void reset() { sqlite3_reset(stmt); }
+    long long integer(int column) { return sqlite3_column_int64(stmt, column); }
+    bool is_null(int column) { return sqlite3_column_type(stmt, column) == SQLITE_NULL; }
+    void blob_into(int column, std::vector<BYTE>& out)
+    {
+        const auto* bytes = static_cast<const BYTE*>(sqlite3_column_blob(stmt, column));
+        int size = sqlite3_column_bytes(stmt, column);
+        if (bytes)
+            out.assign(bytes, bytes + size);
+        else
+            out.clear();
+    }
+
+private:
+    void bind_one(int index, long long value) { sqlite3_bind_int64(stmt, index, value); }
+    void bind_one(int index, const std::vector<BYTE>& value)
+    {
+        sqlite3_bind_blob(stmt, index, value.empty() ? "" : static_cast<const void*>(value.data()),
+            static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    }
+
+    sqlite3_stmt* stmt = nullptr;
+};
+
+namespace {
+
+constexpr const char* schema = R"sql(
+CREATE TABLE IF NOT EXISTS pim_items (
+    oid INTEGER PRIMARY KEY AUTOINCREMENT,
+    folder INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS pim_items_by_folder ON pim_items (folder, oid);
+CREATE TABLE IF NOT EXISTS pim_values (
+    oid INTEGER NOT NULL,
+    propid INTEGER NOT NULL,
+    number INTEGER NOT NULL,
+    data BLOB NOT NULL,
+    PRIMARY KEY (oid, propid)
+) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS pim_watchers (
+    window INTEGER NOT NULL,
+    folder INTEGER NOT NULL,
+    kinds INTEGER NOT NULL,
+    PRIMARY KEY (window, folder)
+);
+)sql";
+
+long long window_number(HWND window)
+{
+    return static_cast<long long>(reinterpret_cast<std::uintptr_t>(window));
+}
+
+UINT change_message(PimChange change, ChangeOrigin origin)
+{
+    UINT base = origin == ChangeOrigin::device ? PIM_ITEM_CREATED_LOCAL : PIM_ITEM_CREATED_REMOTE;
+    return base + static_cast<UINT>(change);
+}
+
+// Object ids are DWORDs on the device; a store whose ids ran past them takes no more items.
+constexpr long long largest_oid = 0xFFFFFFFFll;
+
+} // namespace
+
+std::unique_ptr<PimDatabase> PimDatabase::open()
+{
+    auto path = host_dir() / "pim.db";
+    mode_t old = umask(077);
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(
+        path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    umask(old);
+    if (rc != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    // The programs and the device tool share the file: writers wait for each other.
+    sqlite3_busy_timeout(db, 5000);
+    if (sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr)
+            != SQLITE_OK
+        || sqlite3_exec(db, schema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    std::unique_ptr<PimDatabase> store(new PimDatabase(db));
+    for (auto* statement : {store->folder_sql.get(), store->items_sql.get(), store->values_sql.get(),
+             store->add_item_sql.get(), store->set_value_sql.get(), store->remove_values_sql.get(),
+             store->remove_item_sql.get(), store->set_watcher_sql.get(), store->remove_watchers_sql.get(),
+             store->remove_watcher_sql.get(), store->watchers_sql.get(), store->begin_sql.get(),
+             store->commit_sql.get(), store->rollback_sql.get()}) {
+        if (!statement->ok())
+            return nullptr;
+    }
+    return store;
+}
+
+PimDatabase::PimDatabase(sqlite3* db)
+    : db(db)
+    , folder_sql(std::make_unique<PimStatement>(db, "SELECT folder FROM pim_items WHERE oid = ?1"))
+    , items_sql(
+          std::make_unique<PimStatement>(db, "SELECT oid FROM pim_items WHERE folder = ?1 ORDER BY oid"))
+    , values_sql(std::make_unique<PimStatement>(db,
+          "SELECT v.propid, v.number, v.data FROM pim_items i LEFT JOIN pim_values v ON v.oid = i.oid "
+          "WHERE i.oid = ?1"))
+    , add_item_sql(std::make_unique<PimStatement>(db, "INSERT INTO pim_items (folder) VALUES (?1)"))
+    , set_value_sql(std::make_unique<PimStatement>(db,
+          "INSERT INTO pim_values (oid, propid, number, data) VALUES (?1, ?2, ?3, ?4) "
+          "ON CONFLICT (oid, propid) DO UPDATE SET number = excluded.number, data = excluded.data"))
+    , remove_values_sql(std::make_unique<PimStatement>(db, "DELETE FROM pim_values WHERE oid = ?1"))
+    , remove_item_sql(std::make_unique<PimStatement>(db, "DELETE FROM pim_items WHERE oid = ?1"))
+    , set_watcher_sql(std::make_unique<PimStatement>(db,
+          "INSERT INTO pim_watchers (window, folder, kinds) VALUES (?1, ?2, ?3) "
+          "ON CONFLICT (window, folder) DO UPDATE SET kinds = excluded.kinds"))
+    , remove_watchers_sql(std::make_unique<PimStatement>(db, "DELETE FROM pim_watchers WHERE window = ?1"))
+    , remove_watcher_sql(
+          std::make_unique<PimStatement>(db, "DELETE FROM pim_watchers WHERE window = ?1 AND folder = ?2"))
+    , watchers_sql(
+          std::make_unique<PimStatement>(db, "SELECT window, kinds FROM pim_watchers WHERE folder = ?1"))
+    , begin_sql(std::make_unique<PimStatement>(db, "BEGIN IMMEDIATE"))
+    , commit_sql(std::make_unique<PimStatement>(db, "COMMIT"))
+    , rollback_sql(std::make_unique<PimStatement>(db, "ROLLBACK"))
+{
+}
+
+PimDatabase::~PimDatabase()
+{
+    for (auto* statement : {&folder_sql, &items_sql, &values_sql, &add_item_sql, &set_value_sql,
+             &remove_values_sql, &remove_item_sql, &set_watcher_sql, &remove_watchers_sql,
+             &remove_watcher_sql, &watchers_sql, &begin_sql, &commit_sql, &rollback_sql})
+        statement->reset();
+    sqlite3_close(db);
+}
+
+bool PimDatabase::is_default_folder(int folder)
+{
+    return folder == olFolderCalendar || folder == olFolderContacts;
+}
+
+std::optional<int> PimDatabase::folder_of(CEOID oid)
+{
+    auto& s = folder_sql->bind(static_cast<long long>(oid));
+    std::optional<int> folder;
+    if (s.step() == SQLITE_ROW)
+        folder = static_cast<int>(s.integer(0));
+    s.reset();
+    return folder;
+}
+
+bool PimDatabase::items(int folder, std::vector<CEOID>& out)
+{
+    out.clear();
+    auto& s = items_sql->bind(static_cast<long long>(folder));
+    int rc = 0;
+    while ((rc = s.step()) == SQLITE_ROW)
+        out.push_back(static_cast<CEOID>(s.integer(0)));
+    s.reset();
+    return rc == SQLITE_DONE;
+}
+
+bool PimDatabase::values(CEOID oid, std::vector<PimValue>& out)
+{
+    auto& s = values_sql->bind(static_cast<long long>(oid));
+    std::size_t count = 0;
+    bool found = false;
+    int rc = 0;
+    while ((rc = s.step()) == SQLITE_ROW) {
+        found = true;
+        if (s.is_null(0))
+            continue;
+        if (count == out.size())
+            out.emplace_back();
+        PimValue& value = out[count++];
+        value.id = static_cast<CEPROPID>(s.integer(0));
+        value.number = s.integer(1);
+        s.blob_into(2, value.data);
+    }
+    s.reset();
+    out.resize(count);
+    return found && rc == SQLITE_DONE;
+}
+
+bool PimDatabase::write(const std::vector<PimValue>& values, CEOID oid)
+{
+    for (const auto& value : values) {
+        // The object id is the item's own; it is never a stored value.
+        if (value.id == PIMPR_OID)
+            continue;
+        if (!set_value_sql
+                 ->bind(
+                     static_cast<long long>(oid), static_cast<long long>(value.id), value.number, value.data)
+                 .run())
+            return false;
+    }
+    return true;
+}
+
+CEOID PimDatabase::add_item(int folder, const std::vector<PimValue>& values)
+{
+    if (!is_default_folder(folder) || !begin_sql->bind().run())
+        return 0;
+    CEOID oid = 0;
+    if (add_item_sql->bind(static_cast<long long>(folder)).run()) {
+        long long row = sqlite3_last_insert_rowid(db);
+        if (row > 0 && row <= largest_oid && write(values, static_cast<CEOID>(row)))
+            oid = static_cast<CEOID>(row);
+    }
+    if (oid == 0 || !commit_sql->bind().run()) {
+        rollback_sql->bind().run();
+        return 0;
+    }
+    return oid;
+}
+
+bool PimDatabase::set_values(CEOID oid, const std::vector<PimValue>& values)
+{
+    if (!begin_sql->bind().run())
+        return false;
+    bool done = folder_of(oid).has_value() && write(values, oid) && commit_sql->bind().run();
+    if (!done)
+        rollback_sql->bind().run();
+    return done;
+}
+
+bool PimDatabase::remove_item(CEOID oid)
+{
+    if (!begin_sql->bind().run())
+        return false;
+    bool done = folder_of(oid).has_value() && remove_values_sql->bind(static_cast<long long>(oid)).run()
+        && remove_item_sql->bind(static_cast<long long>(oid)).run() && commit_sql->bind().run();
+    if (!done)
+        rollback_sql->bind().run();
+    return done;
+}
+
+bool PimDatabase::set_watcher(HWND window, int folder, ULONG kinds)
+{
+    if (kinds == 0)
+        return remove_watcher_sql->bind(window_number(window), static_cast<long long>(folder)).run();
+    return set_watcher_sql
+        ->bind(window_number(window), static_cast<long long>(folder), static_cast<long long>(kinds))
+        .run();
+}
+
+void PimDatabase::remove_watchers(HWND window)
+{
+    remove_watchers_sql->bind(window_number(window)).run();
+}
+
+void PimDatabase::notify(int folder, CEOID oid, PimChange change, ChangeOrigin origin)
+{
+    struct Watcher {
+        long long window = 0;
+        ULONG kinds = 0;
+    };
+    std::vector<Watcher> watchers;
+    auto& s = watchers_sql->bind(static_cast<long long>(folder));
+    while (s.step() == SQLITE_ROW)
+        watchers.push_back({s.integer(0), static_cast<ULONG>(s.integer(1))});
+    s.reset();
+    ULONG wanted
+        = origin == ChangeOrigin::device ? PIMFOLDERNOTIFICATION_LOCAL : PIMFOLDERNOTIFICATION_REMOTE;
+    for (const auto& watcher : watchers) {
+        auto* window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(watcher.window));
+        if (!IsWindow(window)) {
+            remove_watcher_sql->bind(watcher.window, static_cast<long long>(folder)).run();
+            continue;
+        }
+        if (watcher.kinds & wanted)
+            PostMessage(window, change_message(change, origin), oid, static_cast<LPARAM>(folder));
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,71 @@
+#pragma once
+
+// The PIM store's file (internal to the object model): one SQLite connection, used by one
+// thread at a time. Items belong to a folder and carry values by property id; the windows
+// that asked for change messages are listed with the folder and the kinds of change.
+
+#include "platform/pim/pim_store.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct sqlite3;
+
+namespace platform {
+
+class PimStatement;
+
+enum class PimChange { created, deleted, changed };
+
+class PimDatabase {
+public:
+    // The store of the current device root; null when it cannot be opened.
+    static std::unique_ptr<PimDatabase> open();
+    ~PimDatabase();
+    PimDatabase(const PimDatabase&) = delete;
+    PimDatabase& operator=(const PimDatabase&) = delete;
+
+    static bool is_default_folder(int folder);
+
+    // The folder of an item; none for an unknown id or a failed read.
+    std::optional<int> folder_of(CEOID oid);
+    // The folder's object ids in the order they were made; false when the read failed.
+    bool items(int folder, std::vector<CEOID>& out);
+    // The item's stored values into out (its memory kept for the next item); false for an
+    // unknown id or a failed read.
+    bool values(CEOID oid, std::vector<PimValue>& out);
+
+    CEOID add_item(int folder, const std::vector<PimValue>& values);
+    bool set_values(CEOID oid, const std::vector<PimValue>& values);
+    bool remove_item(CEOID oid);
+
+    bool set_watcher(HWND window, int folder, ULONG kinds);
+    void remove_watchers(HWND window);
+    // Posts the change message to every window that watches the folder for changes of that
+    // origin; windows that are gone are struck off.
+    void notify(int folder, CEOID oid, PimChange change, ChangeOrigin origin);
+
+private:
+    explicit PimDatabase(sqlite3* db);
+    bool write(const std::vector<PimValue>& values, CEOID oid);
+
+    sqlite3* db = nullptr;
+    std::unique_ptr<PimStatement> folder_sql;
+    std::unique_ptr<PimStatement> items_sql;
+    std::unique_ptr<PimStatement> values_sql;
+    std::unique_ptr<PimStatement> add_item_sql;
+    std::unique_ptr<PimStatement> set_value_sql;
+    std::unique_ptr<PimStatement> remove_values_sql;
+    std::unique_ptr<PimStatement> remove_item_sql;
+    std::unique_ptr<PimStatement> set_watcher_sql;
+    std::unique_ptr<PimStatement> remove_watchers_sql;
+    std::unique_ptr<PimStatement> remove_watcher_sql;
+    std::unique_ptr<PimStatement> watchers_sql;
+    std::unique_ptr<PimStatement> begin_sql;
+    std::unique_ptr<PimStatement> commit_sql;
+    std::unique_ptr<PimStatement> rollback_sql;
+};
+
+} // namespace platform

@@ -1,0 +1,468 @@
+#include "commands.h"
+#include "platform/pim/pim_properties.h"
+#include "platform/pim/pim_store.h"
+#include "platform/state/clock.h"
+#include "platform/utf16.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace device_tool {
+
+using namespace platform;
+
+namespace {
+
+// A photo file larger than this is refused; the imaging component refuses larger streams too.
+constexpr std::uintmax_t largest_photo_bytes = 16 * 1024 * 1024;
+constexpr long long units_per_minute = 600'000'000;
+
+// The options of a command: "--name VALUE" pairs and the switches that take no value.
+struct Options {
+    std::map<std::string, std::string> values;
+    std::vector<std::string> switches;
+    std::vector<std::string> rest;
+
+    bool has(const std::string& name) const
+    {
+        return values.contains(name) || std::find(switches.begin(), switches.end(), name) != switches.end();
+    }
+    const std::string* value(const std::string& name) const
+    {
+        auto found = values.find(name);
+        return found == values.end() ? nullptr : &found->second;
+    }
+};
+
+std::optional<Options> read_options(const Arguments& args, const std::vector<std::string>& with_value,
+    const std::vector<std::string>& switches)
+{
+    Options options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& word = args[i];
+        if (word.rfind("--", 0) != 0) {
+            options.rest.push_back(word);
+            continue;
+        }
+        std::string name = word.substr(2);
+        if (std::find(switches.begin(), switches.end(), name) != switches.end()) {
+            options.switches.push_back(name);
+            continue;
+        }
+        if (std::find(with_value.begin(), with_value.end(), name) == with_value.end()) {
+            usage_error("unknown option " + word);
+            return std::nullopt;
+        }
+        if (i + 1 >= args.size()) {
+            usage_error(word + " needs a value");
+            return std::nullopt;
+        }
+        options.values[name] = args[++i];
+    }
+    return options;
+}
+
+ChangeOrigin origin_of(const Options& options)
+{
+    return options.has("remote") ? ChangeOrigin::desktop : ChangeOrigin::device;
+}
+
+std::optional<int> number_of(const std::string& text)
+{
+    int value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<CEOID> oid_of(const std::string& text)
+{
+    unsigned long long value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value == 0 || value > 0xFFFFFFFFull)
+        return std::nullopt;
+    return static_cast<CEOID>(value);
+}
+
+// "YYYY-MM-DD", "YYYY-MM-DD HH:MM" or "YYYY-MM-DDTHH:MM", local time.
+std::optional<long long> time_of(const std::string& text)
+{
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0;
+    char separator = 0;
+    int matched
+        = std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d", &year, &month, &day, &separator, &hour, &minute);
+    if (matched != 3 && !(matched == 6 && (separator == ' ' || separator == 'T')))
+        return std::nullopt;
+    SYSTEMTIME fields;
+    fields.wYear = static_cast<WORD>(year);
+    fields.wMonth = static_cast<WORD>(month);
+    fields.wDay = static_cast<WORD>(day);
+    fields.wHour = static_cast<WORD>(hour);
+    fields.wMinute = static_cast<WORD>(minute);
+    FILETIME file_time;
+    if (year < 1601 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59
+        || !SystemTimeToFileTime(&fields, &file_time))
+        return std::nullopt;
+    return static_cast<long long>(
+        (static_cast<unsigned long long>(file_time.dwHighDateTime) << 32) | file_time.dwLowDateTime);
+}
+
+std::string time_text(long long count)
+{
+    FILETIME file_time {
+        static_cast<DWORD>(count), static_cast<DWORD>(static_cast<unsigned long long>(count) >> 32)};
+    SYSTEMTIME fields;
+    if (!FileTimeToSystemTime(&file_time, &fields))
+        return "?";
+    char text[32];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u", fields.wYear, fields.wMonth, fields.wDay,
+        fields.wHour, fields.wMinute);
+    return text;
+}
+
+const PimValue* find(const PimRecord& record, CEPROPID id)
+{
+    for (const auto& value : record.values) {
+        if (value.id == id)
+            return &value;
+    }
+    return nullptr;
+}
+
+std::string text_of(const PimRecord& record, CEPROPID id)
+{
+    const PimValue* value = find(record, id);
+    return value ? utf16_to_utf8(value->text()) : std::string();
+}
+
+long long number_of(const PimRecord& record, CEPROPID id)
+{
+    const PimValue* value = find(record, id);
+    return value ? value->number : 0;
+}
+
+std::string lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return text;
+}
+
+int report_change(bool done, const char* what, CEOID oid)
+{
+    if (!done) {
+        std::fprintf(stderr, "corvane-device: no %s with id %u\n", what, oid);
+        return exit_failed;
+    }
+    std::printf("%s %u removed\n", what, oid);
+    return 0;
+}
+
+int remove_item(const Arguments& args, const char* what, int folder)
+{
+    auto options = read_options(args, {}, {"remote"});
+    if (!options)
+        return exit_usage;
+    std::optional<CEOID> oid;
+    if (options->rest.size() != 1 || !(oid = oid_of(options->rest[0])))
+        return usage_error(std::string("pim ") + what + " remove needs one ID");
+    for (const auto& record : list_pim_items(folder)) {
+        if (record.oid == *oid)
+            return report_change(remove_pim_item(*oid, origin_of(*options)), what, *oid);
+    }
+    return report_change(false, what, *oid);
+}
+
+// --- contacts ---
+
+std::vector<std::string> contact_options()
+{
+    std::vector<std::string> names = {"first", "last", "company", "photo"};
+    for (const auto& field : contact_field_properties)
+        names.push_back(lower(field.name));
+    return names;
+}
+
+bool add_text(std::vector<PimValue>& values, CEPROPID id, const std::string& text, const std::string& what)
+{
+    auto wide = wide_argument(text, what);
+    if (!wide)
+        return false;
+    values.push_back(PimValue::of_text(id, *wide));
+    return true;
+}
+
+bool add_photo(std::vector<PimValue>& values, const std::string& path)
+{
+    std::error_code error;
+    auto size = std::filesystem::file_size(path, error);
+    if (error || size > largest_photo_bytes) {
+        std::fprintf(stderr, "corvane-device: photo %s %s\n", path.c_str(),
+            error ? "cannot be read" : "is larger than 16 MiB");
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) {
+        std::fprintf(stderr, "corvane-device: photo %s cannot be read\n", path.c_str());
+        return false;
+    }
+    values.push_back(PimValue::of_bytes(PIMPR_PICTURE, std::move(bytes)));
+    return true;
+}
+
+int add_contact(const Arguments& args)
+{
+    auto options = read_options(args, contact_options(), {"remote"});
+    if (!options)
+        return exit_usage;
+    if (!options->rest.empty())
+        return usage_error("pim contact add takes options only: " + options->rest[0]);
+    std::vector<PimValue> values;
+    const std::pair<const char*, CEPROPID> names[]
+        = {{"first", PIMPR_FIRST_NAME}, {"last", PIMPR_LAST_NAME}, {"company", PIMPR_COMPANY_NAME}};
+    for (const auto& [name, id] : names) {
+        if (const auto* text = options->value(name);
+            text && !add_text(values, id, *text, std::string("--") + name))
+            return exit_usage;
+    }
+    for (const auto& field : contact_field_properties) {
+        std::string name = lower(field.name);
+        if (const auto* text = options->value(name); text && !add_text(values, field.id, *text, "--" + name))
+            return exit_usage;
+    }
+    if (const auto* photo = options->value("photo"); photo && !add_photo(values, *photo))
+        return exit_failed;
+    CEOID oid = add_pim_item(olFolderContacts, values, origin_of(*options));
+    if (oid == 0) {
+        std::fprintf(stderr, "corvane-device: the PIM store cannot be written\n");
+        return exit_failed;
+    }
+    std::printf("contact %u added\n", oid);
+    return 0;
+}
+
+int list_contacts(const Arguments& args)
+{
+    if (!args.empty())
+        return usage_error("pim contact list takes no arguments");
+    for (const auto& record : list_pim_items(olFolderContacts)) {
+        std::printf("%u\t%s\t%s\t%s", record.oid, text_of(record, PIMPR_FIRST_NAME).c_str(),
+            text_of(record, PIMPR_LAST_NAME).c_str(), text_of(record, PIMPR_COMPANY_NAME).c_str());
+        for (const auto& field : contact_field_properties) {
+            if (find(record, field.id))
+                std::printf("\t%s=%s", field.name, text_of(record, field.id).c_str());
+        }
+        if (const auto* photo = find(record, PIMPR_PICTURE))
+            std::printf("\tphoto=%zu bytes", photo->data.size());
+        std::printf("\n");
+    }
+    return 0;
+}
+
+// --- appointments ---
+
+struct RecurrenceName {
+    const char* name;
+    int type;
+};
+constexpr RecurrenceName recurrence_names[]
+    = {{"daily", 0}, {"weekly", 1}, {"monthly", 2}, {"monthly-nth", 3}, {"yearly", 5}, {"yearly-nth", 6}};
+
+const char* const weekday_names[] = {"sun", "mon", "tue", "wed", "thu", "fri", "sat"};
+
+std::optional<int> weekday_mask_of(const std::string& list)
+{
+    int mask = 0;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        auto comma = list.find(',', start);
+        std::string day
+            = lower(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        bool known = false;
+        for (int i = 0; i < 7; ++i) {
+            if (day == weekday_names[i]) {
+                mask |= 1 << i;
+                known = true;
+            }
+        }
+        if (!known)
+            return std::nullopt;
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return mask;
+}
+
+bool add_pattern_number(std::vector<PimValue>& values, const Options& options, const char* name, CEPROPID id)
+{
+    const auto* text = options.value(name);
+    if (!text)
+        return true;
+    auto number
+        = std::string(name) == "instance" && *text == "last" ? std::optional<int>(5) : number_of(*text);
+    if (!number) {
+        usage_error(std::string("--") + name + " needs a number");
+        return false;
+    }
+    values.push_back(PimValue::of_number(id, *number));
+    return true;
+}
+
+// The recurrence pattern's values; false after a usage error.
+bool add_pattern(std::vector<PimValue>& values, const Options& options, long long start)
+{
+    const std::string& name = *options.value("recurrence");
+    const RecurrenceName* type = nullptr;
+    for (const auto& candidate : recurrence_names) {
+        if (name == candidate.name)
+            type = &candidate;
+    }
+    if (!type) {
+        usage_error("--recurrence is one of daily, weekly, monthly, monthly-nth, yearly, yearly-nth");
+        return false;
+    }
+    values.push_back(PimValue::of_number(PIMPR_IS_RECURRING, 1));
+    values.push_back(PimValue::of_number(PIMPR_RECURRENCE_TYPE, type->type));
+    // The pattern runs from the start's day.
+    values.push_back(
+        PimValue::of_number(PIMPR_PATTERN_START_DATE, start - start % (24 * 60 * units_per_minute)));
+    if (const auto* days = options.value("days")) {
+        auto mask = weekday_mask_of(*days);
+        if (!mask) {
+            usage_error("--days is a list of sun, mon, tue, wed, thu, fri, sat");
+            return false;
+        }
+        values.push_back(PimValue::of_number(PIMPR_DAYS_OF_WEEK_MASK, *mask));
+    }
+    values.push_back(PimValue::of_number(PIMPR_INTERVAL, 1));
+    if (!add_pattern_number(values, options, "interval", PIMPR_INTERVAL)
+        || !add_pattern_number(values, options, "day", PIMPR_DAY_OF_MONTH)
+        || !add_pattern_number(values, options, "instance", PIMPR_INSTANCE)
+        || !add_pattern_number(values, options, "month", PIMPR_MONTH_OF_YEAR)
+        || !add_pattern_number(values, options, "occurrences", PIMPR_OCCURRENCES))
+        return false;
+    const auto* until = options.value("until");
+    values.push_back(PimValue::of_number(PIMPR_NO_END_DATE, until ? 0 : 1));
+    if (until) {
+        auto bound = time_of(*until);
+        if (!bound) {
+            usage_error("--until needs a time YYYY-MM-DD[ HH:MM]");
+            return false;
+        }
+        values.push_back(PimValue::of_number(PIMPR_PATTERN_END_DATE, *bound));
+        values.push_back(PimValue::of_number(PIMPR_PATTERN_LAST_DATE, *bound));
+        if (!options.value("occurrences"))
+            values.push_back(PimValue::of_number(PIMPR_OCCURRENCES, 1));
+    }
+    return true;
+}
+
+int add_appointment(const Arguments& args)
+{
+    auto options = read_options(args,
+        {"subject", "start", "end", "recurrence", "interval", "days", "day", "instance", "month", "until",
+            "occurrences"},
+        {"all-day", "remote"});
+    if (!options)
+        return exit_usage;
+    if (!options->rest.empty())
+        return usage_error("pim appointment add takes options only: " + options->rest[0]);
+    const auto* start_text = options->value("start");
+    const auto* end_text = options->value("end");
+    if (!start_text || !end_text)
+        return usage_error("pim appointment add needs --start and --end");
+    auto start = time_of(*start_text);
+    auto end = time_of(*end_text);
+    if (!start || !end || *end < *start)
+        return usage_error("--start and --end are times YYYY-MM-DD[ HH:MM], the end not before the start");
+    std::vector<PimValue> values;
+    if (const auto* subject = options->value("subject");
+        subject && !add_text(values, PIMPR_SUBJECT, *subject, "--subject"))
+        return exit_usage;
+    values.push_back(PimValue::of_number(PIMPR_START, *start));
+    values.push_back(PimValue::of_number(PIMPR_END, *end));
+    values.push_back(PimValue::of_number(PIMPR_DURATION, (*end - *start) / units_per_minute));
+    values.push_back(PimValue::of_number(PIMPR_ALL_DAY_EVENT, options->has("all-day") ? 1 : 0));
+    if (options->value("recurrence")) {
+        if (!add_pattern(values, *options, *start))
+            return exit_usage;
+    } else {
+        values.push_back(PimValue::of_number(PIMPR_IS_RECURRING, 0));
+    }
+    CEOID oid = add_pim_item(olFolderCalendar, values, origin_of(*options));
+    if (oid == 0) {
+        std::fprintf(stderr, "corvane-device: the PIM store cannot be written\n");
+        return exit_failed;
+    }
+    std::printf("appointment %u added\n", oid);
+    return 0;
+}
+
+const char* recurrence_name(long long type)
+{
+    for (const auto& candidate : recurrence_names) {
+        if (candidate.type == type)
+            return candidate.name;
+    }
+    return "other";
+}
+
+int list_appointments(const Arguments& args)
+{
+    if (!args.empty())
+        return usage_error("pim appointment list takes no arguments");
+    for (const auto& record : list_pim_items(olFolderCalendar)) {
+        std::printf("%u\t%s\t%s\t%s", record.oid, time_text(number_of(record, PIMPR_START)).c_str(),
+            time_text(number_of(record, PIMPR_END)).c_str(), text_of(record, PIMPR_SUBJECT).c_str());
+        if (number_of(record, PIMPR_ALL_DAY_EVENT))
+            std::printf("\tall-day");
+        if (number_of(record, PIMPR_IS_RECURRING)) {
+            std::printf("\t%s interval=%lld days=%lld day=%lld instance=%lld month=%lld",
+                recurrence_name(number_of(record, PIMPR_RECURRENCE_TYPE)), number_of(record, PIMPR_INTERVAL),
+                number_of(record, PIMPR_DAYS_OF_WEEK_MASK), number_of(record, PIMPR_DAY_OF_MONTH),
+                number_of(record, PIMPR_INSTANCE), number_of(record, PIMPR_MONTH_OF_YEAR));
+            if (!number_of(record, PIMPR_NO_END_DATE))
+                std::printf(" until=%s", time_text(number_of(record, PIMPR_PATTERN_END_DATE)).c_str());
+        }
+        std::printf("\n");
+    }
+    return 0;
+}
+
+} // namespace
+
+std::vector<Command> pim_commands()
+{
+    return {
+        {{"pim", "contact", "add"},
+            "[--first T] [--last T] [--company T] [--mobile T] [--email1 T] [--FIELD T]... [--photo FILE] "
+            "[--remote]   (FIELD: any contact field, e.g. hometel, webpage, jobtitle)",
+            add_contact},
+        {{"pim", "contact", "list"}, "", list_contacts},
+        {{"pim", "contact", "remove"}, "ID [--remote]",
+            [](const Arguments& args) { return remove_item(args, "contact", olFolderContacts); }},
+        {{"pim", "appointment", "add"},
+            "--start TIME --end TIME [--subject T] [--all-day] [--recurrence "
+            "daily|weekly|monthly|monthly-nth|"
+            "yearly|yearly-nth [--interval N] [--days sun,mon,...] [--day N] [--instance 1-4|last] [--month "
+            "N] "
+            "[--until TIME] [--occurrences N]] [--remote]   (TIME: YYYY-MM-DD[ HH:MM]; --remote: a desktop "
+            "sync)",
+            add_appointment},
+        {{"pim", "appointment", "list"}, "", list_appointments},
+        {{"pim", "appointment", "remove"}, "ID [--remote]",
+            [](const Arguments& args) { return remove_item(args, "appointment", olFolderCalendar); }},
+    };
+}
+
+} // namespace device_tool
