@@ -1,0 +1,142 @@
+#include "platform/pim/imaging.h"
+
+#include "platform/display/jpeg_file.h"
+#include "platform/display/png_file.h"
+#include "platform/fail_switch.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+class BytesStream final : public PimStream {
+public:
+    explicit BytesStream(std::string bytes)
+        : bytes(std::move(bytes))
+    {
+    }
+    ULONG Release() override { return 0; }
+    HRESULT Read(void* out, ULONG size, ULONG* read) override
+    {
+        std::size_t n = std::min<std::size_t>(size, bytes.size() - at);
+        std::memcpy(out, bytes.data() + at, n);
+        at += n;
+        *read = static_cast<ULONG>(n);
+        return S_OK;
+    }
+
+private:
+    std::string bytes;
+    std::size_t at = 0;
+};
+
+Frame solid(int width, int height, std::uint16_t colour)
+{
+    Frame frame = Frame::black(width, height);
+    std::fill(frame.pixels.begin(), frame.pixels.end(), colour);
+    return frame;
+}
+
+PimRef<Image> image_of(const std::string& bytes, HRESULT* result = nullptr)
+{
+    ImagingFactory* factory = nullptr;
+    EXPECT_EQ(create_imaging_factory(&factory), S_OK);
+    PimRef<ImagingFactory> held(factory);
+    BytesStream stream(bytes);
+    Image* image = nullptr;
+    HRESULT rc = held->CreateImageFromStream(&stream, &image);
+    if (result)
+        *result = rc;
+    return PimRef<Image>(image);
+}
+
+// A JPEG whose frame header claims another height.
+std::string with_height(std::string jpeg, int height)
+{
+    auto sof = jpeg.find("\xFF\xC0");
+    EXPECT_NE(sof, std::string::npos);
+    jpeg[sof + 5] = static_cast<char>(height >> 8);
+    jpeg[sof + 6] = static_cast<char>(height & 0xFF);
+    return jpeg;
+}
+
+TEST(JpegFile, decodes_what_it_encodes_and_scales_in_the_decoder)
+{
+    std::string jpeg = encode_jpeg(solid(64, 32, 0xF800));
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(jpeg_size(jpeg, width, height));
+    EXPECT_EQ(width, 64);
+    EXPECT_EQ(height, 32);
+    Frame whole = decode_jpeg(jpeg);
+    ASSERT_EQ(whole.width, 64);
+    ASSERT_EQ(whole.height, 32);
+    // Red survives the lossy round trip within a step or two of each channel.
+    EXPECT_GE(whole.at(10, 10) >> 11, 29);
+    EXPECT_LE((whole.at(10, 10) >> 5) & 0x3F, 3);
+    // The smallest of the decoder's eighths that still covers 9 x 3 is 2/8: 16 x 8.
+    Frame small = decode_jpeg(jpeg, 9, 3);
+    EXPECT_EQ(small.width, 16);
+    EXPECT_EQ(small.height, 8);
+}
+
+TEST(JpegFile, damaged_and_oversized_pictures_are_refused)
+{
+    std::string jpeg = encode_jpeg(solid(16, 16, 0x07E0));
+    int width = 0;
+    int height = 0;
+    EXPECT_FALSE(jpeg_size(jpeg.substr(0, 20), width, height));
+    EXPECT_TRUE(decode_jpeg("not a picture").empty());
+    EXPECT_TRUE(decode_jpeg("").empty());
+    std::string tall = with_height(jpeg, largest_jpeg_side + 1);
+    EXPECT_FALSE(jpeg_size(tall, width, height));
+    EXPECT_TRUE(decode_jpeg(tall).empty());
+    EXPECT_TRUE(encode_jpeg(Frame()).empty());
+}
+
+TEST(Imaging, png_and_jpeg_streams_give_their_size_and_thumbnails)
+{
+    for (const std::string& bytes : {encode_png(solid(40, 30, 0x001F)), encode_jpeg(solid(40, 30, 0x001F))}) {
+        auto image = image_of(bytes);
+        ASSERT_TRUE(image);
+        ImageInfo info;
+        ASSERT_EQ(image->GetImageInfo(&info), S_OK);
+        EXPECT_EQ(info.Width, 40u);
+        EXPECT_EQ(info.Height, 30u);
+        Image* thumbnail = nullptr;
+        ASSERT_EQ(image->GetThumbnail(4, 3, &thumbnail), S_OK);
+        PimRef<Image> held(thumbnail);
+        ASSERT_EQ(held->GetImageInfo(&info), S_OK);
+        EXPECT_EQ(info.Width, 4u);
+        EXPECT_EQ(info.Height, 3u);
+    }
+}
+
+TEST(Imaging, thumbnail_sizes_outside_the_bounds_are_refused)
+{
+    auto image = image_of(encode_png(solid(4, 4, 0xFFFF)));
+    ASSERT_TRUE(image);
+    const std::pair<UINT, UINT> sizes[] = {{0, 5}, {5, 0}, {max_thumbnail_side + 1, 1}, {1, 0x80000000u}};
+    for (auto [w, h] : sizes) {
+        Image* thumbnail = nullptr;
+        EXPECT_EQ(image->GetThumbnail(w, h, &thumbnail), E_INVALIDARG) << w << " x " << h;
+        EXPECT_EQ(thumbnail, nullptr);
+    }
+}
+
+TEST(Imaging, unknown_and_damaged_streams_make_no_image)
+{
+    for (const std::string& bytes : {std::string("GIF89a...."), std::string("\x89PNG\r\n\x1a\n broken", 16),
+             std::string("\xFF\xD8\xFF"), std::string()}) {
+        HRESULT result = S_OK;
+        EXPECT_FALSE(image_of(bytes, &result));
+        EXPECT_EQ(result, E_FAIL);
+    }
+    ScopedFailure failing("CreateImagingFactory");
+    ImagingFactory* factory = nullptr;
+    EXPECT_EQ(create_imaging_factory(&factory), E_FAIL);
+}
+
+} // namespace

@@ -1,0 +1,281 @@
+#include "platform/pim/pim.h"
+
+#include "platform/fail_switch.h"
+#include "platform/fs/files.h"
+#include "platform/pim/pim_properties.h"
+#include "platform/pim/pim_store.h"
+#include "platform/ui/window.h"
+#include "support/temp_device_root.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+struct Posted {
+    UINT message = 0;
+    WPARAM oid = 0;
+    LPARAM folder = 0;
+};
+std::vector<Posted> posted;
+
+LRESULT recording_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message >= PIM_ITEM_CREATED_LOCAL && message <= PIM_ITEM_CHANGED_REMOTE)
+        posted.push_back({message, wParam, lParam});
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+void pump()
+{
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&msg);
+}
+
+class PimTest : public test_support::DeviceRootTest {
+protected:
+    void SetUp() override
+    {
+        posted.clear();
+        ASSERT_EQ(create_pim_application(&made), S_OK);
+        app.reset(made);
+    }
+
+    PimRef<PimFolder> folder(int id)
+    {
+        PimFolder* out = nullptr;
+        EXPECT_EQ(app->GetDefaultFolder(id, &out), S_OK);
+        return PimRef<PimFolder>(out);
+    }
+
+    HWND make_window()
+    {
+        WNDCLASS wc;
+        wc.lpfnWndProc = recording_proc;
+        wc.lpszClassName = u"PimTestWindow";
+        RegisterClass(&wc);
+        HWND window
+            = CreateWindowEx(0, u"PimTestWindow", u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+        windows.push_back(window);
+        return window;
+    }
+
+    void TearDown() override
+    {
+        app.reset();
+        for (HWND window : windows)
+            DestroyWindow(window);
+    }
+
+    PimApplication* made = nullptr;
+    PimRef<PimApplication> app;
+    std::vector<HWND> windows;
+};
+
+const CEPROPID asked[] = {PIMPR_OID, PIMPR_FIRST_NAME, PIMPR_LAST_NAME, 0x10370013};
+
+TEST_F(PimTest, calls_before_logon_fail)
+{
+    PimFolder* out = nullptr;
+    EXPECT_EQ(app->GetDefaultFolder(olFolderContacts, &out), E_FAIL);
+    PimItem* item = nullptr;
+    EXPECT_EQ(app->GetItemFromOidEx(1, 0, &item), E_FAIL);
+    EXPECT_EQ(app->Logoff(), E_FAIL);
+}
+
+TEST_F(PimTest, items_are_counted_and_read_by_index_with_the_not_found_flag)
+{
+    add_pim_item(olFolderContacts, {PimValue::of_text(PIMPR_FIRST_NAME, u"Ann")}, ChangeOrigin::device);
+    CEOID second = add_pim_item(olFolderContacts,
+        {PimValue::of_text(PIMPR_FIRST_NAME, u"Bo"), PimValue::of_text(PIMPR_LAST_NAME, u"Lund"),
+            PimValue::of_number(0x10370013, 7)},
+        ChangeOrigin::device);
+    add_pim_item(olFolderCalendar, {PimValue::of_text(PIMPR_SUBJECT, u"elsewhere")}, ChangeOrigin::device);
+    ASSERT_EQ(app->Logon(nullptr), S_OK);
+    PimItems* made_items = nullptr;
+    ASSERT_EQ(folder(olFolderContacts)->get_Items(&made_items), S_OK);
+    PimRef<PimItems> items(made_items);
+    int count = 0;
+    ASSERT_EQ(items->get_Count(&count), S_OK);
+    EXPECT_EQ(count, 2);
+
+    CEPROPVAL* buffer = nullptr;
+    ULONG size = 0;
+    ASSERT_EQ(items->GetProps(1, asked, CEDB_ALLOWREALLOC, 4, &buffer, &size, GetProcessHeap()), S_OK);
+    EXPECT_EQ(std::u16string(buffer[1].val.lpwstr), u"Ann");
+    EXPECT_EQ(buffer[2].wFlags, CEDB_PROPNOTFOUND);
+    EXPECT_EQ(buffer[3].wFlags, CEDB_PROPNOTFOUND);
+    // The same buffer grows for the item with more values.
+    ULONG first_size = size;
+    ASSERT_EQ(items->GetProps(2, asked, CEDB_ALLOWREALLOC, 4, &buffer, &size, GetProcessHeap()), S_OK);
+    EXPECT_GT(size, first_size);
+    EXPECT_EQ(buffer[0].val.ulVal, second);
+    EXPECT_EQ(std::u16string(buffer[2].val.lpwstr), u"Lund");
+    EXPECT_EQ(buffer[3].wFlags, 0);
+    EXPECT_EQ(buffer[3].val.ulVal, 7u);
+    EXPECT_EQ(
+        items->GetProps(3, asked, CEDB_ALLOWREALLOC, 4, &buffer, &size, GetProcessHeap()), E_INVALIDARG);
+    EXPECT_TRUE(HeapFree(GetProcessHeap(), 0, buffer));
+}
+
+TEST_F(PimTest, a_buffer_that_may_not_grow_reports_the_size_needed)
+{
+    CEOID oid
+        = add_pim_item(olFolderContacts, {PimValue::of_text(PIMPR_FIRST_NAME, u"Ann")}, ChangeOrigin::device);
+    ASSERT_EQ(app->Logon(nullptr), S_OK);
+    PimItem* made_item = nullptr;
+    ASSERT_EQ(app->GetItemFromOidEx(oid, 0, &made_item), S_OK);
+    PimRef<PimItem> item(made_item);
+    CEPROPVAL small[1];
+    CEPROPVAL* buffer = small;
+    ULONG size = sizeof small;
+    EXPECT_EQ(item->GetProps(asked, 0, 4, &buffer, &size, GetProcessHeap()), E_PIM_BUFFER_TOO_SMALL);
+    EXPECT_GE(size, 4 * sizeof(CEPROPVAL) + 8);
+    EXPECT_EQ(buffer, small);
+}
+
+TEST_F(PimTest, an_unknown_oid_and_failing_calls_fail)
+{
+    ASSERT_EQ(app->Logon(nullptr), S_OK);
+    PimItem* item = nullptr;
+    EXPECT_EQ(app->GetItemFromOidEx(4242, 0, &item), E_PIM_ITEM_NOT_FOUND);
+    EXPECT_EQ(item, nullptr);
+    EXPECT_FALSE(remove_pim_item(4242, ChangeOrigin::device));
+    EXPECT_FALSE(change_pim_item(4242, {}, ChangeOrigin::device));
+    EXPECT_EQ(add_pim_item(3, {}, ChangeOrigin::device), 0u);
+
+    CEOID oid = add_pim_item(olFolderContacts, {}, ChangeOrigin::device);
+    for (const char* call : {"GetItemFromOidEx", "GetDefaultFolder"}) {
+        ScopedFailure failing(call);
+        PimFolder* out = nullptr;
+        EXPECT_TRUE(FAILED(app->GetItemFromOidEx(oid, 0, &item)) || FAILED(app->GetDefaultFolder(9, &out)))
+            << call;
+    }
+    // An item removed after it was opened is gone for its reads too.
+    ASSERT_EQ(app->GetItemFromOidEx(oid, 0, &item), S_OK);
+    PimRef<PimItem> held(item);
+    ASSERT_TRUE(remove_pim_item(oid, ChangeOrigin::device));
+    CEPROPVAL* buffer = nullptr;
+    ULONG size = 0;
+    EXPECT_EQ(
+        held->GetProps(asked, CEDB_ALLOWREALLOC, 4, &buffer, &size, GetProcessHeap()), E_PIM_ITEM_NOT_FOUND);
+}
+
+TEST_F(PimTest, the_picture_is_read_through_its_stream)
+{
+    std::vector<BYTE> picture(40000);
+    for (std::size_t i = 0; i < picture.size(); ++i)
+        picture[i] = static_cast<BYTE>(i * 7);
+    CEOID oid
+        = add_pim_item(olFolderContacts, {PimValue::of_bytes(PIMPR_PICTURE, picture)}, ChangeOrigin::device);
+    CEOID without = add_pim_item(olFolderContacts, {}, ChangeOrigin::device);
+    ASSERT_EQ(app->Logon(nullptr), S_OK);
+    PimItem* made_item = nullptr;
+    ASSERT_EQ(app->GetItemFromOidEx(oid, 0, &made_item), S_OK);
+    PimRef<PimItem> item(made_item);
+    PimStream* made_stream = nullptr;
+    EXPECT_EQ(item->OpenProperty(PIMPR_PICTURE, 0x40000000, &made_stream), E_INVALIDARG);
+    ASSERT_EQ(item->OpenProperty(PIMPR_PICTURE, GENERIC_READ, &made_stream), S_OK);
+    PimRef<PimStream> stream(made_stream);
+    std::vector<BYTE> read(50000);
+    ULONG got = 0;
+    ASSERT_EQ(stream->Read(read.data(), 30000, &got), S_OK);
+    ASSERT_EQ(got, 30000u);
+    ASSERT_EQ(stream->Read(read.data() + 30000, 20000, &got), S_OK);
+    ASSERT_EQ(got, 10000u);
+    read.resize(40000);
+    EXPECT_EQ(read, picture);
+
+    PimItem* bare = nullptr;
+    ASSERT_EQ(app->GetItemFromOidEx(without, 0, &bare), S_OK);
+    PimRef<PimItem> bare_item(bare);
+    EXPECT_EQ(bare_item->OpenProperty(PIMPR_PICTURE, GENERIC_READ, &made_stream), E_FAIL);
+}
+
+TEST_F(PimTest, change_messages_need_a_window_and_carry_the_oid_and_origin)
+{
+    ASSERT_EQ(app->Logon(nullptr), S_OK);
+    CEPROPVAL notify;
+    notify.propid = PIMPR_FOLDERNOTIFICATIONS;
+    notify.val.ulVal = PIMFOLDERNOTIFICATION_ALL;
+    EXPECT_EQ(folder(olFolderCalendar)->SetProps(0, 1, &notify), E_FAIL);
+
+    PimApplication* attached_made = nullptr;
+    ASSERT_EQ(create_pim_application(&attached_made), S_OK);
+    PimRef<PimApplication> attached(attached_made);
+    HWND window = make_window();
+    ASSERT_EQ(attached->Logon(window), S_OK);
+    PimFolder* calendar = nullptr;
+    ASSERT_EQ(attached->GetDefaultFolder(olFolderCalendar, &calendar), S_OK);
+    EXPECT_EQ(calendar->SetProps(0, 1, &notify), S_OK);
+    calendar->Release();
+
+    CEOID oid = add_pim_item(
+        olFolderCalendar, {PimValue::of_text(PIMPR_SUBJECT, u"Dentist")}, ChangeOrigin::device);
+    ASSERT_TRUE(change_pim_item(oid, {PimValue::of_text(PIMPR_SUBJECT, u"Doctor")}, ChangeOrigin::desktop));
+    ASSERT_TRUE(remove_pim_item(oid, ChangeOrigin::desktop));
+    // Contacts are not watched.
+    add_pim_item(olFolderContacts, {}, ChangeOrigin::device);
+    pump();
+    ASSERT_EQ(posted.size(), 3u);
+    EXPECT_EQ(posted[0].message, PIM_ITEM_CREATED_LOCAL);
+    EXPECT_EQ(posted[1].message, PIM_ITEM_CHANGED_REMOTE);
+    EXPECT_EQ(posted[2].message, PIM_ITEM_DELETED_REMOTE);
+    for (const auto& message : posted) {
+        EXPECT_EQ(message.oid, oid);
+        EXPECT_EQ(message.folder, olFolderCalendar);
+    }
+
+    // After the logoff the window hears nothing more.
+    posted.clear();
+    ASSERT_EQ(attached->Logoff(), S_OK);
+    add_pim_item(olFolderCalendar, {}, ChangeOrigin::device);
+    pump();
+    EXPECT_TRUE(posted.empty());
+}
+
+TEST_F(PimTest, a_folder_watched_for_local_changes_only_hears_no_sync)
+{
+    HWND window = make_window();
+    ASSERT_EQ(app->Logon(window), S_OK);
+    CEPROPVAL notify;
+    notify.propid = PIMPR_FOLDERNOTIFICATIONS;
+    notify.val.ulVal = PIMFOLDERNOTIFICATION_LOCAL;
+    ASSERT_EQ(folder(olFolderCalendar)->SetProps(0, 1, &notify), S_OK);
+    CEOID oid = add_pim_item(olFolderCalendar, {}, ChangeOrigin::desktop);
+    PimItem* made_item = nullptr;
+    ASSERT_EQ(app->GetItemFromOidEx(oid, 0, &made_item), S_OK);
+    PimRef<PimItem> item(made_item);
+    CEPROPVAL subject;
+    subject.propid = PIMPR_SUBJECT;
+    subject.val.lpwstr = const_cast<LPWSTR>(u"Lunch");
+    ASSERT_EQ(item->SetProps(0, 1, &subject), S_OK);
+    pump();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].message, PIM_ITEM_CHANGED_LOCAL);
+    auto records = list_pim_items(olFolderCalendar);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].values[0].text(), u"Lunch");
+}
+
+TEST_F(PimTest, a_window_that_is_gone_is_struck_off)
+{
+    HWND window = make_window();
+    ASSERT_EQ(app->Logon(window), S_OK);
+    CEPROPVAL notify;
+    notify.propid = PIMPR_FOLDERNOTIFICATIONS;
+    notify.val.ulVal = PIMFOLDERNOTIFICATION_ALL;
+    ASSERT_EQ(folder(olFolderCalendar)->SetProps(0, 1, &notify), S_OK);
+    DestroyWindow(window);
+    windows.clear();
+    EXPECT_NE(add_pim_item(olFolderCalendar, {}, ChangeOrigin::device), 0u);
+    EXPECT_NE(add_pim_item(olFolderCalendar, {}, ChangeOrigin::device), 0u);
+    pump();
+    EXPECT_TRUE(posted.empty());
+}
+
+} // namespace
