@@ -102,8 +102,8 @@ inline constexpr LPARAM MAKELPARAM(WORD low, WORD high)
 
 // Posts to the queue of the window's thread; a null window posts a thread message to the
 // calling thread. A window of another process of the root takes WM_CLOSE and messages from
-// WM_USER on and registered messages (whose parameters carry no pointers); the call does not
-// wait.
+// WM_USER to 0xBFFF and registered messages (whose parameters carry no pointers); the call
+// does not wait.
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // As PostMessage, with the time stamp the caller gives: the display backend posts input with

@@ -28,6 +28,7 @@ namespace {
 
 constexpr std::uint32_t table_magic = 0x54575643; // "CVWT"
 constexpr UINT activate_request = 0x7FF0; // private: bring a window to the front
+constexpr UINT last_app_message = 0xBFFF;
 
 enum class Request : std::uint32_t { post = 1, send = 2, copy_data = 3, activate = 4 };
 
@@ -503,8 +504,11 @@ RequestHeader header_for(Request kind, HWND hwnd, UINT message, WPARAM wParam, L
 
 bool may_cross_processes(UINT message, LPARAM lParam)
 {
+    // The application range (WM_APP to 0xBFFF) carries, among others, the PIM store's change
+    // messages to a program's main window.
     return message == WM_CLOSE || (message == WM_SETTINGCHANGE && lParam == 0)
         || (message >= WM_USER && message < activate_request)
+        || (message >= WM_APP && message <= last_app_message)
         || (message >= first_registered_message && message <= last_registered_message);
 }
 

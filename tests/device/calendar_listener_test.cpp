@@ -6,10 +6,15 @@
 #include "platform/pim/pim_properties.h"
 #include "platform/pim/pim_store.h"
 #include "platform/ui/window.h"
+#include "support/child_process.h"
+#include "support/eventually.h"
+#include "support/role_process.h"
 #include "support/temp_device_root.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 
 using namespace platform;
 using foundation::DateTime;
@@ -71,7 +76,8 @@ protected:
         wc.lpfnWndProc = forwarding_proc;
         wc.lpszClassName = u"CalendarTestWindow";
         RegisterClass(&wc);
-        window = CreateWindowEx(0, u"CalendarTestWindow", u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+        window = CreateWindowEx(
+            0, u"CalendarTestWindow", u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
         forwarded = &listener.store().session();
         ASSERT_TRUE(listener.store().session().open(window));
     }
@@ -118,8 +124,9 @@ TEST_F(CalendarListenerTest, a_passed_recurring_occurrence_moves_on_when_counted
     // Every day at 09:00 for an hour, from a week ago on.
     add({PimValue::of_text(PIMPR_SUBJECT, u"standup"), PimValue::of_number(PIMPR_IS_RECURRING, 1),
         PimValue::of_number(PIMPR_START, at(2026, 12, 23, 9, 0).count()),
-        PimValue::of_number(PIMPR_END, at(2026, 12, 23, 10, 0).count()), PimValue::of_number(PIMPR_DURATION, 60),
-        PimValue::of_number(PIMPR_RECURRENCE_TYPE, 0), PimValue::of_number(PIMPR_INTERVAL, 1),
+        PimValue::of_number(PIMPR_END, at(2026, 12, 23, 10, 0).count()),
+        PimValue::of_number(PIMPR_DURATION, 60), PimValue::of_number(PIMPR_RECURRENCE_TYPE, 0),
+        PimValue::of_number(PIMPR_INTERVAL, 1),
         PimValue::of_number(PIMPR_PATTERN_START_DATE, at(2026, 12, 23, 0, 0).count()),
         PimValue::of_number(PIMPR_NO_END_DATE, 1), PimValue::of_number(PIMPR_ALL_DAY_EVENT, 1)});
     device::CalendarListener listener(nullptr);
@@ -141,7 +148,8 @@ TEST_F(CalendarListenerTest, change_messages_add_change_and_remove_appointments)
     attach(listener);
     EXPECT_EQ(listener.upcoming_count(), 0);
     CEOID local = add(single(u"lunch", at(2026, 12, 30, 12, 0), at(2026, 12, 30, 13, 0)));
-    CEOID synced = add(single(u"synced", at(2026, 12, 31, 8, 0), at(2026, 12, 31, 9, 0)), ChangeOrigin::desktop);
+    CEOID synced
+        = add(single(u"synced", at(2026, 12, 31, 8, 0), at(2026, 12, 31, 9, 0)), ChangeOrigin::desktop);
     pump();
     ASSERT_EQ(listener.events().size(), 2u);
     EXPECT_EQ(listener.events()[0].id, static_cast<int>(local));
@@ -211,6 +219,41 @@ TEST_F(CalendarListenerTest, the_main_window_is_detached_when_the_listener_goes)
     PostMessage(main_window, PIM_ITEM_CREATED_LOCAL, 1, olFolderCalendar);
     PostMessage(main_window, PIM_ITEM_DELETED_LOCAL, 1, olFolderCalendar);
     pump();
+}
+
+std::string calendar_state(const test_support::TempDeviceRoot& root)
+{
+    std::ifstream in(root.host("calendar_state"));
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST_F(CalendarListenerTest, appointments_added_and_removed_by_the_device_tool_reach_a_running_program)
+{
+    test_support::RoleProcess program("watch_calendar", device_root.path());
+    ASSERT_TRUE(test_support::eventually([&] { return calendar_state(device_root).rfind("ready", 0) == 0; }));
+    auto tool = [&](std::vector<std::string> words) {
+        words.insert(words.begin(), {"--root", device_root.path().string(), "pim", "appointment"});
+        return test_support::run_child(CORVANE_DEVICE_TOOL_PATH, words);
+    };
+    auto added
+        = tool({"add", "--subject", "Dentist", "--start", "2026-12-31 09:30", "--end", "2026-12-31 10:15"});
+    ASSERT_EQ(added.exit_code, 0) << added.output;
+    EXPECT_TRUE(test_support::eventually([&] {
+        return calendar_state(device_root) == "ready count=1 messages= 33024";
+    })) << calendar_state(device_root);
+
+    std::string id = added.output.substr(std::string("appointment ").size());
+    id = id.substr(0, id.find(' '));
+    auto removed = tool({"remove", id, "--remote"});
+    ASSERT_EQ(removed.exit_code, 0) << removed.output;
+    EXPECT_TRUE(test_support::eventually([&] {
+        return calendar_state(device_root) == "ready count=0 messages= 33024 33030";
+    })) << calendar_state(device_root);
+
+    std::ofstream(device_root.host("calendar_done")) << "1";
+    EXPECT_EQ(program.wait(), 0);
 }
 
 } // namespace

@@ -40,6 +40,7 @@ constexpr Role roles[] = {
     {"start_with_class_taken", test_roles::start_with_class_taken},
     {"show_sdl_window", test_roles::show_sdl_window},
     {"follow_device_state", test_roles::follow_device_state},
+    {"watch_calendar", test_roles::watch_calendar},
     {"exit_with_a_file_open", test_roles::exit_with_a_file_open, Ending::through_exit},
 };
 

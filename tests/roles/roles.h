@@ -34,6 +34,9 @@ int start_with_class_taken();
 // The home screen as the power daemon starts it (with the command word) and hands it words.
 int home_screen_standin(const char* first_word);
 
+// A program with the calendar open on a window, reporting in "calendar_state" what it sees.
+int watch_calendar();
+
 // A real window on the X server named in DISPLAY.
 int show_sdl_window();
 
