@@ -149,11 +149,14 @@ TEST_F(PimTest, an_unknown_oid_and_failing_calls_fail)
     EXPECT_EQ(add_pim_item(3, {}, ChangeOrigin::device), 0u);
 
     CEOID oid = add_pim_item(olFolderContacts, {}, ChangeOrigin::device);
-    for (const char* call : {"GetItemFromOidEx", "GetDefaultFolder"}) {
-        ScopedFailure failing(call);
+    {
+        ScopedFailure failing("GetItemFromOidEx");
+        EXPECT_EQ(app->GetItemFromOidEx(oid, 0, &item), E_FAIL);
+    }
+    {
+        ScopedFailure failing("GetDefaultFolder");
         PimFolder* out = nullptr;
-        EXPECT_TRUE(FAILED(app->GetItemFromOidEx(oid, 0, &item)) || FAILED(app->GetDefaultFolder(9, &out)))
-            << call;
+        EXPECT_EQ(app->GetDefaultFolder(olFolderCalendar, &out), E_FAIL);
     }
     // An item removed after it was opened is gone for its reads too.
     ASSERT_EQ(app->GetItemFromOidEx(oid, 0, &item), S_OK);
