@@ -3,6 +3,7 @@
 #include "commands.h"
 #include "platform/device_root.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -81,16 +82,30 @@ const Command* find_command(const std::vector<Command>& commands, const Argument
     return nullptr;
 }
 
-int unknown_command(const std::vector<Command>& commands, const std::string& word)
+// The words given that begin some command, and the distinct words that may follow them.
+int unknown_command(const std::vector<Command>& commands, const Arguments& args)
 {
-    std::string choices;
-    for (const auto& command : commands) {
-        if (command.words.size() > 1 && command.words[0] == word)
-            choices += (choices.empty() ? "" : ", ") + command.words[1];
+    for (std::size_t given = std::min<std::size_t>(args.size(), 2); given > 0; --given) {
+        std::vector<std::string> prefix(args.begin(), args.begin() + static_cast<long>(given));
+        std::vector<std::string> next;
+        for (const auto& command : commands) {
+            if (command.words.size() > given
+                && starts_with(
+                    prefix, {command.words.begin(), command.words.begin() + static_cast<long>(given)})
+                && std::find(next.begin(), next.end(), command.words[given]) == next.end())
+                next.push_back(command.words[given]);
+        }
+        if (next.empty())
+            continue;
+        std::string words;
+        std::string choices;
+        for (const auto& word : prefix)
+            words += (words.empty() ? "" : " ") + word;
+        for (const auto& word : next)
+            choices += (choices.empty() ? "" : ", ") + word;
+        return usage_error(words + " needs one of " + choices);
     }
-    if (!choices.empty())
-        return usage_error(word + " needs one of " + choices);
-    return usage_error("unknown command '" + word + "' (corvane-device help lists the commands)");
+    return usage_error("unknown command '" + args[0] + "' (corvane-device help lists the commands)");
 }
 
 } // namespace
@@ -114,7 +129,7 @@ int main(int argc, char** argv)
     }
     const Command* command = find_command(commands, args);
     if (!command)
-        return unknown_command(commands, args[0]);
+        return unknown_command(commands, args);
     if (auto problem = platform::device_root_problem(chosen); !problem.empty()) {
         std::fprintf(stderr, "corvane-device: device root %s %s\n", chosen.c_str(), problem.c_str());
         return exit_failed;

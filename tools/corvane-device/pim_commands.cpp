@@ -1,5 +1,6 @@
 #include "commands.h"
 #include "platform/pim/pim_properties.h"
+#include "platform/pim/pim_seed.h"
 #include "platform/pim/pim_store.h"
 #include "platform/state/clock.h"
 #include "platform/utf16.h"
@@ -22,7 +23,6 @@ namespace {
 
 // A photo file larger than this is refused; the imaging component refuses larger streams too.
 constexpr std::uintmax_t largest_photo_bytes = 16 * 1024 * 1024;
-constexpr long long units_per_minute = 600'000'000;
 
 // The options of a command: "--name VALUE" pairs and the switches that take no value.
 struct Options {
@@ -97,22 +97,12 @@ std::optional<long long> time_of(const std::string& text)
 {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0;
     char separator = 0;
-    int matched
-        = std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d", &year, &month, &day, &separator, &hour, &minute);
+    char extra = 0;
+    int matched = std::sscanf(
+        text.c_str(), "%4d-%2d-%2d%c%2d:%2d%c", &year, &month, &day, &separator, &hour, &minute, &extra);
     if (matched != 3 && !(matched == 6 && (separator == ' ' || separator == 'T')))
         return std::nullopt;
-    SYSTEMTIME fields;
-    fields.wYear = static_cast<WORD>(year);
-    fields.wMonth = static_cast<WORD>(month);
-    fields.wDay = static_cast<WORD>(day);
-    fields.wHour = static_cast<WORD>(hour);
-    fields.wMinute = static_cast<WORD>(minute);
-    FILETIME file_time;
-    if (year < 1601 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59
-        || !SystemTimeToFileTime(&fields, &file_time))
-        return std::nullopt;
-    return static_cast<long long>(
-        (static_cast<unsigned long long>(file_time.dwHighDateTime) << 32) | file_time.dwLowDateTime);
+    return local_time_count(year, month, day, hour, minute);
 }
 
 std::string time_text(long long count)
@@ -191,16 +181,7 @@ std::vector<std::string> contact_options()
     return names;
 }
 
-bool add_text(std::vector<PimValue>& values, CEPROPID id, const std::string& text, const std::string& what)
-{
-    auto wide = wide_argument(text, what);
-    if (!wide)
-        return false;
-    values.push_back(PimValue::of_text(id, *wide));
-    return true;
-}
-
-bool add_photo(std::vector<PimValue>& values, const std::string& path)
+bool read_photo(const std::string& path, std::vector<BYTE>& bytes)
 {
     std::error_code error;
     auto size = std::filesystem::file_size(path, error);
@@ -210,12 +191,24 @@ bool add_photo(std::vector<PimValue>& values, const std::string& path)
         return false;
     }
     std::ifstream in(path, std::ios::binary);
-    std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) {
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (bytes.size() != size) {
         std::fprintf(stderr, "corvane-device: photo %s cannot be read\n", path.c_str());
         return false;
     }
-    values.push_back(PimValue::of_bytes(PIMPR_PICTURE, std::move(bytes)));
+    return true;
+}
+
+// The text of an option, when given; false after an error.
+bool take_text(const Options& options, const std::string& name, std::u16string& out)
+{
+    const auto* text = options.value(name);
+    if (!text)
+        return true;
+    auto wide = wide_argument(*text, "--" + name);
+    if (!wide)
+        return false;
+    out = std::move(*wide);
     return true;
 }
 
@@ -226,22 +219,21 @@ int add_contact(const Arguments& args)
         return exit_usage;
     if (!options->rest.empty())
         return usage_error("pim contact add takes options only: " + options->rest[0]);
-    std::vector<PimValue> values;
-    const std::pair<const char*, CEPROPID> names[]
-        = {{"first", PIMPR_FIRST_NAME}, {"last", PIMPR_LAST_NAME}, {"company", PIMPR_COMPANY_NAME}};
-    for (const auto& [name, id] : names) {
-        if (const auto* text = options->value(name);
-            text && !add_text(values, id, *text, std::string("--") + name))
-            return exit_usage;
-    }
+    ContactSeed contact;
+    if (!take_text(*options, "first", contact.first_name) || !take_text(*options, "last", contact.last_name)
+        || !take_text(*options, "company", contact.company))
+        return exit_usage;
     for (const auto& field : contact_field_properties) {
+        std::u16string text;
         std::string name = lower(field.name);
-        if (const auto* text = options->value(name); text && !add_text(values, field.id, *text, "--" + name))
+        if (!take_text(*options, name, text))
             return exit_usage;
+        if (options->value(name))
+            contact.fields.emplace_back(field.id, std::move(text));
     }
-    if (const auto* photo = options->value("photo"); photo && !add_photo(values, *photo))
+    if (const auto* photo = options->value("photo"); photo && !read_photo(*photo, contact.photo))
         return exit_failed;
-    CEOID oid = add_pim_item(olFolderContacts, values, origin_of(*options));
+    CEOID oid = add_pim_item(olFolderContacts, contact_values(contact), origin_of(*options));
     if (oid == 0) {
         std::fprintf(stderr, "corvane-device: the PIM store cannot be written\n");
         return exit_failed;
@@ -303,7 +295,8 @@ std::optional<int> weekday_mask_of(const std::string& list)
     return mask;
 }
 
-bool add_pattern_number(std::vector<PimValue>& values, const Options& options, const char* name, CEPROPID id)
+// A number option, when given; false after a usage error.
+bool take_number(const Options& options, const char* name, int& out)
 {
     const auto* text = options.value(name);
     if (!text)
@@ -314,55 +307,42 @@ bool add_pattern_number(std::vector<PimValue>& values, const Options& options, c
         usage_error(std::string("--") + name + " needs a number");
         return false;
     }
-    values.push_back(PimValue::of_number(id, *number));
+    out = *number;
     return true;
 }
 
-// The recurrence pattern's values; false after a usage error.
-bool add_pattern(std::vector<PimValue>& values, const Options& options, long long start)
+// The recurrence pattern of the options; false after a usage error.
+bool take_pattern(const Options& options, AppointmentSeed& appointment)
 {
     const std::string& name = *options.value("recurrence");
-    const RecurrenceName* type = nullptr;
     for (const auto& candidate : recurrence_names) {
         if (name == candidate.name)
-            type = &candidate;
+            appointment.recurrence_type = candidate.type;
     }
-    if (!type) {
+    if (!appointment.recurrence_type) {
         usage_error("--recurrence is one of daily, weekly, monthly, monthly-nth, yearly, yearly-nth");
         return false;
     }
-    values.push_back(PimValue::of_number(PIMPR_IS_RECURRING, 1));
-    values.push_back(PimValue::of_number(PIMPR_RECURRENCE_TYPE, type->type));
-    // The pattern runs from the start's day.
-    values.push_back(
-        PimValue::of_number(PIMPR_PATTERN_START_DATE, start - start % (24 * 60 * units_per_minute)));
     if (const auto* days = options.value("days")) {
         auto mask = weekday_mask_of(*days);
         if (!mask) {
             usage_error("--days is a list of sun, mon, tue, wed, thu, fri, sat");
             return false;
         }
-        values.push_back(PimValue::of_number(PIMPR_DAYS_OF_WEEK_MASK, *mask));
+        appointment.weekday_mask = *mask;
     }
-    values.push_back(PimValue::of_number(PIMPR_INTERVAL, 1));
-    if (!add_pattern_number(values, options, "interval", PIMPR_INTERVAL)
-        || !add_pattern_number(values, options, "day", PIMPR_DAY_OF_MONTH)
-        || !add_pattern_number(values, options, "instance", PIMPR_INSTANCE)
-        || !add_pattern_number(values, options, "month", PIMPR_MONTH_OF_YEAR)
-        || !add_pattern_number(values, options, "occurrences", PIMPR_OCCURRENCES))
+    if (!take_number(options, "interval", appointment.interval)
+        || !take_number(options, "day", appointment.day_of_month)
+        || !take_number(options, "instance", appointment.instance)
+        || !take_number(options, "month", appointment.month_of_year)
+        || !take_number(options, "occurrences", appointment.occurrences))
         return false;
-    const auto* until = options.value("until");
-    values.push_back(PimValue::of_number(PIMPR_NO_END_DATE, until ? 0 : 1));
-    if (until) {
-        auto bound = time_of(*until);
-        if (!bound) {
+    if (const auto* until = options.value("until")) {
+        appointment.until = time_of(*until);
+        if (!appointment.until) {
             usage_error("--until needs a time YYYY-MM-DD[ HH:MM]");
             return false;
         }
-        values.push_back(PimValue::of_number(PIMPR_PATTERN_END_DATE, *bound));
-        values.push_back(PimValue::of_number(PIMPR_PATTERN_LAST_DATE, *bound));
-        if (!options.value("occurrences"))
-            values.push_back(PimValue::of_number(PIMPR_OCCURRENCES, 1));
     }
     return true;
 }
@@ -385,21 +365,15 @@ int add_appointment(const Arguments& args)
     auto end = time_of(*end_text);
     if (!start || !end || *end < *start)
         return usage_error("--start and --end are times YYYY-MM-DD[ HH:MM], the end not before the start");
-    std::vector<PimValue> values;
-    if (const auto* subject = options->value("subject");
-        subject && !add_text(values, PIMPR_SUBJECT, *subject, "--subject"))
+    AppointmentSeed appointment;
+    appointment.start = *start;
+    appointment.end = *end;
+    appointment.all_day = options->has("all-day");
+    if (!take_text(*options, "subject", appointment.subject))
         return exit_usage;
-    values.push_back(PimValue::of_number(PIMPR_START, *start));
-    values.push_back(PimValue::of_number(PIMPR_END, *end));
-    values.push_back(PimValue::of_number(PIMPR_DURATION, (*end - *start) / units_per_minute));
-    values.push_back(PimValue::of_number(PIMPR_ALL_DAY_EVENT, options->has("all-day") ? 1 : 0));
-    if (options->value("recurrence")) {
-        if (!add_pattern(values, *options, *start))
-            return exit_usage;
-    } else {
-        values.push_back(PimValue::of_number(PIMPR_IS_RECURRING, 0));
-    }
-    CEOID oid = add_pim_item(olFolderCalendar, values, origin_of(*options));
+    if (options->value("recurrence") && !take_pattern(*options, appointment))
+        return exit_usage;
+    CEOID oid = add_pim_item(olFolderCalendar, appointment_values(appointment), origin_of(*options));
     if (oid == 0) {
         std::fprintf(stderr, "corvane-device: the PIM store cannot be written\n");
         return exit_failed;
