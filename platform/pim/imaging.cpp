@@ -19,6 +19,26 @@ bool starts_with(const std::string& bytes, std::string_view mark)
     return bytes.size() >= mark.size() && std::string_view(bytes).substr(0, mark.size()) == mark;
 }
 
+// A PNG is decoded whole before its thumbnail is made: one larger than this (a 4096 x 4096
+// photo) is refused instead of taking hundreds of megabytes.
+constexpr unsigned long long max_picture_pixels = 4096ull * 4096ull;
+
+// The pixel count its header gives, read before anything is decoded; 0 without a header.
+unsigned long long png_pixels(const std::string& bytes)
+{
+    // The signature, the header chunk's length and type, then width and height, big-endian.
+    constexpr std::size_t width_at = 16;
+    if (bytes.size() < width_at + 8 || bytes.compare(12, 4, "IHDR") != 0)
+        return 0;
+    auto word = [&](std::size_t at) {
+        unsigned long long value = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+        return value;
+    };
+    return word(width_at) * word(width_at + 4);
+}
+
 // Each destination pixel is the average of the source pixels it covers (at least one), so
 // that a photo made small keeps its colours instead of a sampled few.
 Frame scaled(const Frame& source, int width, int height)
@@ -167,6 +187,8 @@ public:
                 return E_FAIL;
         } while (read == sizeof chunk);
         if (starts_with(bytes, "\x89PNG\r\n\x1a\n")) {
+            if (png_pixels(bytes) > max_picture_pixels)
+                return E_FAIL;
             Frame frame = decode_png(bytes);
             if (frame.empty())
                 return E_FAIL;
