@@ -89,6 +89,9 @@ Device::Device(HINSTANCE module)
     set_sound = reinterpret_cast<SndSetSoundFunction>(aygshell.entry(u"SndSetSound"));
     // Belongs to the catalogue: the applet icons are read from "settings_cache.db" here.
     default_icon.reset(LoadIcon(module, MAKEINTRESOURCE(default_icon_resource)));
+    contact_store = std::make_unique<ContactStore>(this);
+    auto* application = gui::Application::instance();
+    calendar_listener = std::make_unique<CalendarListener>(application ? &application->game() : nullptr);
     program_keys = {u"camera", u"shfind", u"notes", u"pword", u"pxl", u"ppt", u"pimg", u"calc", u"fexplore",
         u"sim_mgr", u"pmsnlauncher", u"peghelp", u"tmail", u"wmplayer", u"activesync", u"calendar", u"tasks",
         u"contacts", u"phone", u"sms", u"email", u"ie", u"file"};
@@ -111,6 +114,72 @@ Device::~Device()
 
 void Device::on_caller_id(TelephoneLine&, const std::u16string&)
 {
+}
+
+void Device::fill_contacts()
+{
+    std::vector<Contact> contacts;
+    contact_store->load_all(contacts);
+    for (auto& contact : contacts) {
+        std::u16string name
+            = get_contact_display_name(contact.first_name, contact.last_name, contact.company);
+        foundation::get_log() << u"fill_contacts id" << contact.id << u" " << name << u"\n";
+        int id = contact.id;
+        contact_applets[id] = {std::move(name), std::move(contact)};
+    }
+}
+
+Contact Device::get_contact(int id)
+{
+    auto found = contact_applets.find(id);
+    if (found == contact_applets.end()) {
+        Contact contact;
+        contact.id = id;
+        if (!contact_store->read_contact(contact))
+            return {};
+        std::u16string name
+            = get_contact_display_name(contact.first_name, contact.last_name, contact.company);
+        found
+            = contact_applets.insert_or_assign(id, ContactApplet {std::move(name), std::move(contact)}).first;
+    }
+    return found->second.contact;
+}
+
+Contact* Device::find_contact(int id)
+{
+    auto found = contact_applets.find(id);
+    return found == contact_applets.end() ? nullptr : &found->second.contact;
+}
+
+void Device::on_item_added(const PimStoreBase& store, const PimItemRecord& item)
+{
+    if (&store != contact_store.get() || !item.contact)
+        return;
+    foundation::get_log() << u"on_contact_added for id:" << item.contact->id << u"\n";
+    const Contact& contact = *item.contact;
+    contact_applets[contact.id]
+        = {get_contact_display_name(contact.first_name, contact.last_name, contact.company), contact};
+}
+
+void Device::on_item_changed(const PimStoreBase& store, int id)
+{
+    if (&store != contact_store.get())
+        return;
+    foundation::get_log() << u"on_contact_changed for id:" << id << u"\n";
+    Contact contact;
+    contact.id = id;
+    if (!contact_store->read_contact(contact))
+        return;
+    std::u16string name = get_contact_display_name(contact.first_name, contact.last_name, contact.company);
+    contact_applets[id] = {std::move(name), std::move(contact)};
+}
+
+void Device::on_item_removed(const PimStoreBase& store, int id)
+{
+    if (&store != contact_store.get())
+        return;
+    foundation::get_log() << u"on_contact_removed for id:" << id << u"\n";
+    contact_applets.erase(id);
 }
 
 double Device::get_battery_level() const

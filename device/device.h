@@ -6,13 +6,17 @@
 // caches of the device services. It lives on the UI thread from the start of the program to
 // its end; a second one while it exists ends the program.
 
+#include "device/calendar_listener.h"
+#include "device/contact_store.h"
 #include "device/notification_center.h"
+#include "device/pim_listener.h"
 #include "device/telephony.h"
 #include "foundation/date_time.h"
 #include "foundation/library.h"
 #include "foundation/log.h"
 #include "platform/state/sound.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -32,9 +36,8 @@ inline constexpr int default_icon_resource = 130;
 
 // The notification centre comes first, so that its one-instance guard is checked before the
 // telephony session starts and the recorded instance is cleared only after the session ends.
-// Belongs to the contact store: the listener interface through which the Device hears of its
-// contacts joins the bases as a virtual one.
-class Device : public NotificationCenter, public Telephony {
+// The listener interface through which the Device hears of its contacts is a virtual base.
+class Device : public NotificationCenter, public Telephony, public virtual PimListener {
 public:
     explicit Device(platform::HINSTANCE module);
     ~Device() override;
@@ -89,11 +92,33 @@ public:
     int get_name_order() const { return name_order; }
     void set_name_order(int order) { name_order = order; }
 
+    // Reads every contact and keeps each under its id with its display name; entries are
+    // replaced or added, never removed.
+    void fill_contacts();
+    // The kept contact of the id, read and kept first when there is none; an empty contact
+    // (id 0), with nothing kept, when it cannot be read.
+    Contact get_contact(int id);
+    // The kept contact of the id, in which the contacts list loads pictures; null when none.
+    Contact* find_contact(int id);
+    ContactStore& contacts() { return *contact_store; }
+    CalendarListener& calendar() { return *calendar_listener; }
+
+    // The contact events of the Device's own store; events of other stores are ignored.
+    void on_item_added(const PimStoreBase& store, const PimItemRecord& item) override;
+    void on_item_changed(const PimStoreBase& store, int id) override;
+    void on_item_removed(const PimStoreBase& store, int id) override;
+
     const std::vector<std::u16string>& get_program_keys() const { return program_keys; }
     const std::vector<std::u16string>& get_element_kinds() const { return element_kinds; }
     const std::u16string& get_model_name() const { return model_name; }
 
 private:
+    // A contact kept under its id, with the name it is shown under.
+    struct ContactApplet {
+        std::u16string name;
+        Contact contact;
+    };
+
     struct IconDestroyer {
         void operator()(platform::HICON icon) const;
     };
@@ -108,10 +133,12 @@ private:
     // catalogue, the applets, the contact store and the calendar add.
     OwnedIcon default_icon;
     // Belongs to the applets: element_applets, the settings applet of each element kind.
-    // Belongs to the contact store: contact_store, with the Device as its listener.
-    // Belongs to the calendar: calendar, the appointments and their next occurrences.
+    // With the Device as its listener.
+    std::unique_ptr<ContactStore> contact_store;
+    // The appointments and their next occurrences, attached to the main window.
+    std::unique_ptr<CalendarListener> calendar_listener;
     // Belongs to the applets: settings_applets. To the catalogue: application_applets.
-    // Belongs to the contact store: contact_applets.
+    std::map<int, ContactApplet> contact_applets;
     // Set by the home form from its language before any contact name is shown.
     int name_order = 0;
     std::vector<std::u16string> program_keys;
