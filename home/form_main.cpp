@@ -1,6 +1,6 @@
 #include "home/form_main.h"
 
-#include "device/notification_center.h"
+#include "device/device.h"
 #include "foundation/date_time.h"
 #include "foundation/log.h"
 #include "foundation/msg_queue_writer.h"
@@ -170,10 +170,11 @@ void FormMain::reload_skin(gui::PropertiesImpl& properties)
     drag_panel->set_visible(false);
     icon_grid = bound_grid;
     update_grid();
-    // Device::fill_contacts comes here once the Device facade has landed.
+    // The Device re-reads its contacts here once the contact store has landed.
     load_pages();
     add_fixed_icons();
-    // The Device's name order from "SORTING_NAME" comes here once the Device facade has landed.
+    if (device::Device* phone = device::Device::instance())
+        phone->set_name_order(properties.translate_or(u"SORTING_NAME", u"FIRST") == u"LAST" ? 1 : 0);
 }
 
 void FormMain::update_grid()

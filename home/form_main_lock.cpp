@@ -1,9 +1,11 @@
-#include "device/notification_center.h"
+#include "device/device.h"
 #include "foundation/date_time.h"
 #include "foundation/log.h"
 #include "foundation/msg_queue_writer.h"
 #include "foundation/queue_codes.h"
 #include "gui/elements/button_element.h"
+#include "gui/elements/multinode_element.h"
+#include "gui/elements/progress_element.h"
 #include "gui/elements/text_element.h"
 #include "gui/shell/application.h"
 #include "home/form_main.h"
@@ -111,8 +113,15 @@ void FormMain::update_lock_status()
 void FormMain::update_top_bar()
 {
     if (lock_panel_node != nullptr && lock_panel_node->is_visible()) {
-        // The battery, sound profile, operator and signal read the Device's phone state here
-        // once the Device facade has landed.
+        if (const device::Device* phone = device::Device::instance()) {
+            battery_normal->set_value(phone->get_battery_level());
+            battery_pressed->set_value(phone->get_battery_level());
+            sound_profile = static_cast<int>(phone->get_sound_mode());
+            profiles->set_current(static_cast<std::uint32_t>(sound_profile), 0);
+            operator_button->set_text(phone->get_operator_name(choice.translate(u"NoService")));
+            signal_normal->set_value(phone->get_signal_strength());
+            signal_pressed->set_value(phone->get_signal_strength());
+        }
         const foundation::DateTime now = foundation::DateTime::now();
         const std::u16string time = foundation::DateTime::time_text(now);
         time_button->set_text(time);
@@ -120,12 +129,10 @@ void FormMain::update_top_bar()
         std::u16string date;
         foundation::DateTime::locale_date_text(now, date, foundation::DateLength::long_form);
         lock_date->set_text(date);
-        operator_button->set_text(choice.translate(u"NoService"));
     }
-    // The Wi-Fi and Bluetooth indicators follow the Device's network and Bluetooth state here
-    // once the Device facade has landed; until then they show nothing they cannot know.
-    network_indicator->set_visible(false);
-    bluetooth_indicator->set_visible(false);
+    const device::Device* phone = device::Device::instance();
+    network_indicator->set_visible(phone != nullptr && phone->is_network_connected());
+    bluetooth_indicator->set_visible(phone != nullptr && phone->is_bluetooth_on());
 }
 
 } // namespace home

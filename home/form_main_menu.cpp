@@ -1,4 +1,4 @@
-#include "device/notification_center.h"
+#include "device/device.h"
 #include "foundation/log.h"
 #include "foundation/system_info.h"
 #include "gui/elements/multinode_element.h"
@@ -44,6 +44,8 @@ void FormMain::on_menu(
     if (name == u"Help")
         open_help();
     if (name == u"ProfileMenu") {
+        if (const device::Device* phone = device::Device::instance())
+            sound_profile = static_cast<int>(phone->get_sound_mode());
         items.push_back(item(u"ProfileRing", u"MenuElementRing", sound_profile == 0));
         items.push_back(item(u"ProfileVibrate", u"MenuElementVibrate", sound_profile == 1));
         items.push_back(item(u"ProfileSilent", u"MenuElementSilent", sound_profile == 2));
@@ -70,7 +72,8 @@ void FormMain::on_menu(
 void FormMain::choose_profile(int profile)
 {
     sound_profile = profile;
-    // The Device's sound mode is set here once the Device facade has landed.
+    if (device::Device* phone = device::Device::instance())
+        phone->set_sound_mode(static_cast<device::SoundMode>(profile));
     if (profiles != nullptr)
         profiles->set_current(static_cast<std::uint32_t>(profile), 0);
     if (device::NotificationCenter* centre = device::NotificationCenter::instance()) {

@@ -1,7 +1,7 @@
 // The entry of the home screen: hands the command word to a running instance, or starts the
 // program, builds the application-wide objects and tears them down in a fixed order.
 
-#include "device/notification_center.h"
+#include "device/device.h"
 #include "foundation/log.h"
 #include "foundation/stopwatch.h"
 #include "foundation/system_info.h"
@@ -9,6 +9,7 @@
 #include "gui/shell/instance_handover.h"
 #include "home/home_kinds.h"
 #include "home/starter.h"
+#include "platform/process/modules.h"
 #include "platform/shell/message_box.h"
 #include "platform/utf16.h"
 
@@ -52,9 +53,7 @@ int main(int argc, char** argv)
     log_step("WinMain 3");
     {
         home::HomeKinds kinds;
-        // The notification centre stands in for the Device facade, of which it is a part,
-        // until the facade lands.
-        device::NotificationCenter device;
+        device::Device device(platform::GetModuleHandle(nullptr));
         if (home::is_start_word(word)) {
             auto starter = std::make_unique<home::Starter>(word);
             log_step("WinMain 4");
