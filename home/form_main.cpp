@@ -111,6 +111,31 @@ FormMain::~FormMain()
         app->remove_form(*this, gui::Animate::no);
 }
 
+void FormMain::clear_bound()
+{
+    // Pointers into the tree about to be replaced must not outlive it, should binding fail.
+    icon_grid = nullptr;
+    top_buttons = nullptr;
+    battery_button = nullptr;
+    battery_normal = nullptr;
+    battery_pressed = nullptr;
+    profiles = nullptr;
+    time_button = nullptr;
+    operator_button = nullptr;
+    signal_normal = nullptr;
+    signal_pressed = nullptr;
+    network_indicator = nullptr;
+    bluetooth_indicator = nullptr;
+    lock_panel_node = nullptr;
+    lock_time = nullptr;
+    lock_date = nullptr;
+    slider_knob = nullptr;
+    slider_text = nullptr;
+    drag_panel = nullptr;
+    drag_close = nullptr;
+    drag_text = nullptr;
+}
+
 void FormMain::bind_nodes()
 {
     gui::bind_child(icon_grid, *this, u"page");
@@ -143,19 +168,18 @@ void FormMain::bind_nodes()
 
 void FormMain::reload_skin(gui::PropertiesImpl& properties)
 {
-    // The grid about to be replaced holds the user's latest moves; the first load has no grid
-    // yet and must not write an empty one over the file.
-    if (icon_grid != nullptr)
+    // The grid about to be replaced holds the user's latest moves. The first load has no grid
+    // yet, and a grid whose pages never loaded (a skin that failed to bind) holds nothing: neither
+    // may be written over the file.
+    if (grid_ready)
         save_pages();
-    icon_grid = nullptr;
+    grid_ready = false;
+    clear_bound();
     has_plus = false;
     has_task = false;
     if (!load_from_skin(properties, u"FormMain"))
         pelkor::throw_node_not_found_in_skin(u"FormMain");
     bind_nodes();
-    IconPage* bound_grid = icon_grid;
-    // Until the pages are loaded into it, the new grid must not be saved.
-    icon_grid = nullptr;
     slider_text->set_text(properties.translate(u"SLIDE_TO_UNLOCK"));
     lock_panel_node->set_visible(false);
     top_buttons->set_visible(false);
@@ -168,11 +192,11 @@ void FormMain::reload_skin(gui::PropertiesImpl& properties)
     knob_at = knob_rest;
     drag_text->set_text(properties.translate(u"FIRST_DRAG_TEXT"));
     drag_panel->set_visible(false);
-    icon_grid = bound_grid;
     update_grid();
     // The Device re-reads its contacts here once the contact store has landed.
     load_pages();
     add_fixed_icons();
+    grid_ready = true;
     if (device::Device* phone = device::Device::instance())
         phone->set_name_order(properties.translate_or(u"SORTING_NAME", u"FIRST") == u"LAST" ? 1 : 0);
 }
@@ -211,14 +235,14 @@ bool FormMain::load_pages()
     if (outcome == PagesFile::Outcome::empty) {
         fill_default_pages();
         // Nothing is there to write over: the default pages are kept at once.
-        save_pages();
+        pages_file.save(target);
     }
     return true;
 }
 
 bool FormMain::save_pages()
 {
-    return icon_grid != nullptr && pages_file.save(*icon_grid);
+    return grid_ready && pages_file.save(*icon_grid);
 }
 
 void FormMain::fill_default_pages()

@@ -79,6 +79,7 @@ public:
     static std::u16string help_path(const std::u16string& link);
 
 private:
+    void clear_bound();
     void bind_nodes();
     void fill_default_pages();
     void add_fixed_icons();
@@ -118,6 +119,8 @@ private:
     gui::ButtonElement* drag_close = nullptr;
     gui::TextElement* drag_text = nullptr;
 
+    // Set once the pages are loaded into the bound grid; only such a grid is saved.
+    bool grid_ready = false;
     bool lock_on = true;
     bool first_drag = false;
     bool has_plus = false;

@@ -42,6 +42,8 @@ void FormMain::move_knob_to(int x)
 
 void FormMain::set_lock_status(bool lock)
 {
+    if (!grid_ready)
+        return;
     foundation::get_log() << "LockScreen status lock " << lock_on << "\n";
     if (lock_on) {
         foundation::get_log() << "lock value=" << lock << "\n";
@@ -72,7 +74,7 @@ void FormMain::set_lock_status(bool lock)
 void FormMain::on_drag(gui::ButtonElement& button, gui::DragEvent& event)
 {
     // A hidden lock panel takes no slide: only the knob of a shown panel moves.
-    if (&button != slider_knob || lock_panel_node == nullptr || !lock_panel_node->is_visible())
+    if (!grid_ready || &button != slider_knob || !lock_panel_node->is_visible())
         return;
     if (knob_at < knob_rest)
         return;
@@ -102,6 +104,8 @@ void FormMain::return_knob()
 
 void FormMain::update_lock_status()
 {
+    if (!grid_ready)
+        return;
     foundation::get_log() << "LockScreen status update " << lock_on << "\n";
     if (!lock_on)
         send_queue_code(foundation::MESSAGE_RUNLOCKEXIT);
@@ -112,6 +116,8 @@ void FormMain::update_lock_status()
 
 void FormMain::update_top_bar()
 {
+    if (!grid_ready)
+        return;
     if (lock_panel_node != nullptr && lock_panel_node->is_visible()) {
         if (const device::Device* phone = device::Device::instance()) {
             battery_normal->set_value(phone->get_battery_level());

@@ -3,6 +3,7 @@
 #include "foundation/cache_encoding.h"
 #include "foundation/memory_reader.h"
 #include "foundation/shared_buffer.h"
+#include "gui/skin/pelkor.h"
 #include "gui/skin/skin_fixture.h"
 #include "home/pages_file.h"
 #include "home_form_fixture.h"
@@ -181,6 +182,20 @@ TEST_F(HomeForm, the_pages_are_saved_before_a_skin_reload_and_come_back_in_that_
     starter->skin_properties().send_reload_skin();
     EXPECT_EQ(saved_kinds(), (std::vector<std::u16string> {u"task", u"plus"}));
     ASSERT_EQ(form()->grid()->icon_count(0), 2);
+}
+
+// Mended fault: a skin that failed to bind left a grid without icons, which the rebind over
+// the previous skin then saved over the file.
+TEST_F(HomeForm, a_skin_that_fails_to_bind_leaves_the_pages_file_alone)
+{
+    test::write_file(pages_path(), file_of({{0, u"plus", {}}, {0, u"task", {}}}));
+    start(u"run");
+    gui::PropertiesImpl partial(test::install_skin(device_root, "home_form_partial"), 96);
+    ASSERT_TRUE(partial.has_skin());
+    EXPECT_THROW(form()->reload_skin(partial), pelkor::SkinError);
+    form()->reload_skin(starter->skin_properties());
+    EXPECT_EQ(saved_kinds(), (std::vector<std::u16string> {u"plus", u"task"}));
+    EXPECT_EQ(form()->grid()->icon_count(0), 2);
 }
 
 TEST_F(HomeForm, a_grid_key_ends_edit_mode_and_saves)
