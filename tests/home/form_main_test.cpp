@@ -3,6 +3,7 @@
 #include "foundation/cache_encoding.h"
 #include "foundation/memory_reader.h"
 #include "foundation/shared_buffer.h"
+#include "gui/graphics/render_surface.h"
 #include "gui/skin/pelkor.h"
 #include "gui/skin/skin_fixture.h"
 #include "home/pages_file.h"
@@ -215,6 +216,33 @@ TEST_F(HomeForm, the_grid_takes_its_size_from_the_screen)
     EXPECT_EQ(form()->grid()->columns(), 4);
     EXPECT_EQ(form()->grid()->rows(), 4);
     EXPECT_EQ(form()->grid()->icons_per_page(), 15);
+}
+
+// Kept under the build tree for review; the key colour must never reach the screen.
+TEST_F(HomeForm, the_lock_screen_and_the_menu_paint_without_the_key_colour)
+{
+    start(u"lock");
+    gui::RenderSurface screen({240, 320});
+    const auto key_pixels = [&screen] {
+        int count = 0;
+        for (int y = 0; y < 320; ++y)
+            for (int x = 0; x < 240; ++x)
+                count += screen.view()->row(y)[x] == 0xF81F ? 1 : 0;
+        return count;
+    };
+    form()->render(screen, {0, 0});
+    EXPECT_EQ(key_pixels(), 0);
+    form()->set_lock_status(false);
+    device::Notification plus;
+    plus.flags[0] = 1;
+    phone->post(plus);
+    frames(40);
+    form()->popup_menu().render(screen, {0, 0});
+    EXPECT_EQ(key_pixels(), 0);
+    form()->show_drag_hint(true);
+    frames(2);
+    form()->render(screen, {0, 0});
+    EXPECT_EQ(key_pixels(), 0);
 }
 
 TEST(HelpLink, only_a_plain_file_name_of_the_install_folder_is_opened)
