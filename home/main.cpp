@@ -6,7 +6,7 @@
 #include "foundation/stopwatch.h"
 #include "foundation/system_info.h"
 #include "gui/shell/application.h"
-#include "gui/shell/instance_handover.h"
+#include "gui/shell/handover/instance_handover.h"
 #include "home/home_kinds.h"
 #include "home/starter.h"
 #include "platform/process/modules.h"

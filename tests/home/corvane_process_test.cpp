@@ -148,8 +148,14 @@ TEST_F(CorvaneProcess, lock_handed_over_shows_the_lock_and_a_full_slide_sends_on
     EXPECT_EQ(tool({"tap", "30", "30"}).exit_code, 0);
     std::this_thread::sleep_for(800ms);
     screenshot("plus_menu_240");
-    EXPECT_EQ(tool({"tap", "196", "117"}).exit_code, 0);
-    EXPECT_EQ(wait_for_exit(), 0);
+    // The panel may still be rising: Exit is tapped again until the program ends. A tap that
+    // comes early lands on an empty cell of the grid.
+    int exit_code = -1;
+    for (int tries = 0; tries < 10 && exit_code < 0; ++tries) {
+        EXPECT_EQ(tool({"tap", "196", "117"}).exit_code, 0);
+        exit_code = wait_for_exit(1s);
+    }
+    EXPECT_EQ(exit_code, 0);
 }
 
 } // namespace
