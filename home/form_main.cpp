@@ -32,6 +32,7 @@ constexpr const char16_t* program_name = u"Corvane";
 // Notification flags the home form answers or posts.
 constexpr std::size_t open_plus_menu = 0;
 constexpr std::size_t resolution_changed = 2;
+constexpr std::size_t open_task_switcher = 10;
 constexpr std::size_t refresh_state = 5;
 constexpr std::size_t lock_status = 6;
 constexpr std::size_t close_forms = 14;
@@ -85,6 +86,9 @@ void show(gui::Element* element, bool shown)
 FormMain::FormMain(gui::Properties& properties)
     : SkinListener(properties)
     , choice(properties)
+    , task_form(properties)
+    , splash_form(properties)
+    , finder_form(properties)
     , skin_reload_form(properties, program_name)
 {
     menu = std::make_unique<gui::PopupMenu>(properties, this, u"Menu", u"MenuElement");
@@ -336,8 +340,11 @@ void FormMain::on_notification(const device::Notification& notification)
         // The file icon joins with the launch icons; until then a file adds nothing.
         save_pages();
     }
-    // The switcher, the agenda and the contact card (flags 10, 1 and 11) open here once the
-    // forms have landed.
+    if (notification.flags[open_task_switcher] != 0) {
+        task_form.on_resolution_changed();
+        task_form.show({notification.x, notification.y});
+    }
+    // The agenda and the contact card (flags 1 and 11) open here once those forms land.
     if (notification.flags[refresh_state] != 0)
         update_top_bar();
     if (notification.flags[lock_status] != 0)
@@ -389,11 +396,17 @@ void FormMain::show_drag_hint(bool shown)
         icon_grid->set_enabled(!shown);
 }
 
-void FormMain::show_gesture_help(bool)
+void FormMain::show_gesture_help(bool shown)
 {
     if (icon_grid != nullptr)
         icon_grid->stop_drag_mode();
-    // The gesture help form pushes or removes itself here once the forms have landed.
+    gui::Application* app = application();
+    const bool on_stack = app != nullptr && app->is_on_stack(splash_form);
+    // Shown twice, the help would stand on the stack twice; taken off, only when it is there.
+    if (shown == on_stack)
+        return;
+    splash_form.update_orientation();
+    splash_form.show(shown);
 }
 
 std::u16string FormMain::help_path(const std::u16string& link)

@@ -11,6 +11,9 @@
 #include "gui/elements/skin_element.h"
 #include "gui/shell/popup_menu.h"
 #include "gui/skin/properties.h"
+#include "home/forms/form_finder.h"
+#include "home/forms/form_splash.h"
+#include "home/forms/form_task.h"
 #include "home/pages_file.h"
 #include "home/skin_reload_form.h"
 
@@ -67,6 +70,9 @@ public:
     bool on_form_stack() const;
     IconPage* grid() const { return icon_grid; }
     gui::PopupMenu& popup_menu() { return *menu; }
+    FormSplash& gesture_help() { return splash_form; }
+    FormFinder& finder() { return finder_form; }
+    FormTask& switcher() { return task_form; }
     gui::Element* lock_panel() const { return lock_panel_node; }
     gui::ButtonElement* slider() const { return slider_knob; }
     int knob_x() const { return knob_at; }
@@ -93,6 +99,11 @@ private:
     void choose_profile(int profile);
 
     gui::Properties& choice;
+    // The forms the home screen opens over itself, in the order they are made. The chooser,
+    // the contact list and card, and the agenda join them as they land.
+    FormTask task_form;
+    FormSplash splash_form;
+    FormFinder finder_form;
     std::unique_ptr<gui::PopupMenu> menu;
     SkinReloadForm skin_reload_form;
     foundation::Timer refresh_timer {*this};

@@ -28,8 +28,9 @@ void FormMain::on_menu(
     gui::Application* app = gui::Application::instance();
     if (name == u"PlusMenu") {
         items.push_back(item(u"Magic4Buttons", u"MenuElement4Buttons"));
-        // Applications, Settings, Contacts and Finder open the chooser, contact list and file
-        // finder forms; they join this menu as those forms land.
+        // Applications, Settings and Contacts open the chooser and the contact list; they join
+        // this menu as those forms land.
+        items.push_back(item(u"Finder"));
         items.push_back(item(u"LockScreen", u"", lock_on));
         if (gui::has_several_languages())
             items.push_back(item(u"Language"));
@@ -43,6 +44,10 @@ void FormMain::on_menu(
         app->minimize();
     if (name == u"Help")
         open_help();
+    if (name == u"Finder") {
+        finder_form.update_orientation();
+        finder_form.show();
+    }
     if (name == u"ProfileMenu") {
         if (const device::Device* phone = device::Device::instance())
             sound_profile = static_cast<int>(phone->get_sound_mode());

@@ -141,8 +141,9 @@ TEST_F(HomeForm, the_plus_menu_lists_its_commands_with_the_lock_option_checked)
     for (const gui::MenuItem& item : items)
         names.push_back(item.name);
     // Two language files ship; one skin.
-    EXPECT_EQ(names, (std::vector<std::u16string> {u"Magic4Buttons", u"LockScreen", u"Language", u"Cancel"}));
-    EXPECT_EQ(items[1].checked, 1);
+    EXPECT_EQ(names,
+        (std::vector<std::u16string> {u"Magic4Buttons", u"Finder", u"LockScreen", u"Language", u"Cancel"}));
+    EXPECT_EQ(items[2].checked, 1);
 }
 
 TEST_F(HomeForm, a_first_start_writes_the_default_pages)

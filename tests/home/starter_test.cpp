@@ -74,6 +74,47 @@ TEST_F(StarterTest, lockoff_lifts_the_lock_only_while_another_window_is_in_front
     platform::DestroyWindow(call);
 }
 
+TEST_F(StarterTest, runsplash_on_a_first_start_shows_only_the_gesture_help)
+{
+    start(u"runsplash");
+    EXPECT_EQ(app->form_count(), 1U);
+    EXPECT_EQ(app->top_form(), &form()->gesture_help());
+    EXPECT_FALSE(app->is_on_stack(*form()));
+}
+
+// Mended faults: "run" or "lock" after "runsplash" left the help above the home screen, and a
+// second "runsplash" put it on the stack twice.
+TEST_F(StarterTest, the_gesture_help_shows_once_and_gives_way_to_run_and_lock)
+{
+    struct Case {
+        const char16_t* then;
+        bool locked;
+    };
+    for (const Case c : {Case {u"run", false}, Case {u"lock", true}}) {
+        start(u"runsplash");
+        starter->on_other_instance_started(u"runsplash");
+        frames(30);
+        EXPECT_EQ(app->form_count(), 1U);
+        starter->on_other_instance_started(c.then);
+        frames(30);
+        EXPECT_FALSE(app->is_on_stack(form()->gesture_help()));
+        EXPECT_EQ(app->top_form(), form());
+        EXPECT_EQ(form()->lock_panel()->visible(), c.locked);
+        starter.reset();
+    }
+}
+
+TEST_F(StarterTest, the_lock_takes_the_gesture_help_off_the_stack)
+{
+    start(u"run");
+    starter->on_other_instance_started(u"runsplash");
+    frames(30);
+    ASSERT_TRUE(app->is_on_stack(form()->gesture_help()));
+    starter->on_other_instance_started(u"lock");
+    frames(30);
+    EXPECT_FALSE(app->is_on_stack(form()->gesture_help()));
+}
+
 TEST_F(StarterTest, a_word_handed_over_replaces_the_last_and_clears_both_flags)
 {
     start(u"lock");
