@@ -6,10 +6,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)"
-if [ ! -x build/release/corvane ]; then
-  echo "Built everything; the corvane program itself is not part of the build yet."
-  exit 0
-fi
 daemon=""
 if [ -x build/release/wakeward ]; then
   build/release/wakeward &

@@ -95,6 +95,14 @@ void Application::snapshot_form(Element& form)
         form.paint(snapshot_surface, {0, 0});
 }
 
+bool Application::is_on_stack(const Element& form) const
+{
+    for (const StackEntry& entry : stack)
+        if (entry.form == &form)
+            return true;
+    return false;
+}
+
 int Application::last_plain_form_index() const
 {
     for (std::size_t i = stack.size(); i-- > 0;)

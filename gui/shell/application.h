@@ -84,6 +84,7 @@ public:
     Transition* transition() const { return running_transition.get(); }
     std::size_t form_count() const { return stack.size(); }
     Element* top_form() const { return stack.empty() ? nullptr : stack.back().form; }
+    bool is_on_stack(const Element& form) const;
 
 private:
     struct StackEntry {

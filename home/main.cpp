@@ -1,0 +1,68 @@
+// The entry of the home screen: hands the command word to a running instance, or starts the
+// program, builds the application-wide objects and tears them down in a fixed order.
+
+#include "device/device.h"
+#include "foundation/log.h"
+#include "foundation/stopwatch.h"
+#include "foundation/system_info.h"
+#include "gui/shell/application.h"
+#include "gui/shell/handover/instance_handover.h"
+#include "home/home_kinds.h"
+#include "home/starter.h"
+#include "platform/process/modules.h"
+#include "platform/shell/message_box.h"
+#include "platform/utf16.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+
+void log_step(const char* text)
+{
+    foundation::get_log() << static_cast<int>(foundation::tick_now()) << text << "\n";
+}
+
+// The whole command line as one word: the arguments joined by blanks, neither trimmed nor
+// split, as the device hands a program its command line.
+std::u16string command_line(int argc, char** argv)
+{
+    std::u16string line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1)
+            line += u' ';
+        line += platform::utf8_to_utf16(argv[i]);
+    }
+    return line;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    log_step("WinMain 0");
+    log_step("WinMain 1");
+    const std::u16string word = command_line(argc, argv);
+    if (gui::InstanceHandover::show_running_instance_open_bracket(word, u"Corvane"))
+        return 0;
+    log_step("WinMain 2");
+    gui::Application application(u"Corvane");
+    application.enter_windowed(false);
+    application.set_game_keys(false);
+    application.enter_fullscreen(foundation::get_display_metrics().orientation);
+    log_step("WinMain 3");
+    {
+        home::HomeKinds kinds;
+        device::Device device(platform::GetModuleHandle(nullptr));
+        if (home::is_start_word(word)) {
+            auto starter = std::make_unique<home::Starter>(word);
+            log_step("WinMain 4");
+            application.run();
+            starter.reset();
+        } else {
+            platform::MessageBox(nullptr, u"Please run links\n", u"Corvane", platform::MB_OK);
+            log_step("WinMain 5");
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,258 @@
+#include "home/form_main.h"
+
+#include "foundation/cache_encoding.h"
+#include "foundation/memory_reader.h"
+#include "foundation/shared_buffer.h"
+#include "gui/graphics/render_surface.h"
+#include "gui/skin/pelkor.h"
+#include "gui/skin/skin_fixture.h"
+#include "home/pages_file.h"
+#include "home_form_fixture.h"
+#include "platform/ui/window.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+using home::PageRecord;
+
+class ByteSink final : public foundation::Writer {
+public:
+    std::size_t write(const void* source, std::size_t n) override
+    {
+        const auto* bytes = static_cast<const std::uint8_t*>(source);
+        data.insert(data.end(), bytes, bytes + n);
+        return n;
+    }
+    bool is_open() const override { return true; }
+    std::vector<std::uint8_t> data;
+};
+
+std::vector<std::uint8_t> file_of(const std::vector<PageRecord>& records)
+{
+    ByteSink sink;
+    foundation::write_int(sink, static_cast<int>(records.size()), 4);
+    for (const PageRecord& r : records)
+        home::save_icon_record(sink, r.page, r.kind, r.parameter);
+    return sink.data;
+}
+
+class HomeForm : public test::HomeFormTest {
+protected:
+    std::filesystem::path pages_path() const { return device_root.host("Program Files/Corvane/pages.db"); }
+
+    std::vector<std::u16string> saved_kinds() const
+    {
+        const auto bytes = test::read_bytes(pages_path());
+        foundation::SharedBuffer buffer = foundation::SharedBuffer::with_size(bytes.size());
+        std::copy(bytes.begin(), bytes.end(), buffer.writable_data());
+        foundation::MemoryReader reader(buffer);
+        std::vector<PageRecord> records;
+        EXPECT_TRUE(home::decode_page_records(reader, records));
+        std::vector<std::u16string> kinds;
+        for (const PageRecord& r : records)
+            kinds.push_back(r.kind);
+        return kinds;
+    }
+
+    int skin_rest() const { return 12; }
+};
+
+TEST_F(HomeForm, lock_shows_the_panel_holds_the_grid_and_sends_16)
+{
+    start(u"lock");
+    EXPECT_TRUE(form()->lock_panel()->visible());
+    EXPECT_FALSE(form()->grid()->enabled());
+    EXPECT_EQ(codes(), std::vector<int> {foundation::MESSAGE_RUNLOCKDONE});
+}
+
+TEST_F(HomeForm, a_half_slide_sends_nothing_and_the_knob_springs_back_to_its_rest)
+{
+    start(u"lock");
+    codes();
+    slide_knob(80);
+    EXPECT_GT(form()->knob_x(), skin_rest());
+    frames(20);
+    EXPECT_EQ(form()->knob_x(), skin_rest());
+    EXPECT_EQ(form()->slider()->border_min().x, skin_rest());
+    EXPECT_TRUE(form()->lock_panel()->visible());
+    EXPECT_TRUE(codes().empty());
+}
+
+// Mended faults: the rest was wherever the knob stood when the lock came, and a hidden panel
+// still took drags, so one slide could send more than one 17.
+TEST_F(HomeForm, a_full_slide_sends_one_17_and_the_next_lock_shows_the_knob_at_its_rest)
+{
+    start(u"lock");
+    codes();
+    slide_knob(232);
+    EXPECT_EQ(codes(), std::vector<int> {foundation::MESSAGE_RUNLOCKEXIT});
+    EXPECT_FALSE(form()->lock_panel()->visible());
+    EXPECT_TRUE(form()->grid()->enabled());
+
+    gui::DragEvent further;
+    further.dx = 300;
+    form()->on_drag(*form()->slider(), further);
+    EXPECT_TRUE(codes().empty());
+    EXPECT_EQ(form()->knob_x(), skin_rest());
+
+    starter->on_other_instance_started(u"lock");
+    frames(2);
+    EXPECT_TRUE(form()->lock_panel()->visible());
+    EXPECT_EQ(form()->knob_rest_x(), skin_rest());
+    EXPECT_EQ(form()->knob_x(), skin_rest());
+    EXPECT_EQ(codes(), std::vector<int> {foundation::MESSAGE_RUNLOCKDONE});
+}
+
+TEST_F(HomeForm, with_the_lock_option_off_a_lock_shows_nothing_and_sends_17)
+{
+    start(u"run");
+    std::vector<gui::MenuItem> items;
+    form()->on_menu(form()->popup_menu(), u"LockScreen", {}, items);
+    EXPECT_FALSE(form()->lock_option());
+    starter->on_other_instance_started(u"lock");
+    EXPECT_FALSE(form()->lock_panel()->visible());
+    EXPECT_EQ(codes(), std::vector<int> {foundation::MESSAGE_RUNLOCKEXIT});
+    starter->on_other_instance_started(u"lockup");
+    EXPECT_EQ(codes(), std::vector<int> {foundation::MESSAGE_RUNLOCKEXIT});
+}
+
+// Mended fault: the popup menu stayed usable above the lock panel.
+TEST_F(HomeForm, the_lock_closes_the_open_menu)
+{
+    start(u"run");
+    device::Notification plus;
+    plus.flags[0] = 1;
+    phone->post(plus);
+    frames(10);
+    ASSERT_TRUE(app->is_on_stack(form()->popup_menu()));
+    form()->set_lock_status(true);
+    EXPECT_FALSE(app->is_on_stack(form()->popup_menu()));
+    EXPECT_EQ(app->top_form(), form());
+}
+
+TEST_F(HomeForm, the_plus_menu_lists_its_commands_with_the_lock_option_checked)
+{
+    start(u"run");
+    std::vector<gui::MenuItem> items;
+    form()->on_menu(form()->popup_menu(), u"PlusMenu", {}, items);
+    std::vector<std::u16string> names;
+    for (const gui::MenuItem& item : items)
+        names.push_back(item.name);
+    // Two language files ship; one skin.
+    EXPECT_EQ(names,
+        (std::vector<std::u16string> {u"Magic4Buttons", u"Finder", u"LockScreen", u"Language", u"Cancel"}));
+    EXPECT_EQ(items[2].checked, 1);
+}
+
+TEST_F(HomeForm, a_first_start_writes_the_default_pages)
+{
+    start(u"run");
+    EXPECT_EQ(saved_kinds(), (std::vector<std::u16string> {u"plus", u"task"}));
+}
+
+// Mended fault: the first load saved the grid it had just built over the file.
+TEST_F(HomeForm, the_first_load_leaves_the_file_as_it_is)
+{
+    const auto bytes = file_of({{0, u"memory", {}}, {0, u"task", {}}, {5, u"plus", {}}});
+    test::write_file(pages_path(), bytes);
+    start(u"run");
+    EXPECT_EQ(test::read_bytes(pages_path()), bytes);
+    EXPECT_EQ(form()->grid()->icon_count(0), 2);
+}
+
+// Mended fault: a file that is there but cannot be read was replaced by plus and task alone.
+TEST_F(HomeForm, a_pages_file_that_cannot_be_read_is_never_saved_over)
+{
+    std::filesystem::create_directories(pages_path());
+    start(u"run");
+    EXPECT_EQ(form()->grid()->icon_count(0), 2);
+    form()->on_key({gui::key::enter, 1, 1});
+    starter.reset();
+    EXPECT_TRUE(std::filesystem::is_directory(pages_path()));
+}
+
+// Mended fault: a reload rebuilt the grid from a file that did not hold the latest moves.
+TEST_F(HomeForm, the_pages_are_saved_before_a_skin_reload_and_come_back_in_that_order)
+{
+    test::write_file(pages_path(), file_of({{0, u"plus", {}}, {0, u"task", {}}}));
+    start(u"run");
+    home::IconPage& grid = *form()->grid();
+    auto plus = grid.take_icon(0, 0);
+    ASSERT_EQ(grid.insert_icon(0, 1, std::move(plus)), nullptr);
+    starter->skin_properties().send_reload_skin();
+    EXPECT_EQ(saved_kinds(), (std::vector<std::u16string> {u"task", u"plus"}));
+    ASSERT_EQ(form()->grid()->icon_count(0), 2);
+}
+
+// Mended fault: a skin that failed to bind left a grid without icons, which the rebind over
+// the previous skin then saved over the file.
+TEST_F(HomeForm, a_skin_that_fails_to_bind_leaves_the_pages_file_alone)
+{
+    test::write_file(pages_path(), file_of({{0, u"plus", {}}, {0, u"task", {}}}));
+    start(u"run");
+    gui::PropertiesImpl partial(test::install_skin(device_root, "home_form_partial"), 96);
+    ASSERT_TRUE(partial.has_skin());
+    EXPECT_THROW(form()->reload_skin(partial), pelkor::SkinError);
+    form()->reload_skin(starter->skin_properties());
+    EXPECT_EQ(saved_kinds(), (std::vector<std::u16string> {u"plus", u"task"}));
+    EXPECT_EQ(form()->grid()->icon_count(0), 2);
+}
+
+TEST_F(HomeForm, a_grid_key_ends_edit_mode_and_saves)
+{
+    test::write_file(pages_path(), file_of({{0, u"plus", {}}, {0, u"task", {}}}));
+    start(u"run");
+    home::IconPage& grid = *form()->grid();
+    ASSERT_EQ(grid.insert_icon(0, 0, grid.take_icon(0, 1)), nullptr);
+    EXPECT_TRUE(form()->on_key({gui::key::left, 0, 0}));
+    EXPECT_EQ(saved_kinds(), (std::vector<std::u16string> {u"task", u"plus"}));
+    EXPECT_FALSE(form()->on_key({gui::key::esc, 1, 1}));
+}
+
+TEST_F(HomeForm, the_grid_takes_its_size_from_the_screen)
+{
+    start(u"run");
+    EXPECT_EQ(form()->grid()->columns(), 4);
+    EXPECT_EQ(form()->grid()->rows(), 4);
+    EXPECT_EQ(form()->grid()->icons_per_page(), 15);
+}
+
+// Kept under the build tree for review; the key colour must never reach the screen.
+TEST_F(HomeForm, the_lock_screen_and_the_menu_paint_without_the_key_colour)
+{
+    start(u"lock");
+    gui::RenderSurface screen({240, 320});
+    const auto key_pixels = [&screen] {
+        int count = 0;
+        for (int y = 0; y < 320; ++y)
+            for (int x = 0; x < 240; ++x)
+                count += screen.view()->row(y)[x] == 0xF81F ? 1 : 0;
+        return count;
+    };
+    form()->render(screen, {0, 0});
+    EXPECT_EQ(key_pixels(), 0);
+    form()->set_lock_status(false);
+    device::Notification plus;
+    plus.flags[0] = 1;
+    phone->post(plus);
+    frames(40);
+    form()->popup_menu().render(screen, {0, 0});
+    EXPECT_EQ(key_pixels(), 0);
+    form()->show_drag_hint(true);
+    frames(2);
+    form()->render(screen, {0, 0});
+    EXPECT_EQ(key_pixels(), 0);
+}
+
+TEST(HelpLink, only_a_plain_file_name_of_the_install_folder_is_opened)
+{
+    EXPECT_EQ(home::FormMain::help_path(u"help.html"), u"%app_path%/help.html");
+    for (const char16_t* link : {u"", u"..", u".", u"../help.html", u"docs/help.html", u"\\Windows\\x.exe",
+             u"%windows%/x.html", u"C:help.html"})
+        EXPECT_EQ(home::FormMain::help_path(link), u"")
+            << std::string(link, link + std::char_traits<char16_t>::length(link));
+}
+
+} // namespace
