@@ -307,6 +307,11 @@ DWORD_PTR SHGetFileInfo(LPCWSTR path, DWORD attributes, SHFILEINFO* info, UINT i
     return (flags & SHGFI_SYSICONINDEX) ? 1 : TRUE;
 }
 
+HICON open_image_icon(const std::string& name, int width, int height)
+{
+    return open_icon(shared_icon_image(name, width, height));
+}
+
 std::shared_ptr<const IconImage> icon_image_of(HICON icon)
 {
     auto& t = table();
