@@ -49,10 +49,9 @@ bool is_alias(const std::u16string& text)
 
 std::u16string read_alias_command(const std::u16string& alias)
 {
-    const auto question = alias.find(u'?');
-    const std::u16string name = alias.substr(1, question == std::u16string::npos ? question : question - 1);
+    const std::u16string name = alias.substr(0, alias.find(u'?'));
     // The name comes from a file anyone can write: it must stay one key under Rai.
-    if (name.empty() || name.find(u'\\') != std::u16string::npos)
+    if (name.find(u'\\') != std::u16string::npos)
         return {};
     std::u16string command;
     foundation::reg_read_string(rai_key + name, u"1", command);

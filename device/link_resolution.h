@@ -2,7 +2,7 @@
 
 // What a start-menu shortcut starts. A shortcut is text: a length, '#', then the command, a
 // program path (quoted when it holds blanks) and its arguments, or ":alias" naming a command
-// under HKEY_LOCAL_MACHINE\Software\Microsoft\Shell\Rai\<alias> (string value "1").
+// under HKEY_LOCAL_MACHINE\Software\Microsoft\Shell\Rai\:alias (string value "1").
 
 #include <string>
 
@@ -24,7 +24,7 @@ std::u16string resolve_link(const std::u16string& link_path);
 std::u16string resolve_link_full(const std::u16string& link_path);
 
 // The command of the alias (":alias?arguments" or ":alias"), empty when it has none. An alias
-// that would name a key path rather than one key (a separator in it) or no key at all has none.
+// that would name a key path rather than one key (a separator in it) has none.
 std::u16string read_alias_command(const std::u16string& alias);
 
 } // namespace device

@@ -44,7 +44,7 @@ protected:
         rai(u"A8", u"calc.exe");
         // A key below Rai: reachable only through a key path, which an alias never becomes.
         foundation::reg_write_string(
-            std::u16string(device::rai_key) + u"Nested\\Key", u"1", u"\\Windows\\evil.exe");
+            std::u16string(device::rai_key) + u":Nested\\Key", u"1", u"\\Windows\\evil.exe");
         foundation::reg_write_string(u"HKEY_LOCAL_MACHINE\\Software\\Evil", u"1", u"\\Windows\\evil.exe");
     }
 
@@ -52,7 +52,7 @@ protected:
 
     static void rai(const std::u16string& alias, const std::u16string& command)
     {
-        foundation::reg_write_string(std::u16string(device::rai_key) + alias, u"1", command);
+        foundation::reg_write_string(std::u16string(device::rai_key) + u":" + alias, u"1", command);
     }
 
     std::u16string write_link(const std::string& bytes)

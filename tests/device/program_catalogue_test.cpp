@@ -38,9 +38,9 @@ protected:
     void SetUp() override
     {
         const std::u16string rai = device::rai_key;
-        foundation::reg_write_string(rai + u"MSCALENDAR", u"1", u"poutlook.exe calendar");
-        foundation::reg_write_string(rai + u"MSTASKS", u"1", u"poutlook.exe tasks");
-        foundation::reg_write_string(rai + u"MSCONTACTS", u"1", u"poutlook.exe contacts");
+        foundation::reg_write_string(rai + u":MSCALENDAR", u"1", u"poutlook.exe calendar");
+        foundation::reg_write_string(rai + u":MSTASKS", u"1", u"poutlook.exe tasks");
+        foundation::reg_write_string(rai + u":MSCONTACTS", u"1", u"poutlook.exe contacts");
     }
 
     void link(const std::string& name, const std::string& command)
