@@ -148,7 +148,7 @@ std::string image_of_file(std::u16string_view path, DWORD attributes, bool look_
         if (standin && has_icon_image(standin->icon))
             return standin->icon;
     } else if (extension == u"lnk" && depth == 0) {
-        auto shortcut = parse_shortcut(read_all(mapped->host));
+        auto shortcut = read_shortcut(read_all(mapped->host));
         if (shortcut && !shortcut->target.empty())
             return image_of_file(
                 shortcut->target, GetFileAttributes(shortcut->target.c_str()), true, depth + 1);
