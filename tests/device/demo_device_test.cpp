@@ -6,9 +6,11 @@
 #include "foundation/registry.h"
 #include "foundation/system_info.h"
 #include "platform/fs/path_mapper.h"
+#include "platform/process/launch_target.h"
 #include "platform/process/standin_description.h"
 #include "support/temp_device_root.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -54,6 +56,31 @@ TEST_F(DemoDeviceTest, parlo_is_installed_only_by_its_registry_value)
     foundation::reg_write_string(
         u"HKEY_LOCAL_MACHINE\\Software\\Apps\\Hemlo Parlo", u"InstallDir", u"\\Program Files\\Parlo");
     EXPECT_TRUE(foundation::is_app_installed(u"Hemlo Parlo", u"Parlo.exe", path));
+}
+
+// Every shortcut of the start menu starts one of the demo's stand-ins, aliases included.
+TEST_F(DemoDeviceTest, every_shortcut_starts_its_stand_in)
+{
+    setenv("CORVANE_STANDIN_BIN", CORVANE_STANDIN_PATH, 1);
+    const std::pair<const char16_t*, const char16_t*> expected[] {
+        {u"Internet Explorer", u"\\Windows\\iexplore.exe"}, {u"Calendar", u"\\Windows\\poutlook.exe"},
+        {u"Tasks", u"\\Windows\\poutlook.exe"}, {u"Contacts", u"\\Windows\\poutlook.exe"},
+        {u"Pictures & Videos", u"\\Windows\\camera.exe"}, {u"ActiveSync", u"\\Windows\\repllog.exe"},
+        {u"Help", u"\\Windows\\peghelp.exe"}, {u"Calculator", u"\\Windows\\calc.exe"},
+        {u"Notes", u"\\Windows\\notes.exe"}, {u"Word Mobile", u"\\Windows\\pword.exe"},
+        {u"Excel Mobile", u"\\Windows\\pxl.exe"}, {u"Messaging", u"\\Windows\\Tmail.exe"},
+        {u"Windows Media", u"\\Windows\\wmplayer.exe"}, {u"File Explorer", u"\\Windows\\fexplore.exe"},
+        {u"Phone", u"\\Windows\\cprog.exe"}, {u"Pimlet", u"\\Program Files\\Pimlet\\Pimlet.exe"},
+        {u"Address Book", u"\\Program Files\\Pimlet\\Pimlet.exe"}, {u"Settings", u"\\Windows\\ctlpnl.exe"},
+        {u"Accessories\\icon", u"\\Windows\\ctlpnl.exe"}};
+    for (const auto& [title, program] : expected) {
+        const std::u16string link = u"\\Windows\\Start Menu\\Programs\\" + std::u16string(title) + u".lnk";
+        auto target = platform::resolve_launch(link, u"");
+        ASSERT_TRUE(target) << std::string(title, title + std::char_traits<char16_t>::length(title));
+        EXPECT_EQ(target->program, program);
+    }
+    EXPECT_EQ(platform::resolve_launch(u"\\Windows\\Start Menu\\Programs\\Calendar.lnk", u"")->parameters,
+        u"calendar");
 }
 
 TEST_F(DemoDeviceTest, the_start_menu_gives_every_kind_of_catalogue_entry)
