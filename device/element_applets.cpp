@@ -26,6 +26,11 @@ ElementApplets::ElementApplets(std::u16string model_name)
 {
 }
 
+void ElementApplets::set_model_name(std::u16string name)
+{
+    model_name = std::move(name);
+}
+
 std::u16string ElementApplets::classify_setting(const std::u16string& key) const
 {
     if ((model_name == u"Asus P535" && key == u"asus.cpl,11")

@@ -19,7 +19,11 @@ const std::vector<std::u16string>& element_kinds();
 
 class ElementApplets final {
 public:
+    ElementApplets() = default;
     explicit ElementApplets(std::u16string model_name);
+
+    // The model the named-model keys are compared with.
+    void set_model_name(std::u16string name);
 
     // The element kind a settings applet key stands for on this model, or empty.
     std::u16string classify_setting(const std::u16string& key) const;

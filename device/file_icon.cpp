@@ -1,6 +1,5 @@
 #include "device/file_icon.h"
 
-#include "foundation/paths.h"
 #include "platform/gdi/icons.h"
 
 namespace device {
@@ -10,9 +9,8 @@ namespace {
 platform::HICON shell_icon(const std::u16string& path, platform::UINT size)
 {
     platform::SHFILEINFO info;
-    const std::u16string expanded = foundation::expand_path(path);
     platform::SHGetFileInfo(
-        expanded.c_str(), 0, &info, sizeof(info), platform::SHGFI_SYSICONINDEX | platform::SHGFI_ICON | size);
+        path.c_str(), 0, &info, sizeof(info), platform::SHGFI_SYSICONINDEX | platform::SHGFI_ICON | size);
     return info.hIcon;
 }
 

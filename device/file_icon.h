@@ -1,6 +1,7 @@
 #pragma once
 
-// The shell's icon for a file: by its type, or a program's own. The caller owns the icon.
+// The shell's icon for a device path: by its type, or a program's own. The caller owns the icon;
+// null when the path has none.
 
 #include "platform/types.h"
 

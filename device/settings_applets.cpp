@@ -120,6 +120,11 @@ Applet SettingsApplets::get_applet(const std::u16string& key, platform::HICON& i
     return icon ? found->second : Applet {};
 }
 
+void SettingsApplets::free_control_panels()
+{
+    control_panels.clear();
+}
+
 void SettingsApplets::set_kind(const std::u16string& key, const std::u16string& kind)
 {
     auto found = applets.find(key);

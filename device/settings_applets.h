@@ -36,6 +36,8 @@ public:
     Applet get_applet(const std::u16string& key, platform::HICON& icon) const;
     const std::map<std::u16string, Applet>& settings_applets() const { return applets; }
     void set_kind(const std::u16string& key, const std::u16string& kind);
+    // Frees every loaded module; the applets and their icons stay.
+    void free_control_panels();
 
 private:
     IconList& icons;
