@@ -1,5 +1,7 @@
 #include "device/device.h"
 
+#include "device/file_icon.h"
+#include "device/link_resolution.h"
 #include "device/messaging.h"
 #include "device/phone_actions.h"
 #include "device/weekday.h"
@@ -21,9 +23,6 @@ namespace device {
 using namespace platform;
 
 namespace {
-
-constexpr UINT file_icon_flags = SHGFI_SYSICONINDEX | SHGFI_ICON | SHGFI_LARGEICON;
-constexpr UINT small_file_icon_flags = SHGFI_SYSICONINDEX | SHGFI_ICON | SHGFI_SMALLICON;
 
 int read_count(const char16_t* key, const char16_t* value)
 {
@@ -87,27 +86,27 @@ Device::Device(HINSTANCE module)
     current = this;
     get_sound = reinterpret_cast<SndGetSoundFunction>(aygshell.entry(u"SndGetSound"));
     set_sound = reinterpret_cast<SndSetSoundFunction>(aygshell.entry(u"SndSetSound"));
-    // Belongs to the catalogue: the applet icons are read from "settings_cache.db" here.
+    load_icon_cache(applet_icons, applet_icon_cache_path);
     default_icon.reset(LoadIcon(module, MAKEINTRESOURCE(default_icon_resource)));
     contact_store = std::make_unique<ContactStore>(this);
     auto* application = gui::Application::instance();
     calendar_listener = std::make_unique<CalendarListener>(application ? &application->game() : nullptr);
-    program_keys = {u"camera", u"shfind", u"notes", u"pword", u"pxl", u"ppt", u"pimg", u"calc", u"fexplore",
-        u"sim_mgr", u"pmsnlauncher", u"peghelp", u"tmail", u"wmplayer", u"activesync", u"calendar", u"tasks",
-        u"contacts", u"phone", u"sms", u"email", u"ie", u"file"};
-    element_kinds = {u"profile", u"clock", u"memory", u"bluetooth", u"battery", u"operator"};
+    program_keys = device::program_keys();
+    element_kinds = device::element_kinds();
     model_name = foundation::oem_name();
     device_log << u"Device Info " << foundation::device_info_query() << u"\n";
     device_log << u"Device Name " << model_name << u"\n";
     device_log.flush();
-    // Belongs to the applets: the element associations are loaded here, and the settings
-    // applets collected (with the associations detected when none were kept).
+    // The associations kept from an earlier start give the settings applets their kinds; only
+    // without any are they detected.
+    element_applets.set_model_name(model_name);
+    element_applets.associate(settings_applets);
 }
 
 Device::~Device()
 {
-    // Belongs to the catalogue and the applets: "settings_cache.db" is written and the
-    // control-panel modules are freed before the default icon goes.
+    save_icon_cache(applet_icons, applet_icon_cache_path);
+    settings_applets.free_control_panels();
     default_icon.reset();
     current = nullptr;
 }
@@ -337,16 +336,22 @@ void Device::send_sms(const std::u16string& number)
 
 HICON Device::get_file_icon(const std::u16string& path) const
 {
-    SHFILEINFO info;
-    SHGetFileInfo(path.c_str(), 0, &info, sizeof info, file_icon_flags);
-    return info.hIcon;
+    return device::get_file_icon(path);
 }
 
 HICON Device::get_small_file_icon(const std::u16string& path) const
 {
-    SHFILEINFO info;
-    SHGetFileInfo(path.c_str(), 0, &info, sizeof info, small_file_icon_flags);
-    return info.hIcon;
+    return device::get_small_file_icon(path);
+}
+
+std::u16string Device::resolve_link(const std::u16string& link_path) const
+{
+    return device::resolve_link(link_path);
+}
+
+std::u16string Device::resolve_link_full(const std::u16string& link_path) const
+{
+    return device::resolve_link_full(link_path);
 }
 
 std::u16string Device::get_contact_display_name(

@@ -6,10 +6,15 @@
 // caches of the device services. It lives on the UI thread from the start of the program to
 // its end; a second one while it exists ends the program.
 
+#include "device/applet.h"
 #include "device/calendar_listener.h"
 #include "device/contact_store.h"
+#include "device/element_applets.h"
+#include "device/icon_list.h"
 #include "device/notification_center.h"
 #include "device/pim_listener.h"
+#include "device/program_catalogue.h"
+#include "device/settings_applets.h"
 #include "device/telephony.h"
 #include "foundation/date_time.h"
 #include "foundation/library.h"
@@ -108,6 +113,51 @@ public:
     void on_item_changed(const PimStoreBase& store, int id) override;
     void on_item_removed(const PimStoreBase& store, int id) override;
 
+    // The start-menu programs and the built-in phone, SMS and e-mail applets; may run again to
+    // add shortcuts new since.
+    void fill_application_applets() { catalogue.fill_application_applets(); }
+    const std::map<std::u16string, Applet>& get_application_applets() const
+    {
+        return catalogue.application_applets();
+    }
+    platform::HICON find_applet_icon(const std::u16string& name) const
+    {
+        return catalogue.find_applet_icon(name);
+    }
+    platform::HICON add_file_icon(const std::u16string& path) { return catalogue.add_file_icon(path); }
+    std::u16string get_link_target(const std::u16string& link_path)
+    {
+        return catalogue.get_link_target(link_path);
+    }
+    std::u16string resolve_link(const std::u16string& link_path) const;
+    std::u16string resolve_link_full(const std::u16string& link_path) const;
+
+    // The control-panel applets and the profile applet, collected once as the Device is built.
+    void fill_settings_applets() { settings_applets.fill_settings_applets(); }
+    void load_control_panel(const std::u16string& path) { settings_applets.load_control_panel(path); }
+    const std::map<std::u16string, Applet>& get_settings_applets() const
+    {
+        return settings_applets.settings_applets();
+    }
+    // See SettingsApplets::get_applet.
+    Applet get_applet(const std::u16string& key, platform::HICON& icon) const
+    {
+        return settings_applets.get_applet(key, icon);
+    }
+    std::u16string classify_setting(const std::u16string& key) const
+    {
+        return element_applets.classify_setting(key);
+    }
+    bool load_element_applets() { return element_applets.load_element_applets(); }
+    void detect_element_applets() { element_applets.detect_element_applets(settings_applets); }
+    // The settings applet key of an element kind ("battery"), or empty.
+    std::u16string get_element_applet(const std::u16string& kind) const
+    {
+        return element_applets.get_element_applet(kind);
+    }
+    // The small file icons of the file finder, kept for the life of the Device.
+    IconList& get_file_icons() { return file_icons; }
+
     const std::vector<std::u16string>& get_program_keys() const { return program_keys; }
     const std::vector<std::u16string>& get_element_kinds() const { return element_kinds; }
     const std::u16string& get_model_name() const { return model_name; }
@@ -129,27 +179,29 @@ private:
     static inline Device* current = nullptr;
 
     // The members below keep the order in which the Device builds them; the destructor
-    // relies on it. The places marked "belongs to" are kept for the members that the program
-    // catalogue, the applets, the contact store and the calendar add.
+    // relies on it.
     OwnedIcon default_icon;
-    // Belongs to the applets: element_applets, the settings applet of each element kind.
+    ElementApplets element_applets;
     // With the Device as its listener.
     std::unique_ptr<ContactStore> contact_store;
     // The appointments and their next occurrences, attached to the main window.
     std::unique_ptr<CalendarListener> calendar_listener;
-    // Belongs to the applets: settings_applets. To the catalogue: application_applets.
+    // Both fill the applet icons and write to the device log, declared below; neither uses
+    // them before the Device's constructor body.
+    SettingsApplets settings_applets {applet_icons, device_log, element_applets};
+    ProgramCatalogue catalogue {applet_icons, device_log};
     std::map<int, ContactApplet> contact_applets;
     // Set by the home form from its language before any contact name is shown.
     int name_order = 0;
     std::vector<std::u16string> program_keys;
     std::vector<std::u16string> element_kinds;
-    // Belongs to the catalogue: applet_icons (kept in "settings_cache.db"), file_icons and
-    // link_targets. To the applets: control_panels, the loaded control-panel modules.
+    // Kept in "settings_cache.db". The catalogue keeps the link targets, the settings applets
+    // the loaded control-panel modules.
+    IconList applet_icons;
+    IconList file_icons;
     platform::HINSTANCE module = nullptr;
-    // Belongs to the applets: settings_filled.
     // Rewritten at every start.
     foundation::FileLogStream device_log {u"%app_path%/device.log", foundation::FileMode::write};
-    // Belongs to the catalogue: log_applications.
     std::u16string model_name;
     // The shell module's sound calls, looked up once: either may be missing.
     foundation::Library aygshell;

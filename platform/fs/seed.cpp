@@ -1,6 +1,7 @@
 #include "platform/fs/seed.h"
 
 #include "platform/private_file.h"
+#include "platform/registry/registry_seed.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -25,6 +26,8 @@ struct SeedPart {
     std::vector<const char*> folders;
     const char* data_folder = nullptr;
     const char* root_folder = nullptr;
+    // Registry values of the installed data, applied when the root's registry is next opened.
+    const char* registry_seed = nullptr;
 };
 
 const std::vector<SeedPart>& seed_parts()
@@ -35,6 +38,7 @@ const std::vector<SeedPart>& seed_parts()
                 "Temp"}},
         {"skins", {}, "skins/bin", "Program Files/Corvane/skins/bin"},
         {"languages", {}, "languages", "Program Files/Corvane"},
+        {demo_device_part, {}, "device/files", "", "device/registry.txt"},
     };
     return parts;
 }
@@ -91,6 +95,13 @@ void lay_out(const fs::path& root, const SeedPart& part)
         fs::create_directories(root / folder, error);
     if (part.data_folder)
         copy_missing_files(installed_data_dir() / part.data_folder, root / part.root_folder);
+    if (part.registry_seed) {
+        fs::create_directories(root / ".host", error);
+        fs::copy_file(installed_data_dir() / part.registry_seed, root / ".host" / registry_seed_file,
+            fs::copy_options::skip_existing, error);
+        fs::permissions(
+            root / ".host" / registry_seed_file, fs::perms::owner_read | fs::perms::owner_write, error);
+    }
 }
 
 } // namespace
@@ -121,6 +132,14 @@ void seed_device_root(const fs::path& root)
         write_mark(root, done);
     umask(old);
     seeded_roots.insert(root);
+}
+
+void skip_seed_part(const fs::path& root, const std::string& part)
+{
+    std::lock_guard guard(seed_lock);
+    auto done = parts_done(root);
+    if (done.insert(part).second)
+        write_mark(root, done);
 }
 
 void mark_device_root_seeded(const fs::path& root)

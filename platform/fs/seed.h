@@ -4,6 +4,7 @@
 // into the install folder.
 
 #include <filesystem>
+#include <string>
 
 namespace platform {
 
@@ -16,6 +17,13 @@ std::filesystem::path installed_data_dir();
 // later still reaches older roots. Files already there are never overwritten. Every folder and
 // file is private to the user.
 void seed_device_root(const std::filesystem::path& root);
+
+// The part that lays out the demo device: the phone's programs as stand-ins, start-menu
+// shortcuts, control-panel descriptors, documents and registry values.
+inline constexpr const char* demo_device_part = "demo";
+
+// Marks one part done without laying it out, before the root is seeded.
+void skip_seed_part(const std::filesystem::path& root, const std::string& part);
 
 // Marks every part of the seed done without laying anything out: the root stays empty.
 void mark_device_root_seeded(const std::filesystem::path& root);

@@ -148,7 +148,7 @@ std::string image_of_file(std::u16string_view path, DWORD attributes, bool look_
         if (standin && has_icon_image(standin->icon))
             return standin->icon;
     } else if (extension == u"lnk" && depth == 0) {
-        auto shortcut = parse_shortcut(read_all(mapped->host));
+        auto shortcut = read_shortcut(read_all(mapped->host));
         if (shortcut && !shortcut->target.empty())
             return image_of_file(
                 shortcut->target, GetFileAttributes(shortcut->target.c_str()), true, depth + 1);
@@ -305,6 +305,11 @@ DWORD_PTR SHGetFileInfo(LPCWSTR path, DWORD attributes, SHFILEINFO* info, UINT i
     }
     // With the system index the answer stands for the system's image list, which is never null.
     return (flags & SHGFI_SYSICONINDEX) ? 1 : TRUE;
+}
+
+HICON open_image_icon(const std::string& name, int width, int height)
+{
+    return open_icon(shared_icon_image(name, width, height));
 }
 
 std::shared_ptr<const IconImage> icon_image_of(HICON icon)

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace platform {
 
@@ -79,6 +80,10 @@ inline constexpr UINT SHGFI_SYSICONINDEX = 0x4000;
 // the attributes and the name. Returns 0 on failure: a null path or record, a record size
 // below the record's, a file that does not exist (ERROR_FILE_NOT_FOUND).
 DWORD_PTR SHGetFileInfo(LPCWSTR path, DWORD attributes, SHFILEINFO* info, UINT info_size, UINT flags);
+
+// A new handle on the named icon image of the installed data ("settings") at the size asked;
+// null when there is no such image or the size is out of range.
+HICON open_image_icon(const std::string& name, int width, int height);
 
 // The picture behind an open icon handle, null for any other (tests compare pictures by it).
 std::shared_ptr<const IconImage> icon_image_of(HICON icon);

@@ -5,8 +5,10 @@
 #include "platform/host_settings.h"
 #include "platform/process/host_programs.h"
 #include "platform/process/standin_description.h"
+#include "platform/registry/registry.h"
 #include "platform/utf16.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -16,8 +18,37 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A shortcut to a shortcut is followed, but not forever.
+// A shortcut to a shortcut is followed, but not forever; so is an alias that names an alias.
 constexpr int deepest_shortcut = 4;
+constexpr int deepest_alias = 4;
+
+// The command of ":alias" or ":alias?arguments": value "1" of its key under Rai. An alias holding
+// a key separator would name a key path, and names nothing.
+std::optional<std::u16string> alias_command(std::u16string_view alias)
+{
+    const std::u16string name(alias.substr(0, alias.find(u'?')));
+    if (name.find(u'\\') != std::u16string::npos)
+        return std::nullopt;
+    HKEY key = nullptr;
+    const std::u16string path = u"Software\\Microsoft\\Shell\\Rai\\" + name;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return std::nullopt;
+    DWORD type = 0;
+    DWORD size = 0;
+    std::optional<std::u16string> command;
+    if (RegQueryValueEx(key, u"1", nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_SZ) {
+        std::u16string text(size / sizeof(char16_t), u'\0');
+        if (RegQueryValueEx(key, u"1", nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size)
+            == ERROR_SUCCESS) {
+            text.resize(std::min<std::size_t>(text.size(), size / sizeof(char16_t)));
+            while (!text.empty() && text.back() == u'\0')
+                text.pop_back();
+            command = std::move(text);
+        }
+    }
+    RegCloseKey(key);
+    return command;
+}
 
 std::u16string last_component(std::u16string_view path)
 {
@@ -81,7 +112,7 @@ std::optional<LaunchTarget> shortcut(const fs::path& host, std::u16string_view p
         return fail(ERROR_FILE_NOT_FOUND);
     std::ifstream in(host, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto parsed = parse_shortcut(text);
+    auto parsed = read_shortcut(text);
     if (!parsed)
         return fail(ERROR_FILE_NOT_FOUND);
     std::u16string combined = parsed->parameters;
@@ -144,6 +175,12 @@ std::optional<Shortcut> parse_shortcut(std::string_view text)
     for (unsigned char c : text.substr(hash + 1))
         if (c != '\r' && c != '\n')
             rest += static_cast<char16_t>(c); // shortcuts are 8-bit text; Latin-1 widens by value
+    return parse_command(rest);
+}
+
+std::optional<Shortcut> parse_command(std::u16string_view command)
+{
+    std::u16string rest(command);
     Shortcut result;
     if (!rest.empty() && rest[0] == u'"') {
         auto close = rest.find(u'"', 1);
@@ -161,6 +198,21 @@ std::optional<Shortcut> parse_shortcut(std::string_view text)
     if (result.target.empty())
         return std::nullopt;
     return result;
+}
+
+std::optional<Shortcut> read_shortcut(std::string_view text)
+{
+    auto shortcut = parse_shortcut(text);
+    for (int hops = 0; shortcut && shortcut->target.starts_with(u':'); ++hops) {
+        auto command = hops < deepest_alias ? alias_command(shortcut->target) : std::nullopt;
+        auto named = command ? parse_command(*command) : std::nullopt;
+        if (!named)
+            return std::nullopt;
+        if (!shortcut->parameters.empty())
+            named->parameters += (named->parameters.empty() ? u"" : u" ") + shortcut->parameters;
+        shortcut = std::move(named);
+    }
+    return shortcut;
 }
 
 std::optional<LaunchTarget> resolve_launch(std::u16string_view ce_path, std::u16string_view parameters)

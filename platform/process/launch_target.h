@@ -31,5 +31,12 @@ struct Shortcut {
     std::u16string parameters;
 };
 std::optional<Shortcut> parse_shortcut(std::string_view text);
+// The target and parameters of a shortcut's command (the text after '#').
+std::optional<Shortcut> parse_command(std::u16string_view command);
+// As parse_shortcut, with a target ":alias" replaced by the command the registry names for it
+// (value "1" of HKEY_LOCAL_MACHINE\Software\Microsoft\Shell\Rai\:alias) and the shortcut's
+// parameters after the command's own. Aliases naming aliases are followed a few times; one that
+// goes on, has no command or holds a key separator gives nothing.
+std::optional<Shortcut> read_shortcut(std::string_view text);
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include "platform/ipc/journal_hook.h"
 #include "platform/process/aygshell.h"
 #include "platform/process/bthutil.h"
+#include "platform/process/control_panel.h"
 #include "platform/process/phone.h"
 #include "platform/utf16.h"
 
@@ -89,6 +90,8 @@ HMODULE program_module()
 
 HMODULE LoadLibrary(LPCWSTR name)
 {
+    if (name && is_control_panel_name(name))
+        return load_control_panel(name);
     auto& t = table();
     std::lock_guard guard(t.lock);
     Module* module = name ? find(t, base_name(name)) : nullptr;
@@ -101,6 +104,8 @@ HMODULE LoadLibrary(LPCWSTR name)
 
 FARPROC GetProcAddress(HMODULE handle, LPCWSTR name)
 {
+    if (is_control_panel(handle))
+        return control_panel_entry(handle, name ? std::u16string_view(name) : std::u16string_view());
     auto& t = table();
     std::lock_guard guard(t.lock);
     Module* module = module_of(t, handle);
@@ -115,6 +120,8 @@ FARPROC GetProcAddress(HMODULE handle, LPCWSTR name)
 
 BOOL FreeLibrary(HMODULE handle)
 {
+    if (is_control_panel(handle))
+        return free_control_panel(handle);
     auto& t = table();
     std::lock_guard guard(t.lock);
     if (!module_of(t, handle)) {

@@ -5,7 +5,8 @@
 // bthutil, outres and gx; the host layers that stand in for them register their entry points.
 // A module is missing, as on a phone without it, while the host setting "module.<name>" is
 // "off" (e.g. module.aygshell=off), and one of its entry points is missing while
-// "module.<name>.<function>" is "off" (e.g. module.phone.PhoneMakeCall=off).
+// "module.<name>.<function>" is "off" (e.g. module.phone.PhoneMakeCall=off). A ".cpl" name goes
+// to the control-panel loader (platform/process/control_panel.h).
 
 #include "platform/types.h"
 

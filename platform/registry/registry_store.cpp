@@ -1,6 +1,7 @@
 #include "platform/registry/registry_store.h"
 
 #include "platform/device_root.h"
+#include "platform/registry/registry_seed.h"
 #include "platform/utf16.h"
 
 #include <cerrno>
@@ -255,6 +256,8 @@ std::unique_ptr<RegistryStore> RegistryStore::open(const fs::path& path)
         if (!statement->ok())
             return nullptr;
     }
+    // Under the folder's lock, so that one process alone applies a fresh root's values.
+    apply_registry_seed(*store, path.parent_path() / registry_seed_file);
     return store;
 }
 

@@ -283,7 +283,8 @@ TEST_F(DeviceTest, start_up_writes_the_device_description_to_its_log)
             static_cast<unsigned char>(raw[i]) | static_cast<unsigned char>(raw[i + 1]) << 8);
     EXPECT_EQ(text.rfind(u"Device Info v=1&OSmajor=", 0), 0u) << utf16_to_utf8(text);
     EXPECT_NE(text.find(u"&OEM=Hemlo Touch"), std::u16string::npos);
-    EXPECT_TRUE(text.ends_with(u"\nDevice Name Hemlo Touch\n")) << utf16_to_utf8(text);
+    // The settings applets follow; a root without control-panel modules has none.
+    EXPECT_TRUE(text.ends_with(u"\nDevice Name Hemlo Touch\nSettings applets :\n")) << utf16_to_utf8(text);
 }
 
 TEST_F(DeviceTest, file_icons_belong_to_the_caller)

@@ -70,7 +70,8 @@ TEST_F(DeviceRoot, seed_keeps_what_is_there_and_brings_later_parts_to_older_root
     EXPECT_TRUE(fs::exists(older / "Program Files/Corvane/skins/bin/frame.bmp"));
     EXPECT_TRUE(fs::exists(older / "Program Files/Corvane/english.lng"));
     EXPECT_FALSE(fs::exists(older / "My Documents")) << "a folder the user removed stays removed";
-    EXPECT_EQ(read_text(older / ".host" / "seeded"), "folders\nlanguages\nskins\n");
+    EXPECT_TRUE(fs::exists(older / "Windows/cplmain.cpl"));
+    EXPECT_EQ(read_text(older / ".host" / "seeded"), "demo\nfolders\nlanguages\nskins\n");
     EXPECT_EQ(mode_of(older / ".host" / "seeded"), 0600u);
 }
 

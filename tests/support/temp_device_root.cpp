@@ -48,6 +48,8 @@ TempDeviceRoot::TempDeviceRoot(RootContents contents)
     root = pattern;
     if (contents == RootContents::empty)
         platform::mark_device_root_seeded(root);
+    else if (contents == RootContents::seeded)
+        platform::skip_seed_part(root, platform::demo_device_part);
     {
         std::lock_guard guard(roots_lock);
         live_roots.push_back(&root);

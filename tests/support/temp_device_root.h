@@ -9,8 +9,9 @@
 
 namespace test_support {
 
-// What a test root holds from the start: the seed of every fresh root, or nothing at all.
-enum class RootContents { seeded, empty };
+// What a test root holds from the start: the seed of every fresh root without the demo device,
+// the whole seed with it, or nothing at all.
+enum class RootContents { seeded, demo, empty };
 
 class TempDeviceRoot {
 public:

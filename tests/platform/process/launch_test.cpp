@@ -8,6 +8,7 @@
 #include "platform/process/process.h"
 #include "platform/process/shell_execute.h"
 #include "platform/process/standin_description.h"
+#include "platform/registry/registry.h"
 #include "platform/sync/wait.h"
 #include "platform/ui/ui_test_support.h"
 #include "platform/ui/window.h"
@@ -154,6 +155,44 @@ TEST_F(LaunchTest, shortcuts_documents_and_other_files_map_as_on_the_device)
         u"\\Windows\\missing.exe", nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &none));
     EXPECT_EQ(none.hProcess, nullptr);
     EXPECT_TRUE(launch_journal().empty());
+}
+
+// An alias names its command in the registry; a chain of them is followed a few times, and an
+// alias is one key name, never a key path.
+TEST_F(LaunchTest, alias_shortcuts_start_the_command_their_registry_key_names)
+{
+    write_standin("Windows/poutlook.exe", u"Calendar", u"CalendarWnd");
+    const std::u16string rai = u"Software\\Microsoft\\Shell\\Rai\\";
+    auto alias = [&](const std::u16string& name, const std::u16string& command) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, (rai + name).c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+                      nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+        RegSetValueEx(key, u"1", 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+            static_cast<DWORD>((command.size() + 1) * sizeof(char16_t)));
+        RegCloseKey(key);
+    };
+    alias(u":MSCALENDAR", u"poutlook.exe calendar");
+    alias(u":AGAIN", u":MSCALENDAR");
+    alias(u":LOOP", u":LOOP");
+    alias(u":Deep\\Key", u"poutlook.exe deep");
+    write_file("Windows/Start Menu/Programs/Calendar.lnk", "11#:MSCALENDAR");
+    write_file("Windows/Start Menu/Programs/Again.lnk", "13#:AGAIN?x -y");
+    write_file("Windows/Start Menu/Programs/Loop.lnk", "5#:LOOP");
+    write_file("Windows/Start Menu/Programs/Deep.lnk", "10#:Deep\\Key");
+    write_file("Windows/Start Menu/Programs/None.lnk", "5#:NONE");
+
+    auto calendar = resolve_launch(u"\\Windows\\Start Menu\\Programs\\Calendar.lnk", u"");
+    ASSERT_TRUE(calendar);
+    EXPECT_EQ(calendar->program, u"\\Windows\\poutlook.exe");
+    EXPECT_EQ(calendar->parameters, u"calendar");
+    auto again = resolve_launch(u"\\Windows\\Start Menu\\Programs\\Again.lnk", u"");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->parameters, u"calendar -y");
+    for (const char16_t* refused : {u"Loop.lnk", u"Deep.lnk", u"None.lnk"}) {
+        EXPECT_FALSE(resolve_launch(u"\\Windows\\Start Menu\\Programs\\" + std::u16string(refused), u""));
+        EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    }
 }
 
 TEST_F(LaunchTest, shell_execute_hands_back_the_process_only_when_asked)
