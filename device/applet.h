@@ -3,6 +3,8 @@
 // One launchable item of the home screen: a start-menu program, a settings applet, a built-in
 // action, a contact or a file. Copied by value.
 
+#include "device/contact.h"
+
 #include <string>
 
 namespace device {
@@ -17,6 +19,9 @@ struct Applet {
     std::u16string title;
     // The program a shortcut starts, resolved.
     std::u16string target;
+    // Empty for every kind but "contact".
+    Contact contact;
+    // The contact's name as the home screen shows it.
     std::u16string display_name;
 };
 

@@ -65,6 +65,15 @@ DWORD radio_mode()
     return mode;
 }
 
+Applet contact_applet(std::u16string display_name, Contact contact)
+{
+    Applet applet;
+    applet.kind = u"contact";
+    applet.contact = std::move(contact);
+    applet.display_name = std::move(display_name);
+    return applet;
+}
+
 } // namespace
 
 int get_missed_call_count()
@@ -124,7 +133,7 @@ void Device::fill_contacts()
             = get_contact_display_name(contact.first_name, contact.last_name, contact.company);
         foundation::get_log() << u"fill_contacts id" << contact.id << u" " << name << u"\n";
         int id = contact.id;
-        contact_applets[id] = {std::move(name), std::move(contact)};
+        contact_applets[id] = contact_applet(std::move(name), std::move(contact));
     }
 }
 
@@ -139,7 +148,7 @@ Contact Device::get_contact(int id)
         std::u16string name
             = get_contact_display_name(contact.first_name, contact.last_name, contact.company);
         found
-            = contact_applets.insert_or_assign(id, ContactApplet {std::move(name), std::move(contact)}).first;
+            = contact_applets.insert_or_assign(id, contact_applet(std::move(name), std::move(contact))).first;
     }
     return found->second.contact;
 }
@@ -156,8 +165,8 @@ void Device::on_item_added(const PimStoreBase& store, const PimItemRecord& item)
         return;
     foundation::get_log() << u"on_contact_added for id:" << item.contact->id << u"\n";
     const Contact& contact = *item.contact;
-    contact_applets[contact.id]
-        = {get_contact_display_name(contact.first_name, contact.last_name, contact.company), contact};
+    contact_applets[contact.id] = contact_applet(
+        get_contact_display_name(contact.first_name, contact.last_name, contact.company), contact);
 }
 
 void Device::on_item_changed(const PimStoreBase& store, int id)
@@ -170,7 +179,7 @@ void Device::on_item_changed(const PimStoreBase& store, int id)
     if (!contact_store->read_contact(contact))
         return;
     std::u16string name = get_contact_display_name(contact.first_name, contact.last_name, contact.company);
-    contact_applets[id] = {std::move(name), std::move(contact)};
+    contact_applets[id] = contact_applet(std::move(name), std::move(contact));
 }
 
 void Device::on_item_removed(const PimStoreBase& store, int id)

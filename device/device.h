@@ -105,6 +105,8 @@ public:
     Contact get_contact(int id);
     // The kept contact of the id, in which the contacts list loads pictures; null when none.
     Contact* find_contact(int id);
+    // The kept contacts as applets of kind "contact", by id.
+    const std::map<int, Applet>& get_contact_applets() const { return contact_applets; }
     ContactStore& contacts() { return *contact_store; }
     CalendarListener& calendar() { return *calendar_listener; }
 
@@ -163,12 +165,6 @@ public:
     const std::u16string& get_model_name() const { return model_name; }
 
 private:
-    // A contact kept under its id, with the name it is shown under.
-    struct ContactApplet {
-        std::u16string name;
-        Contact contact;
-    };
-
     struct IconDestroyer {
         void operator()(platform::HICON icon) const;
     };
@@ -190,7 +186,8 @@ private:
     // them before the Device's constructor body.
     SettingsApplets settings_applets {applet_icons, device_log, element_applets};
     ProgramCatalogue catalogue {applet_icons, device_log};
-    std::map<int, ContactApplet> contact_applets;
+    // Applets of kind "contact" under the contact ids.
+    std::map<int, Applet> contact_applets;
     // Set by the home form from its language before any contact name is shown.
     int name_order = 0;
     std::vector<std::u16string> program_keys;

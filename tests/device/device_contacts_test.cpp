@@ -39,6 +39,21 @@ TEST_F(DeviceContactsTest, get_contact_reads_an_unknown_id_once_and_keeps_nothin
     EXPECT_EQ(device.find_contact(4242), nullptr);
 }
 
+TEST_F(DeviceContactsTest, contacts_are_kept_as_contact_applets_with_their_display_names)
+{
+    CEOID ann = add_contact(u"Ann", u"Berg");
+    device::Device device(nullptr);
+    device.set_name_order(1);
+    device.fill_contacts();
+    device.get_contact(4242);
+    ASSERT_EQ(device.get_contact_applets().size(), 1u);
+    const device::Applet& applet = device.get_contact_applets().at(static_cast<int>(ann));
+    EXPECT_EQ(applet.kind, u"contact");
+    EXPECT_EQ(applet.contact.id, static_cast<int>(ann));
+    EXPECT_EQ(applet.display_name, device.get_contact_display_name(u"Ann", u"Berg", u""));
+    EXPECT_TRUE(applet.link_path.empty());
+}
+
 TEST_F(DeviceContactsTest, contact_events_of_its_own_store_change_what_the_device_keeps)
 {
     CEOID ann = add_contact(u"Ann", u"Berg");
