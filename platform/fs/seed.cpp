@@ -1,5 +1,6 @@
 #include "platform/fs/seed.h"
 
+#include "platform/pim/demo_pim.h"
 #include "platform/private_file.h"
 #include "platform/registry/registry_seed.h"
 
@@ -28,7 +29,16 @@ struct SeedPart {
     const char* root_folder = nullptr;
     // Registry values of the installed data, applied when the root's registry is next opened.
     const char* registry_seed = nullptr;
+    // Fills the root's stores from the installed data, once the files are laid out.
+    void (*fill)(const fs::path& root) = nullptr;
 };
+
+void seed_demo_device_pim(const fs::path& root)
+{
+    std::error_code error;
+    fs::create_directories(root / ".host", error);
+    seed_demo_pim(root, installed_data_dir() / "device" / "photos");
+}
 
 const std::vector<SeedPart>& seed_parts()
 {
@@ -38,7 +48,7 @@ const std::vector<SeedPart>& seed_parts()
                 "Temp"}},
         {"skins", {}, "skins/bin", "Program Files/Corvane/skins/bin"},
         {"languages", {}, "languages", "Program Files/Corvane"},
-        {demo_device_part, {}, "device/files", "", "device/registry.txt"},
+        {demo_device_part, {}, "device/files", "", "device/registry.txt", seed_demo_device_pim},
     };
     return parts;
 }
@@ -102,6 +112,8 @@ void lay_out(const fs::path& root, const SeedPart& part)
         fs::permissions(
             root / ".host" / registry_seed_file, fs::perms::owner_read | fs::perms::owner_write, error);
     }
+    if (part.fill)
+        part.fill(root);
 }
 
 } // namespace

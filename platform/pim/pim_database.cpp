@@ -106,7 +106,11 @@ constexpr long long largest_oid = 0xFFFFFFFFll;
 
 std::unique_ptr<PimDatabase> PimDatabase::open()
 {
-    auto path = host_dir() / "pim.db";
+    return open_file(host_dir() / "pim.db");
+}
+
+std::unique_ptr<PimDatabase> PimDatabase::open_file(const std::filesystem::path& path)
+{
     mode_t old = umask(077);
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(

@@ -23,6 +23,8 @@ class PimDatabase {
 public:
     // The store of the current device root; null when it cannot be opened.
     static std::unique_ptr<PimDatabase> open();
+    // The store in the file, made when missing; null when it cannot be opened.
+    static std::unique_ptr<PimDatabase> open_file(const std::filesystem::path& path);
     ~PimDatabase();
     PimDatabase(const PimDatabase&) = delete;
     PimDatabase& operator=(const PimDatabase&) = delete;

@@ -1,4 +1,6 @@
 #include "catalogue_log.h"
+#include "device/calendar_listener.h"
+#include "device/contact_store.h"
 #include "device/element_applets.h"
 #include "device/icon_list.h"
 #include "device/program_catalogue.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -120,6 +123,49 @@ TEST_F(DemoDeviceTest, the_control_panel_gives_every_status_icon_its_applet)
     for (const auto& [key, applet] : settings.settings_applets())
         plain += applet.kind == u"setting" ? 1 : 0;
     EXPECT_GE(plain, 2u);
+}
+
+TEST_F(DemoDeviceTest, a_fresh_root_lists_contacts_with_photos_and_every_field_category)
+{
+    device::ContactStore store(nullptr);
+    std::vector<device::Contact> contacts;
+    store.load_all(contacts);
+    ASSERT_GE(contacts.size(), 4u);
+    std::set<int> categories;
+    int with_photo = 0;
+    int without_photo = 0;
+    for (auto& contact : contacts) {
+        for (const auto& field : contact.fields)
+            categories.insert(field.category);
+        store.load_picture(contact, {48, 48});
+        ++(contact.picture.is_empty() ? without_photo : with_photo);
+    }
+    // The PNG and the JPEG photos both decode.
+    EXPECT_GE(with_photo, 4);
+    EXPECT_GE(without_photo, 1);
+    EXPECT_EQ(categories, (std::set<int> {0, 1, 2, 4}));
+}
+
+TEST_F(DemoDeviceTest, a_fresh_root_lists_appointments_of_every_recurrence_type_with_some_coming)
+{
+    device::CalendarListener listener(nullptr);
+    std::set<int> types;
+    bool all_day = false;
+    bool timed = false;
+    bool bounded = false;
+    for (const auto& event : listener.events()) {
+        if (event.recurring) {
+            types.insert(event.recurrence_type);
+            bounded = bounded || !event.no_end;
+        }
+        (event.all_day ? all_day : timed) = true;
+    }
+    EXPECT_EQ(types, (std::set<int> {0, 1, 2, 3, 5, 6}));
+    EXPECT_TRUE(all_day);
+    EXPECT_TRUE(timed);
+    EXPECT_TRUE(bounded);
+    // Dated from the day the root was laid out, so the agenda always has something.
+    EXPECT_GE(listener.upcoming_count(), 3);
 }
 
 } // namespace
