@@ -3,11 +3,14 @@
 // skin node into a bare element, pushes it and paints its first frame: the ratio is what the
 // form's binding, rows and list add to the tree it draws.
 
-#include "device/notification_center.h"
+#include "device/device.h"
 #include "gui/elements/skin_element.h"
 #include "gui/shell/application.h"
 #include "gui/shell/skin_choice.h"
 #include "gui/skin/pelkor.h"
+#include "home/forms/form_calendar.h"
+#include "home/forms/form_contact.h"
+#include "home/forms/form_contacts_list.h"
 #include "home/forms/form_finder.h"
 #include "home/forms/form_splash.h"
 #include "home/forms/form_task.h"
@@ -32,7 +35,9 @@ struct Size {
     int dpi;
 };
 constexpr Size sizes[] = {{240, 320, 96}, {480, 640, 192}};
-const char16_t* const nodes[] = {u"FormFinder", u"FormTask", u"FormSplash"};
+const char16_t* const nodes[]
+    = {u"FormFinder", u"FormTask", u"FormSplash", u"FormCalendar", u"FormContactsList", u"FormContact"};
+constexpr int form_count = 6;
 
 // The application on a headless screen of one size, over a root with a folder of files.
 struct Rig {
@@ -49,6 +54,16 @@ struct Rig {
         app = std::make_unique<gui::Application>(u"Corvane");
         gui::load_language_choice(properties, u"Corvane");
         gui::load_skin_choice(properties, u"Corvane", {}, size.dpi);
+        // After the application, whose main window the calendar attaches to.
+        phone = std::make_unique<device::Device>(nullptr);
+        card.first_name = u"Ada";
+        card.last_name = u"Lovelace";
+        for (int field : {0, 3, 9, 12}) {
+            device::ContactField value;
+            value.set_id(field);
+            value.text = u"555 0100";
+            card.fields.push_back(value);
+        }
         frame = platform::create_memory_surface(size.width, size.height);
     }
 
@@ -60,10 +75,12 @@ struct Rig {
     }
 
     test_support::TempDeviceRoot root;
-    device::NotificationCenter centre;
     home::HomeKinds home_kinds;
     gui::Properties properties;
     std::unique_ptr<gui::Application> app;
+    // The forms' notification centre; destroyed before the application it attached to.
+    std::unique_ptr<device::Device> phone;
+    device::Contact card;
     std::unique_ptr<platform::Surface> frame;
 };
 
@@ -138,9 +155,27 @@ void form_open(benchmark::State& state)
             r.first_frame();
             break;
         }
-        default: {
+        case 2: {
             home::FormSplash splash(r.properties);
             splash.show(true);
+            r.first_frame();
+            break;
+        }
+        case 3: {
+            home::FormCalendar calendar(r.properties);
+            calendar.show({10, 10});
+            r.first_frame();
+            break;
+        }
+        case 4: {
+            home::FormContactsList contacts(r.properties);
+            contacts.show();
+            r.first_frame();
+            break;
+        }
+        default: {
+            home::FormContact contact(r.properties);
+            contact.show(r.card, {10, 10});
             r.first_frame();
             break;
         }
@@ -149,12 +184,13 @@ void form_open(benchmark::State& state)
     report(state, per_open);
 }
 
-// Arguments: the form (finder, switcher, gesture help), then the size (240x320, 480x640). The
+// Arguments: the form (finder, switcher, gesture help, agenda, contacts list, contact card), then
+// the size (240x320, 480x640). The
 // reference of each pair runs right before it.
 void arguments(benchmark::internal::Benchmark* bench)
 {
     for (int size = 0; size < 2; ++size)
-        for (int form = 0; form < 3; ++form)
+        for (int form = 0; form < form_count; ++form)
             bench->Args({form, size});
 }
 

@@ -51,7 +51,9 @@ public:
     std::vector<device::Notification> posted;
 };
 
-class FormsTest : public test_support::DeviceRootTest {
+// The screen, skin and language without a notification centre, for cases whose Device is the
+// centre.
+class FormsScreenTest : public test_support::DeviceRootTest {
 protected:
     void SetUp() override { setenv("CORVANE_DISPLAY", "headless", 1); }
 
@@ -114,11 +116,15 @@ protected:
         return false;
     }
 
-    device::NotificationCenter centre;
     home::HomeKinds home_kinds;
     gui::Properties properties;
     std::unique_ptr<gui::Application> app;
     std::unique_ptr<platform::Surface> screen;
+};
+
+class FormsTest : public FormsScreenTest {
+protected:
+    device::NotificationCenter centre;
 };
 
 } // namespace test

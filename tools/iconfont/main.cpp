@@ -6,7 +6,10 @@
 //   NAME WIDTH HEIGHT SHAPE BACK FORE CODEPOINT GLYPH_SIZE
 // SHAPE is "tile" (a rounded square in BACK with the glyph in FORE over it), "glyph" (the
 // glyph alone in FORE on the key colour; BACK is "-") or "ring" (the glyph in FORE inside a
-// circle of BACK). Colours are #RRGGBB, the codepoint hexadecimal, sizes in pixels.
+// circle of BACK) or "frame" (a photo frame: a rounded square whose two-pixel rim is BACK and
+// whose window carries the glyph in FORE on a dark BACK, every window pixel with the flag bit
+// 0x20 so that a photo drawn under it shows through). Colours are #RRGGBB, the codepoint
+// hexadecimal, sizes in pixels.
 
 #include "platform/little_endian.h"
 
@@ -26,6 +29,8 @@
 namespace {
 
 constexpr std::uint16_t key_colour = 0xF81F;
+// Frame pixels with this bit leave the pixel under them in place.
+constexpr std::uint16_t window_flag = 0x20;
 
 struct Rgb {
     int r = 0;
@@ -131,6 +136,16 @@ std::vector<std::uint16_t> compose(const Spec& spec, const std::vector<std::uint
             const std::size_t at = static_cast<std::size_t>(y) * spec.width + x;
             const double amount = coverage[at] / 255.0;
             bool backed = false;
+            if (spec.shape == "frame") {
+                if (!on_tile(x, y, spec.width, spec.height))
+                    continue;
+                const bool rim = x < 3 || y < 3 || x >= spec.width - 3 || y >= spec.height - 3;
+                const Rgb dark {spec.back.r / 3, spec.back.g / 3, spec.back.b / 3};
+                pixels[at] = rim
+                    ? rgb565(spec.back)
+                    : static_cast<std::uint16_t>(rgb565(mix(dark, spec.fore, amount)) | window_flag);
+                continue;
+            }
             if (spec.shape == "tile")
                 backed = on_tile(x, y, spec.width, spec.height);
             else if (spec.shape == "ring")
@@ -189,7 +204,7 @@ bool parse_line(const std::string& line, Spec& spec)
         return false;
     if (spec.width <= 0 || spec.height <= 0 || spec.width > 512 || spec.height > 512 || spec.glyph_size <= 0)
         return false;
-    if (spec.shape != "tile" && spec.shape != "glyph" && spec.shape != "ring")
+    if (spec.shape != "tile" && spec.shape != "glyph" && spec.shape != "ring" && spec.shape != "frame")
         return false;
     spec.codepoint = std::stoul(codepoint, nullptr, 16);
     return parse_colour(back, spec.back) && parse_colour(fore, spec.fore);

@@ -1,0 +1,31 @@
+#include "home/forms/contact_photo.h"
+
+#include "gui/graphics/pixel_ops.h"
+#include "gui/graphics/render_target.h"
+#include "platform/gdi/surface.h"
+
+namespace home {
+
+int photo_side(const gui::Picture& frame, const gui::PropertiesImpl& properties)
+{
+    return (frame.border_max().x - frame.origin().x) << properties.scale_shift();
+}
+
+gui::Picture framed_photo(const device::Contact& contact, const gui::Picture& frame)
+{
+    const platform::Surface* photo = contact.picture.rep().surface();
+    const gui::Pair extent {frame.border_max().x - frame.origin().x, frame.border_max().y - frame.origin().y};
+    if (contact.picture.is_empty() || photo == nullptr || extent.x <= 0 || extent.y <= 0)
+        return frame;
+    auto surface = platform::create_memory_surface(extent.x, extent.y);
+    if (!surface || surface->pixels() == nullptr)
+        return frame;
+    const gui::Clip whole {0, 0, extent.x, extent.y};
+    gui::stretch_blit_rect(*surface, 0, 0, extent.x, extent.y, *photo, 0, 0, photo->width(), photo->height(),
+        whole, gui::CopyOp {});
+    gui::RenderTarget target(*surface);
+    frame.draw(target, {0, 0}, extent, gui::ShadeOp(0));
+    return gui::Picture::from_surface(std::move(surface));
+}
+
+} // namespace home
