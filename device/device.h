@@ -44,12 +44,6 @@ inline constexpr int default_icon_resource = 130;
 // The listener interface through which the Device hears of its contacts is a virtual base.
 class Device : public NotificationCenter, public Telephony, public virtual PimListener {
 public:
-    // A contact kept under its id, with the name it is shown under.
-    struct ContactApplet {
-        std::u16string name;
-        Contact contact;
-    };
-
     explicit Device(platform::HINSTANCE module);
     ~Device() override;
 
@@ -114,8 +108,6 @@ public:
     // The kept contacts as applets of kind "contact", by id.
     const std::map<int, Applet>& get_contact_applets() const { return contact_applets; }
     ContactStore& contacts() { return *contact_store; }
-    // The kept contacts by id, as the contacts list shows them.
-    const std::map<int, ContactApplet>& get_contact_applets() const { return contact_applets; }
     CalendarListener& calendar() { return *calendar_listener; }
 
     // The contact events of the Device's own store; events of other stores are ignored.

@@ -51,7 +51,7 @@ void FormContactsList::fill()
     rows.clear();
     if (applets != nullptr)
         for (const auto& [id, applet] : *applets)
-            rows.push_back({id, applet.name});
+            rows.push_back({id, applet.display_name});
     std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
         return foundation::to_lower_copy(a.name) < foundation::to_lower_copy(b.name);
     });
