@@ -1,7 +1,10 @@
 #include "device/device.h"
 #include "foundation/registry.h"
 #include "gui/elements/builtin_kinds.h"
+#include "gui/elements/color_element.h"
 #include "gui/elements/text_element.h"
+#include "gui/graphics/render_surface.h"
+#include "gui/shell/bmp_writer.h"
 #include "gui/skin/properties.h"
 #include "home/home_kinds.h"
 #include "home/icons/create_icon.h"
@@ -10,6 +13,7 @@
 #include "platform/utf16.h"
 #include "support/temp_device_root.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -80,6 +84,50 @@ TEST_F(DefaultStateIcons, labels_and_the_widest_states_fit_their_boxes_in_both_l
                 }
             }
         }
+    }
+}
+
+TEST_F(DefaultStateIcons, icons_with_their_delete_marks_paint_without_the_key_colour_at_both_sizes)
+{
+    foundation::reg_write_dword(platform::user_phone_key, platform::missed_calls_value, 7);
+    for (const int dpi : {96, 192}) {
+        gui::PropertiesImpl skin(u"%app_path%/skins/bin/default.skin", dpi);
+        ASSERT_TRUE(skin.has_skin());
+        const int scale = dpi / 96;
+        const gui::Pair cell {60 * scale, 80 * scale};
+        const std::vector<const char16_t*> keys {u"battery", u"memory", u"operator", u"clock", u"bluetooth",
+            u"profile", u"phone", u"sms", u"email", u"tasks"};
+        gui::RenderSurface screen({cell.x * 5, cell.y * 2});
+        gui::fill_rect_565(screen, {0, 0}, screen.size(), gui::Colour {20, 28, 46, 255});
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            auto icon = home::create_icon(keys[i], skin, true);
+            icon->show_delete_mark(true);
+            icon->place_x(0, cell.x);
+            icon->place_y(0, cell.y);
+            icon->layout_x();
+            icon->layout_y();
+            icon->render(screen, {cell.x * static_cast<int>(i % 5), cell.y * static_cast<int>(i / 5)});
+        }
+        int key_pixels = 0;
+        for (int y = 0; y < screen.size().y; ++y)
+            for (int x = 0; x < screen.size().x; ++x)
+                key_pixels += screen.view()->row(y)[x] == 0xF81F ? 1 : 0;
+        EXPECT_EQ(key_pixels, 0) << "the key colour stays clear at " << dpi;
+
+        // Kept under the build tree for review.
+        const auto shots = std::filesystem::path(CORVANE_BINARY_DIR) / "screens";
+        std::filesystem::create_directories(shots);
+        const auto name = shots / ("state_icons_edit_" + std::to_string(cell.x * 4) + ".bmp");
+        std::FILE* out = std::fopen(name.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        struct FileSink final : foundation::Writer {
+            std::FILE* f = nullptr;
+            std::size_t write(const void* s, std::size_t n) override { return std::fwrite(s, 1, n, f); }
+            bool is_open() const override { return true; }
+        } sink;
+        sink.f = out;
+        EXPECT_TRUE(gui::write_bmp(*screen.view(), sink));
+        std::fclose(out);
     }
 }
 
