@@ -78,6 +78,8 @@ protected:
         auto icon = create_icon(key, *skin, true, link_path);
         auto* state = dynamic_cast<StateIcon*>(icon.get());
         EXPECT_NE(state, nullptr) << platform::utf16_to_utf8(key);
+        if (state == nullptr)
+            return nullptr;
         icon.release();
         return std::unique_ptr<StateIcon>(state);
     }
@@ -181,7 +183,6 @@ TEST_F(StateIconTest, each_kind_translates_its_label_hides_its_delete_mark_and_s
         EXPECT_TRUE(icon->delete_mark()->visible());
         ByteSink sink;
         ASSERT_TRUE(icon->save(sink, 3));
-        // Kinds without a link keep no parameter whatever they were given.
         EXPECT_EQ(sink.data, record(3, c.key, c.parameter));
     }
     // A kind without a link ignores the one it is handed.
