@@ -226,7 +226,8 @@ bool FormMain::load_pages()
 {
     IconPage& target = *icon_grid;
     const auto make = [this](const PageRecord& record) -> std::unique_ptr<HomeIcon> {
-        auto icon = create_icon(record.kind, choice, true);
+        // The saved parameter is the link path of the kinds that keep one.
+        auto icon = create_icon(record.kind, choice, true, record.parameter);
         if (icon && record.kind == u"plus")
             has_plus = true;
         if (icon && record.kind == u"task")

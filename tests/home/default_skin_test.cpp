@@ -1,4 +1,6 @@
+#include "device/device.h"
 #include "foundation/file.h"
+#include "foundation/registry.h"
 #include "gui/elements/builtin_kinds.h"
 #include "gui/graphics/render_surface.h"
 #include "gui/shell/bmp_writer.h"
@@ -6,6 +8,7 @@
 #include "home/home_kinds.h"
 #include "home/icon_page.h"
 #include "home/icons/create_icon.h"
+#include "platform/state/phone_state.h"
 #include "support/temp_device_root.h"
 
 #include <filesystem>
@@ -18,6 +21,8 @@ class DefaultHomeSkin : public test_support::DeviceRootTest {
 protected:
     gui::BuiltinKinds kinds;
     home::HomeKinds home_kinds;
+    // The status, message and call icons listen to it and read the phone's state from it.
+    device::Device phone {nullptr};
 };
 
 TEST_F(DefaultHomeSkin, the_grid_and_every_kind_of_the_factory_load_and_paint_at_both_sizes)
@@ -26,6 +31,9 @@ TEST_F(DefaultHomeSkin, the_grid_and_every_kind_of_the_factory_load_and_paint_at
         int dpi;
         gui::Pair screen;
     };
+    // Counts that show the badges, the widest a refresh of the phone icon meets in practice.
+    foundation::reg_write_dword(platform::user_phone_key, platform::missed_calls_value, 3);
+    foundation::reg_write_dword(platform::unread_sms_key, platform::unread_count_value, 128);
     for (const Size size : {Size {96, {240, 320}}, Size {192, {480, 640}}}) {
         gui::PropertiesImpl skin(u"%app_path%/skins/bin/default.skin", size.dpi);
         ASSERT_TRUE(skin.has_skin());

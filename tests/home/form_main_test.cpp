@@ -149,7 +149,9 @@ TEST_F(HomeForm, the_plus_menu_lists_its_commands_with_the_lock_option_checked)
 TEST_F(HomeForm, a_first_start_writes_the_default_pages)
 {
     start(u"run");
-    EXPECT_EQ(saved_kinds(), (std::vector<std::u16string> {u"plus", u"task"}));
+    EXPECT_EQ(saved_kinds(),
+        (std::vector<std::u16string> {u"plus", u"phone", u"sms", u"task", u"email", u"battery", u"profile",
+            u"clock", u"memory", u"operator"}));
 }
 
 // Mended fault: the first load saved the grid it had just built over the file.
@@ -159,7 +161,8 @@ TEST_F(HomeForm, the_first_load_leaves_the_file_as_it_is)
     test::write_file(pages_path(), bytes);
     start(u"run");
     EXPECT_EQ(test::read_bytes(pages_path()), bytes);
-    EXPECT_EQ(form()->grid()->icon_count(0), 2);
+    // The plus icon's page past the last goes to the first page with room.
+    EXPECT_EQ(form()->grid()->icon_count(0), 3);
 }
 
 // Mended fault: a file that is there but cannot be read was replaced by plus and task alone.

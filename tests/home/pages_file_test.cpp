@@ -1,5 +1,6 @@
 #include "home/pages_file.h"
 
+#include "device/notification_center.h"
 #include "foundation/cache_encoding.h"
 #include "home/icons/create_icon.h"
 #include "home_fixture.h"
@@ -56,7 +57,7 @@ protected:
     std::filesystem::path host_file() const { return device_root.host("pages.db"); }
     void write(const std::vector<std::uint8_t>& bytes) { test::write_file(host_file(), bytes); }
 
-    // Each page as the tags of its tiles, "+" for the plus and "*" for the task icon.
+    // Each page as the tags of its tiles, "+" for the plus and "*" for any other icon.
     std::vector<std::vector<std::u16string>> layout(const home::IconPage& grid) const
     {
         std::vector<std::vector<std::u16string>> pages;
@@ -140,6 +141,8 @@ TEST_F(PagesFileTest, hostile_files_load_their_valid_icons)
 // icons it could not show.
 TEST_F(PagesFileTest, records_that_make_no_icon_are_kept_for_a_skin_that_shows_them)
 {
+    // The battery icon listens for the phone's state.
+    device::NotificationCenter centre;
     write(file_of({{0, u"tile", u"a"}, {0, u"plus", u""}, {1, u"battery", u""}, {1, u"tile", u"b"}}));
     gui::PropertiesImpl broken(test::install_skin(device_root, "home_broken"), 96);
     const home::IconMaker with_broken_skin = [&](const PageRecord& r) -> std::unique_ptr<home::HomeIcon> {
@@ -155,9 +158,8 @@ TEST_F(PagesFileTest, records_that_make_no_icon_are_kept_for_a_skin_that_shows_t
 
     auto again = make_grid();
     ASSERT_EQ(file.load(*again, maker()), PagesFile::Outcome::loaded);
-    EXPECT_EQ(layout(*again), (Layout {{u"a", u"+"}, {u"b"}}));
-    EXPECT_EQ(file.kept_records().size(), 1u);
-    EXPECT_EQ(file.kept_records()[0].kind, u"battery");
+    EXPECT_EQ(layout(*again), (Layout {{u"a", u"+"}, {u"b", u"*"}}));
+    EXPECT_TRUE(file.kept_records().empty());
 }
 
 TEST_F(PagesFileTest, records_fill_their_page_and_pass_the_rest_on)

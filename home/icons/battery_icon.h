@@ -1,0 +1,23 @@
+#pragma once
+
+#include "home/icons/state_icon.h"
+
+namespace gui {
+class ProgressElement;
+}
+
+namespace home {
+
+// The battery's charge as a bar.
+class BatteryIcon final : public StateIcon {
+public:
+    BatteryIcon(const gui::PropertiesImpl& skin, bool labelled);
+
+protected:
+    void refresh() override;
+
+private:
+    gui::ProgressElement* level = nullptr;
+};
+
+} // namespace home
