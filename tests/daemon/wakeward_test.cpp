@@ -1,6 +1,6 @@
-// The power daemon as the device runs it: the real `wakeward` on the test's root beside a home
-// screen, driven by the device tool. The home screen is the stand-in of the test helper
-// program; home_screen_program() is the one place that names it.
+// The power daemon as the device runs it: the real `wakeward` on the test's root beside the
+// real `corvane`, driven by the device tool. A test that needs what the real home screen cannot
+// give starts the stand-in of the test helper program in its place.
 
 #include "foundation/queue_codes.h"
 #include "foundation/registry.h"
@@ -37,11 +37,6 @@ using test_support::eventually;
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string home_screen_program()
-{
-    return test_support::role_program().string();
-}
 
 std::string read_log(const fs::path& file)
 {
@@ -94,7 +89,7 @@ protected:
     std::vector<std::string> environment(const std::string& program, std::vector<std::string> extra = {})
     {
         extra.push_back("CORVANE_PROGRAM=" + program);
-        extra.push_back("CORVANE_CORVANE_BIN=" + home_screen_program());
+        extra.push_back("CORVANE_CORVANE_BIN=" + home_screen_program);
         extra.push_back("CORVANE_STANDIN_BIN=" CORVANE_STANDIN_PATH);
         extra.push_back("CORVANE_DISPLAY=headless");
         return test_support::role_environment(device_root.path(), extra);
@@ -168,13 +163,34 @@ protected:
         return static_cast<pid_t>(pid);
     }
 
+    // The word the running home screen was started with, as the process's command line holds
+    // it: the daemon's start of it shows here.
+    static std::string home_screen_word()
+    {
+        pid_t pid = home_screen_pid();
+        if (pid == 0)
+            return {};
+        std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+        std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto first_end = line.find('\0');
+        if (first_end == std::string::npos)
+            return {};
+        return line.substr(first_end + 1, line.find('\0', first_end + 1) - first_end - 1);
+    }
+
+    // The real home screen shows the lock panel once its form has taken the lock.
+    bool lock_panel_shown(std::size_t times = 1) { return home_logged("lock value=true\n", times); }
+
     // The home screen started by hand, as a person would start it, with its window up.
     void start_home_screen()
     {
         std::vector<std::string> extra;
-        pid_t pid = test_support::start_process(home_screen_program(), {"run"}, environment("Corvane.exe"));
+        pid_t pid = test_support::start_process(home_screen_program, {"run"}, environment("Corvane.exe"));
         ASSERT_GT(pid, 0);
         helpers.push_back(pid);
+        // Its window comes before its form: a program started earlier would lose the front
+        // to it.
+        ASSERT_TRUE(home_logged("WinMain 4\n"));
         ASSERT_TRUE(eventually([] { return home_screen_pid() != 0; }));
     }
 
@@ -191,11 +207,11 @@ protected:
         CloseHandle(information.hProcess);
         CloseHandle(information.hThread);
         HWND notes = nullptr;
-        eventually([&] {
+        bool in_front = eventually([&] {
             notes = FindWindow(u"NotesClass", nullptr);
             return notes && GetForegroundWindow() == notes;
         });
-        return notes;
+        return in_front ? notes : nullptr;
     }
 
     bool hook_listening() const
@@ -216,6 +232,7 @@ protected:
 
     pid_t daemon = -1;
     std::vector<pid_t> helpers;
+    std::string home_screen_program = CORVANE_PROGRAM_PATH;
 };
 
 // Legs of 60 pixels at 45 degrees, the ends 120 pixels apart.
@@ -230,8 +247,8 @@ TEST_F(WakewardTest, display_off_starts_the_home_screen_locked_and_a_slide_unloc
     ASSERT_EQ(tool({"power", "display-off"}), 0);
     ASSERT_TRUE(eventually([&] { return runlocks_dispatched(daemon_log()) == 1; }));
     ASSERT_TRUE(daemon_logged("MESSAGE_RUNLOCK CreateProcess\n"));
-    ASSERT_TRUE(home_logged("WinMain lock"));
-    ASSERT_TRUE(home_logged("standin lock shown"));
+    ASSERT_TRUE(eventually([&] { return home_screen_word() == "lock"; }));
+    ASSERT_TRUE(lock_panel_shown());
     ASSERT_TRUE(daemon_logged(" MESSAGE_RUNLOCKDONE\n"));
     // Kept running while the home screen came up, then let go.
     UnattendedRequests after = unattended_requests();
@@ -239,8 +256,9 @@ TEST_F(WakewardTest, display_off_starts_the_home_screen_locked_and_a_slide_unloc
     EXPECT_GT(after.off, before.off);
 
     ASSERT_EQ(tool({"power", "on"}), 0);
-    ASSERT_EQ(tool({"stroke", "20", "300", "120", "300", "220", "300", "--ms", "100"}), 0);
-    ASSERT_TRUE(home_logged("standin lock hidden"));
+    // The knob dragged the whole track.
+    ASSERT_EQ(tool({"stroke", "39", "270", "236", "270", "24"}), 0);
+    ASSERT_TRUE(home_logged("remove_modal_form done\n"));
     ASSERT_TRUE(daemon_logged(" MESSAGE_RUNLOCKEXIT\n"));
 
     ASSERT_EQ(wakeward({"kill"}), 0);
@@ -312,7 +330,7 @@ TEST_F(WakewardTest, a_second_start_pokes_the_running_daemon_and_ends)
     start_daemon();
     ASSERT_EQ(wakeward({"run"}), 0);
     ASSERT_TRUE(daemon_logged(" MESSAGE_RUN\n"));
-    ASSERT_TRUE(home_logged("WinMain runsplash"));
+    ASSERT_TRUE(eventually([&] { return home_screen_word() == "runsplash"; }));
     EXPECT_FALSE(daemon_ended());
 
     ASSERT_EQ(tool({"power", "display-off"}), 0);
@@ -370,9 +388,12 @@ TEST_F(WakewardTest, a_locked_daemon_without_a_home_screen_starts_it_with_a_word
     ASSERT_TRUE(eventually([] { return home_screen_pid() == 0; }));
     ASSERT_EQ(wakeward({"run"}), 0);
     ASSERT_TRUE(daemon_logged("MESSAGE_RUN lock CreateProcess\n", 2));
-    ASSERT_TRUE(home_logged("WinMain run\n"));
-    EXPECT_TRUE(eventually([] { return home_screen_pid() != 0; }));
-    EXPECT_EQ(count_of(home_log(), "Please run links"), 0u);
+    ASSERT_TRUE(eventually([&] { return home_screen_word() == "run"; }));
+    // A word the first start took: the home form came up, and no message box refused it.
+    EXPECT_TRUE(home_logged("view\n"));
+    std::string dialogs;
+    EXPECT_EQ(run(CORVANE_DEVICE_TOOL_PATH, {"dialogs"}, "corvane-device", {}, &dialogs), 0);
+    EXPECT_EQ(dialogs.find("Please run links"), std::string::npos) << dialogs;
 }
 
 // The mended fault: a failed start left its empty handle in the wait set, and the loop could
