@@ -1,6 +1,5 @@
 // The power daemon as the device runs it: the real `wakeward` on the test's root beside the
-// real `corvane`, driven by the device tool. A test that needs what the real home screen cannot
-// give starts the stand-in of the test helper program in its place.
+// real `corvane`, driven by the device tool.
 
 #include "foundation/queue_codes.h"
 #include "foundation/registry.h"
@@ -89,7 +88,7 @@ protected:
     std::vector<std::string> environment(const std::string& program, std::vector<std::string> extra = {})
     {
         extra.push_back("CORVANE_PROGRAM=" + program);
-        extra.push_back("CORVANE_CORVANE_BIN=" + home_screen_program);
+        extra.push_back("CORVANE_CORVANE_BIN=" CORVANE_PROGRAM_PATH);
         extra.push_back("CORVANE_STANDIN_BIN=" CORVANE_STANDIN_PATH);
         extra.push_back("CORVANE_DISPLAY=headless");
         return test_support::role_environment(device_root.path(), extra);
@@ -185,7 +184,7 @@ protected:
     void start_home_screen()
     {
         std::vector<std::string> extra;
-        pid_t pid = test_support::start_process(home_screen_program, {"run"}, environment("Corvane.exe"));
+        pid_t pid = test_support::start_process(CORVANE_PROGRAM_PATH, {"run"}, environment("Corvane.exe"));
         ASSERT_GT(pid, 0);
         helpers.push_back(pid);
         // Its window comes before its form: a program started earlier would lose the front
@@ -232,7 +231,6 @@ protected:
 
     pid_t daemon = -1;
     std::vector<pid_t> helpers;
-    std::string home_screen_program = CORVANE_PROGRAM_PATH;
 };
 
 // Legs of 60 pixels at 45 degrees, the ends 120 pixels apart.

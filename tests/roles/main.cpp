@@ -48,14 +48,6 @@ constexpr Role roles[] = {
 
 int main(int argc, char** argv)
 {
-    // Started as the home screen (CreateProcess of Corvane.exe names the program), it stands
-    // in for it with the command word as its argument.
-    if (const char* program = std::getenv("CORVANE_PROGRAM");
-        program && std::strcmp(program, "Corvane.exe") == 0) {
-        const int result = test_roles::home_screen_standin(argc > 1 ? argv[1] : "");
-        std::fflush(stdout);
-        std::_Exit(result);
-    }
     if (argc != 2) {
         std::fprintf(stderr, "usage: test_roles ROLE\n");
         return 2;

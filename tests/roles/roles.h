@@ -31,9 +31,6 @@ int set_log_switch();
 int hand_word_to_running_instance();
 int start_with_class_taken();
 
-// The home screen as the power daemon starts it (with the command word) and hands it words.
-int home_screen_standin(const char* first_word);
-
 // A program with the calendar open on a window, reporting in "calendar_state" what it sees.
 int watch_calendar();
 
