@@ -183,7 +183,6 @@ protected:
     // The home screen started by hand, as a person would start it, with its window up.
     void start_home_screen()
     {
-        std::vector<std::string> extra;
         pid_t pid = test_support::start_process(CORVANE_PROGRAM_PATH, {"run"}, environment("Corvane.exe"));
         ASSERT_GT(pid, 0);
         helpers.push_back(pid);
