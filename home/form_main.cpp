@@ -89,6 +89,7 @@ FormMain::FormMain(gui::Properties& properties)
     , task_form(properties)
     , splash_form(properties)
     , finder_form(properties)
+    , list_form(properties)
     , skin_reload_form(properties, program_name)
 {
     menu = std::make_unique<gui::PopupMenu>(properties, this, u"Menu", u"MenuElement");

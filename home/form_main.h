@@ -12,6 +12,7 @@
 #include "gui/shell/popup_menu.h"
 #include "gui/skin/properties.h"
 #include "home/forms/form_finder.h"
+#include "home/forms/form_list.h"
 #include "home/forms/form_splash.h"
 #include "home/forms/form_task.h"
 #include "home/pages_file.h"
@@ -72,6 +73,7 @@ public:
     gui::PopupMenu& popup_menu() { return *menu; }
     FormSplash& gesture_help() { return splash_form; }
     FormFinder& finder() { return finder_form; }
+    FormList& chooser() { return list_form; }
     FormTask& switcher() { return task_form; }
     gui::Element* lock_panel() const { return lock_panel_node; }
     gui::ButtonElement* slider() const { return slider_knob; }
@@ -97,13 +99,16 @@ private:
     void close_popups();
     void open_menu(const std::u16string& name, gui::Pair from);
     void choose_profile(int profile);
+    // The chooser of the start-menu programs, or of the settings applets.
+    void open_chooser(bool programs);
 
     gui::Properties& choice;
-    // The forms the home screen opens over itself, in the order they are made. The chooser,
-    // the contact list and card, and the agenda join them as they land.
+    // The forms the home screen opens over itself, in the order they are made. The contact
+    // list and card, and the agenda join them as they land.
     FormTask task_form;
     FormSplash splash_form;
     FormFinder finder_form;
+    FormList list_form;
     std::unique_ptr<gui::PopupMenu> menu;
     SkinReloadForm skin_reload_form;
     foundation::Timer refresh_timer {*this};

@@ -28,8 +28,9 @@ void FormMain::on_menu(
     gui::Application* app = gui::Application::instance();
     if (name == u"PlusMenu") {
         items.push_back(item(u"Magic4Buttons", u"MenuElement4Buttons"));
-        // Applications, Settings and Contacts open the chooser and the contact list; they join
-        // this menu as those forms land.
+        items.push_back(item(u"Applications"));
+        items.push_back(item(u"Settings"));
+        // Contacts opens the contact list; it joins this menu as that form lands.
         items.push_back(item(u"Finder"));
         items.push_back(item(u"LockScreen", u"", lock_on));
         if (gui::has_several_languages())
@@ -44,6 +45,8 @@ void FormMain::on_menu(
         app->minimize();
     if (name == u"Help")
         open_help();
+    if (name == u"Applications" || name == u"Settings")
+        open_chooser(name == u"Applications");
     if (name == u"Finder") {
         finder_form.update_orientation();
         finder_form.show();
@@ -71,6 +74,21 @@ void FormMain::on_menu(
     if (name == u"LockScreen") {
         lock_on = !lock_on;
         foundation::get_log() << "LockScreen changed " << lock_on << "\n";
+    }
+}
+
+void FormMain::open_chooser(bool programs)
+{
+    device::Device* phone = device::Device::instance();
+    if (phone == nullptr)
+        return;
+    list_form.update_orientation();
+    if (programs) {
+        phone->fill_application_applets();
+        list_form.show(phone->get_application_applets(), u"link");
+    } else {
+        phone->fill_settings_applets();
+        list_form.show(phone->get_settings_applets(), u"setting");
     }
 }
 

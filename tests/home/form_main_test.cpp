@@ -142,8 +142,24 @@ TEST_F(HomeForm, the_plus_menu_lists_its_commands_with_the_lock_option_checked)
         names.push_back(item.name);
     // Two language files ship; one skin.
     EXPECT_EQ(names,
-        (std::vector<std::u16string> {u"Magic4Buttons", u"Finder", u"LockScreen", u"Language", u"Cancel"}));
-    EXPECT_EQ(items[2].checked, 1);
+        (std::vector<std::u16string> {u"Magic4Buttons", u"Applications", u"Settings", u"Finder",
+            u"LockScreen", u"Language", u"Cancel"}));
+    EXPECT_EQ(items[4].checked, 1);
+}
+
+TEST_F(HomeForm, applications_and_settings_open_the_chooser_on_their_own_applets)
+{
+    start(u"run");
+    for (const auto& [name, key] :
+        {std::pair {u"Applications", u"link"}, std::pair {u"Settings", u"setting"}}) {
+        std::vector<gui::MenuItem> items;
+        form()->on_menu(form()->popup_menu(), name, {}, items);
+        frames(30);
+        EXPECT_EQ(app->top_form(), &form()->chooser());
+        EXPECT_EQ(form()->chooser().form_key(), key);
+        form()->chooser().close_form();
+        frames(30);
+    }
 }
 
 TEST_F(HomeForm, a_first_start_writes_the_default_pages)
