@@ -1,6 +1,7 @@
 #include "platform/pim/pim_database.h"
 
 #include "platform/device_root.h"
+#include "platform/sqlite_statement.h"
 #include "platform/ui/window.h"
 
 #include <cstring>
@@ -8,62 +9,6 @@
 #include <sys/stat.h>
 
 namespace platform {
-
-// A prepared statement that resets itself before every use.
-class PimStatement {
-public:
-    PimStatement(sqlite3* db, const char* sql)
-    {
-        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
-            stmt = nullptr;
-    }
-    ~PimStatement() { sqlite3_finalize(stmt); }
-    PimStatement(const PimStatement&) = delete;
-    PimStatement& operator=(const PimStatement&) = delete;
-
-    bool ok() const { return stmt != nullptr; }
-
-    template<typename... Args> PimStatement& bind(const Args&... args)
-    {
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
-        int index = 1;
-        (bind_one(index++, args), ...);
-        (void)index;
-        return *this;
-    }
-
-    int step() { return sqlite3_step(stmt); }
-    // Runs a statement that gives no rows; false when it failed.
-    bool run()
-    {
-        int rc = step();
-        sqlite3_reset(stmt);
-        return rc == SQLITE_DONE;
-    }
-    void reset() { sqlite3_reset(stmt); }
-    long long integer(int column) { return sqlite3_column_int64(stmt, column); }
-    bool is_null(int column) { return sqlite3_column_type(stmt, column) == SQLITE_NULL; }
-    void blob_into(int column, std::vector<BYTE>& out)
-    {
-        const auto* bytes = static_cast<const BYTE*>(sqlite3_column_blob(stmt, column));
-        int size = sqlite3_column_bytes(stmt, column);
-        if (bytes)
-            out.assign(bytes, bytes + size);
-        else
-            out.clear();
-    }
-
-private:
-    void bind_one(int index, long long value) { sqlite3_bind_int64(stmt, index, value); }
-    void bind_one(int index, const std::vector<BYTE>& value)
-    {
-        sqlite3_bind_blob(stmt, index, value.empty() ? "" : static_cast<const void*>(value.data()),
-            static_cast<int>(value.size()), SQLITE_TRANSIENT);
-    }
-
-    sqlite3_stmt* stmt = nullptr;
-};
 
 namespace {
 
@@ -142,29 +87,29 @@ std::unique_ptr<PimDatabase> PimDatabase::open_file(const std::filesystem::path&
 
 PimDatabase::PimDatabase(sqlite3* db)
     : db(db)
-    , folder_sql(std::make_unique<PimStatement>(db, "SELECT folder FROM pim_items WHERE oid = ?1"))
+    , folder_sql(std::make_unique<SqliteStatement>(db, "SELECT folder FROM pim_items WHERE oid = ?1"))
     , items_sql(
-          std::make_unique<PimStatement>(db, "SELECT oid FROM pim_items WHERE folder = ?1 ORDER BY oid"))
-    , values_sql(std::make_unique<PimStatement>(db,
+          std::make_unique<SqliteStatement>(db, "SELECT oid FROM pim_items WHERE folder = ?1 ORDER BY oid"))
+    , values_sql(std::make_unique<SqliteStatement>(db,
           "SELECT v.propid, v.number, v.data FROM pim_items i LEFT JOIN pim_values v ON v.oid = i.oid "
           "WHERE i.oid = ?1"))
-    , add_item_sql(std::make_unique<PimStatement>(db, "INSERT INTO pim_items (folder) VALUES (?1)"))
-    , set_value_sql(std::make_unique<PimStatement>(db,
+    , add_item_sql(std::make_unique<SqliteStatement>(db, "INSERT INTO pim_items (folder) VALUES (?1)"))
+    , set_value_sql(std::make_unique<SqliteStatement>(db,
           "INSERT INTO pim_values (oid, propid, number, data) VALUES (?1, ?2, ?3, ?4) "
           "ON CONFLICT (oid, propid) DO UPDATE SET number = excluded.number, data = excluded.data"))
-    , remove_values_sql(std::make_unique<PimStatement>(db, "DELETE FROM pim_values WHERE oid = ?1"))
-    , remove_item_sql(std::make_unique<PimStatement>(db, "DELETE FROM pim_items WHERE oid = ?1"))
-    , set_watcher_sql(std::make_unique<PimStatement>(db,
+    , remove_values_sql(std::make_unique<SqliteStatement>(db, "DELETE FROM pim_values WHERE oid = ?1"))
+    , remove_item_sql(std::make_unique<SqliteStatement>(db, "DELETE FROM pim_items WHERE oid = ?1"))
+    , set_watcher_sql(std::make_unique<SqliteStatement>(db,
           "INSERT INTO pim_watchers (window, folder, kinds) VALUES (?1, ?2, ?3) "
           "ON CONFLICT (window, folder) DO UPDATE SET kinds = excluded.kinds"))
-    , remove_watchers_sql(std::make_unique<PimStatement>(db, "DELETE FROM pim_watchers WHERE window = ?1"))
+    , remove_watchers_sql(std::make_unique<SqliteStatement>(db, "DELETE FROM pim_watchers WHERE window = ?1"))
     , remove_watcher_sql(
-          std::make_unique<PimStatement>(db, "DELETE FROM pim_watchers WHERE window = ?1 AND folder = ?2"))
+          std::make_unique<SqliteStatement>(db, "DELETE FROM pim_watchers WHERE window = ?1 AND folder = ?2"))
     , watchers_sql(
-          std::make_unique<PimStatement>(db, "SELECT window, kinds FROM pim_watchers WHERE folder = ?1"))
-    , begin_sql(std::make_unique<PimStatement>(db, "BEGIN IMMEDIATE"))
-    , commit_sql(std::make_unique<PimStatement>(db, "COMMIT"))
-    , rollback_sql(std::make_unique<PimStatement>(db, "ROLLBACK"))
+          std::make_unique<SqliteStatement>(db, "SELECT window, kinds FROM pim_watchers WHERE folder = ?1"))
+    , begin_sql(std::make_unique<SqliteStatement>(db, "BEGIN IMMEDIATE"))
+    , commit_sql(std::make_unique<SqliteStatement>(db, "COMMIT"))
+    , rollback_sql(std::make_unique<SqliteStatement>(db, "ROLLBACK"))
 {
 }
 

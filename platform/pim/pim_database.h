@@ -15,7 +15,7 @@ struct sqlite3;
 
 namespace platform {
 
-class PimStatement;
+class SqliteStatement;
 
 enum class PimChange { created, deleted, changed };
 
@@ -54,20 +54,20 @@ private:
     bool write(const std::vector<PimValue>& values, CEOID oid);
 
     sqlite3* db = nullptr;
-    std::unique_ptr<PimStatement> folder_sql;
-    std::unique_ptr<PimStatement> items_sql;
-    std::unique_ptr<PimStatement> values_sql;
-    std::unique_ptr<PimStatement> add_item_sql;
-    std::unique_ptr<PimStatement> set_value_sql;
-    std::unique_ptr<PimStatement> remove_values_sql;
-    std::unique_ptr<PimStatement> remove_item_sql;
-    std::unique_ptr<PimStatement> set_watcher_sql;
-    std::unique_ptr<PimStatement> remove_watchers_sql;
-    std::unique_ptr<PimStatement> remove_watcher_sql;
-    std::unique_ptr<PimStatement> watchers_sql;
-    std::unique_ptr<PimStatement> begin_sql;
-    std::unique_ptr<PimStatement> commit_sql;
-    std::unique_ptr<PimStatement> rollback_sql;
+    std::unique_ptr<SqliteStatement> folder_sql;
+    std::unique_ptr<SqliteStatement> items_sql;
+    std::unique_ptr<SqliteStatement> values_sql;
+    std::unique_ptr<SqliteStatement> add_item_sql;
+    std::unique_ptr<SqliteStatement> set_value_sql;
+    std::unique_ptr<SqliteStatement> remove_values_sql;
+    std::unique_ptr<SqliteStatement> remove_item_sql;
+    std::unique_ptr<SqliteStatement> set_watcher_sql;
+    std::unique_ptr<SqliteStatement> remove_watchers_sql;
+    std::unique_ptr<SqliteStatement> remove_watcher_sql;
+    std::unique_ptr<SqliteStatement> watchers_sql;
+    std::unique_ptr<SqliteStatement> begin_sql;
+    std::unique_ptr<SqliteStatement> commit_sql;
+    std::unique_ptr<SqliteStatement> rollback_sql;
 };
 
 } // namespace platform

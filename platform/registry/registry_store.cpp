@@ -2,6 +2,7 @@
 
 #include "platform/device_root.h"
 #include "platform/registry/registry_seed.h"
+#include "platform/sqlite_statement.h"
 #include "platform/utf16.h"
 
 #include <cerrno>
@@ -14,79 +15,6 @@
 namespace platform {
 
 namespace fs = std::filesystem;
-
-// A prepared statement that resets itself after every use.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql)
-    {
-        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
-            stmt = nullptr;
-    }
-    ~Statement() { sqlite3_finalize(stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool ok() const { return stmt != nullptr; }
-
-    // Binds the arguments from index 1 on; the statement is ready to step.
-    template<typename... Args> Statement& bind(const Args&... args)
-    {
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
-        int index = 1;
-        (bind_one(index++, args), ...);
-        (void)index;
-        return *this;
-    }
-
-    // SQLITE_ROW, SQLITE_DONE or an error.
-    int step() { return sqlite3_step(stmt); }
-    void reset() { sqlite3_reset(stmt); }
-
-    long long integer(int column) { return sqlite3_column_int64(stmt, column); }
-    std::u16string text(int column)
-    {
-        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-        return utf8_to_utf16(bytes ? bytes : "");
-    }
-    std::vector<BYTE> blob(int column)
-    {
-        std::vector<BYTE> out;
-        blob_into(column, out);
-        return out;
-    }
-    // Into the caller's buffer, whose memory is kept for the next value.
-    void blob_into(int column, std::vector<BYTE>& out)
-    {
-        const auto* bytes = static_cast<const BYTE*>(sqlite3_column_blob(stmt, column));
-        int size = sqlite3_column_bytes(stmt, column);
-        if (bytes)
-            out.assign(bytes, bytes + size);
-        else
-            out.clear();
-    }
-
-private:
-    void bind_one(int index, long long value) { sqlite3_bind_int64(stmt, index, value); }
-    void bind_one(int index, const std::string& value)
-    {
-        sqlite3_bind_text(stmt, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-    }
-    void bind_one(int index, const std::vector<BYTE>& value)
-    {
-        // An empty value is still a value: a zero-length blob, never NULL.
-        sqlite3_bind_blob(stmt, index, value.empty() ? "" : static_cast<const void*>(value.data()),
-            static_cast<int>(value.size()), SQLITE_TRANSIENT);
-    }
-    void bind_one(int index, const std::pair<const BYTE*, DWORD>& value)
-    {
-        sqlite3_bind_blob(stmt, index, value.second == 0 ? "" : static_cast<const void*>(value.first),
-            static_cast<int>(value.second), SQLITE_TRANSIENT);
-    }
-
-    sqlite3_stmt* stmt = nullptr;
-};
 
 namespace {
 
@@ -109,7 +37,7 @@ CREATE TABLE IF NOT EXISTS reg_values (
 )sql";
 
 // The value in the row a bound statement steps to: name, type and data.
-std::optional<StoredValue> value_row(Statement& s, bool& failed)
+std::optional<StoredValue> value_row(SqliteStatement& s, bool& failed)
 {
     int rc = s.step();
     std::optional<StoredValue> out;
@@ -167,23 +95,23 @@ RegistryStore::RegistryStore(sqlite3* db, const fs::path& path)
     : db(db)
     , generation(std::make_unique<SharedGeneration>(fs::path(path).replace_filename("registry.generation")))
     , find_child_sql(
-          std::make_unique<Statement>(db, "SELECT id FROM reg_keys WHERE parent = ?1 AND folded = ?2"))
-    , insert_child_sql(std::make_unique<Statement>(
+          std::make_unique<SqliteStatement>(db, "SELECT id FROM reg_keys WHERE parent = ?1 AND folded = ?2"))
+    , insert_child_sql(std::make_unique<SqliteStatement>(
           db, "INSERT INTO reg_keys (parent, name, folded) VALUES (?1, ?2, ?3) ON CONFLICT DO NOTHING"))
-    , value_sql(std::make_unique<Statement>(
+    , value_sql(std::make_unique<SqliteStatement>(
           db, "SELECT name, type, data FROM reg_values WHERE key = ?1 AND folded = ?2"))
-    , set_value_sql(std::make_unique<Statement>(db,
+    , set_value_sql(std::make_unique<SqliteStatement>(db,
           "INSERT INTO reg_values (key, name, folded, type, data) VALUES (?1, ?2, ?3, ?4, ?5) "
           "ON CONFLICT (key, folded) DO UPDATE SET type = excluded.type, data = excluded.data"))
     , delete_value_sql(
-          std::make_unique<Statement>(db, "DELETE FROM reg_values WHERE key = ?1 AND folded = ?2"))
-    , value_at_sql(std::make_unique<Statement>(
+          std::make_unique<SqliteStatement>(db, "DELETE FROM reg_values WHERE key = ?1 AND folded = ?2"))
+    , value_at_sql(std::make_unique<SqliteStatement>(
           db, "SELECT name, type, data FROM reg_values WHERE key = ?1 ORDER BY folded LIMIT 1 OFFSET ?2"))
-    , child_at_sql(std::make_unique<Statement>(
+    , child_at_sql(std::make_unique<SqliteStatement>(
           db, "SELECT name FROM reg_keys WHERE parent = ?1 ORDER BY folded LIMIT 1 OFFSET ?2"))
-    , begin_sql(std::make_unique<Statement>(db, "BEGIN IMMEDIATE"))
-    , commit_sql(std::make_unique<Statement>(db, "COMMIT"))
-    , rollback_sql(std::make_unique<Statement>(db, "ROLLBACK"))
+    , begin_sql(std::make_unique<SqliteStatement>(db, "BEGIN IMMEDIATE"))
+    , commit_sql(std::make_unique<SqliteStatement>(db, "COMMIT"))
+    , rollback_sql(std::make_unique<SqliteStatement>(db, "ROLLBACK"))
 {
 }
 

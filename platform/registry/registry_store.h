@@ -46,7 +46,7 @@ struct NameUnderEqual {
     bool operator()(const NameUnder& a, const NameUnder& b) const;
 };
 
-class Statement;
+class SqliteStatement;
 
 class RegistryStore {
 public:
@@ -127,16 +127,16 @@ private:
     NameMap<KeyId> known_children;
     NameMap<KeptValue> kept_values;
     bool in_transaction = false;
-    std::unique_ptr<Statement> find_child_sql;
-    std::unique_ptr<Statement> insert_child_sql;
-    std::unique_ptr<Statement> value_sql;
-    std::unique_ptr<Statement> set_value_sql;
-    std::unique_ptr<Statement> delete_value_sql;
-    std::unique_ptr<Statement> value_at_sql;
-    std::unique_ptr<Statement> child_at_sql;
-    std::unique_ptr<Statement> begin_sql;
-    std::unique_ptr<Statement> commit_sql;
-    std::unique_ptr<Statement> rollback_sql;
+    std::unique_ptr<SqliteStatement> find_child_sql;
+    std::unique_ptr<SqliteStatement> insert_child_sql;
+    std::unique_ptr<SqliteStatement> value_sql;
+    std::unique_ptr<SqliteStatement> set_value_sql;
+    std::unique_ptr<SqliteStatement> delete_value_sql;
+    std::unique_ptr<SqliteStatement> value_at_sql;
+    std::unique_ptr<SqliteStatement> child_at_sql;
+    std::unique_ptr<SqliteStatement> begin_sql;
+    std::unique_ptr<SqliteStatement> commit_sql;
+    std::unique_ptr<SqliteStatement> rollback_sql;
 };
 
 } // namespace platform
