@@ -10,26 +10,6 @@ namespace gui {
 
 namespace {
 
-HAlign parse_halign(const std::u16string& text)
-{
-    if (text == u"LEFT")
-        return HAlign::left;
-    if (text == u"RIGHT")
-        return HAlign::right;
-    if (text == u"JUSTIFY")
-        return HAlign::justify;
-    return HAlign::center;
-}
-
-VAlign parse_valign(const std::u16string& text)
-{
-    if (text == u"TOP")
-        return VAlign::top;
-    if (text == u"BOTTOM")
-        return VAlign::bottom;
-    return VAlign::vcenter;
-}
-
 bool is_break(char16_t c)
 {
     return c <= 32 || c == u'\u200B';

@@ -6,8 +6,6 @@
 
 namespace gui {
 
-namespace {
-
 HAlign parse_halign(const std::u16string& text)
 {
     if (text == u"LEFT")
@@ -27,8 +25,6 @@ VAlign parse_valign(const std::u16string& text)
         return VAlign::bottom;
     return VAlign::vcenter;
 }
-
-} // namespace
 
 std::unique_ptr<Element> create_text_element()
 {

@@ -23,6 +23,10 @@ struct TextDraw {
     Ellipsis ellipsis = Ellipsis::off;
 };
 
+// The skin's alignment words; anything else centres.
+HAlign parse_halign(const std::u16string& text);
+VAlign parse_valign(const std::u16string& text);
+
 class TextElement : public Element {
 public:
     void load(const PropertiesImpl& skin, const SkinNode* node) override;
