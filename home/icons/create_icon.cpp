@@ -2,6 +2,7 @@
 
 #include "home/icons/battery_icon.h"
 #include "home/icons/bluetooth_icon.h"
+#include "home/icons/calendar_icon.h"
 #include "home/icons/clock_icon.h"
 #include "home/icons/email_icon.h"
 #include "home/icons/fixed_icons.h"
@@ -39,9 +40,8 @@ std::unique_ptr<HomeIcon> make_linked_icon(
     return std::make_unique<Icon>(skin, show_label, link_path);
 }
 
-// The launch icons (links and program keys, settings, files, contacts) and the calendar join
-// this table with the program catalogue and the calendar store; until then their keys make no
-// icon.
+// The launch icons (links and program keys, settings, files, contacts) are not in this table
+// yet: their keys make no icon.
 constexpr std::array icon_kinds {
     IconKind {u"plus", make_icon<PlusIcon>},
     IconKind {u"battery", make_icon<BatteryIcon>},
@@ -49,6 +49,7 @@ constexpr std::array icon_kinds {
     IconKind {u"sms", make_icon<SmsIcon>},
     IconKind {u"email", make_icon<EmailIcon>},
     IconKind {u"task", make_icon<TaskIcon>},
+    IconKind {u"calendar", make_linked_icon<CalendarIcon>},
     IconKind {u"memory", make_icon<MemoryIcon>},
     IconKind {u"profile", make_icon<ProfileIcon>},
     IconKind {u"clock", make_icon<ClockIcon>},

@@ -444,3 +444,30 @@ TEST_F(StateIconTest, a_skin_without_the_node_or_a_child_makes_no_icon)
 }
 
 } // namespace
+
+TEST_F(StateIconTest, the_calendar_shows_the_day_and_opens_the_calendar_on_it_when_nothing_is_coming)
+{
+    write_standin("Windows/poutlook.exe");
+    struct Case {
+        const char* now;
+        // The language has no weekday names here, so the key shows.
+        const char16_t* weekday;
+        const char16_t* parameters;
+    };
+    const Case cases[] = {
+        {"2026-03-05 09:41:07", u"DAY_OF_WEEK_3", u"calendar -va -d20260305"},
+        {"2026-11-08 23:59:00", u"DAY_OF_WEEK_6", u"calendar -va -d20261108"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(platform::set_host_setting("time_frozen", c.now));
+        auto icon = make(u"calendar", u"\\Windows\\Start Menu\\Programs\\Calendar.lnk");
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->label()->text(), u"Calendar");
+        EXPECT_EQ(child<gui::TextElement>(*icon, u"dayofweek")->text(), c.weekday);
+        EXPECT_FALSE(child<gui::Element>(*icon, u"indicator")->visible());
+        click(*icon);
+        ASSERT_FALSE(launches().empty());
+        EXPECT_EQ(launches().back(),
+            std::make_pair(std::u16string(u"\\Windows\\poutlook.exe"), std::u16string(c.parameters)));
+    }
+}
