@@ -6,8 +6,10 @@
 #include "platform/types.h"
 #include "platform/utf16.h"
 
+#include <filesystem>
 #include <sqlite3.h>
 #include <string>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -92,5 +94,29 @@ private:
 
     sqlite3_stmt* stmt = nullptr;
 };
+
+// Opens or makes a database only this user can read, in WAL mode with the schema applied; null
+// when any step fails. Several processes share such a file, so writers wait for each other
+// instead of failing.
+inline sqlite3* open_shared_database(const std::filesystem::path& path, const char* schema)
+{
+    mode_t old = umask(077);
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(
+        path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    umask(old);
+    if (rc != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    if (sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr)
+            != SQLITE_OK
+        || sqlite3_exec(db, schema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return db;
+}
 
 } // namespace platform

@@ -56,23 +56,9 @@ std::unique_ptr<PimDatabase> PimDatabase::open()
 
 std::unique_ptr<PimDatabase> PimDatabase::open_file(const std::filesystem::path& path)
 {
-    mode_t old = umask(077);
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(
-        path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    umask(old);
-    if (rc != SQLITE_OK) {
-        sqlite3_close(db);
+    sqlite3* db = open_shared_database(path, schema);
+    if (db == nullptr)
         return nullptr;
-    }
-    // The programs and the device tool share the file: writers wait for each other.
-    sqlite3_busy_timeout(db, 5000);
-    if (sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr)
-            != SQLITE_OK
-        || sqlite3_exec(db, schema, nullptr, nullptr, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return nullptr;
-    }
     std::unique_ptr<PimDatabase> store(new PimDatabase(db));
     for (auto* statement : {store->folder_sql.get(), store->items_sql.get(), store->values_sql.get(),
              store->add_item_sql.get(), store->set_value_sql.get(), store->remove_values_sql.get(),

@@ -159,23 +159,9 @@ private:
 std::unique_ptr<RegistryStore> RegistryStore::open(const fs::path& path)
 {
     FolderLock first_open(path.parent_path());
-    mode_t old = umask(077);
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(
-        path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    umask(old);
-    if (rc != SQLITE_OK) {
-        sqlite3_close(db);
+    sqlite3* db = open_shared_database(path, schema);
+    if (db == nullptr)
         return nullptr;
-    }
-    // Several processes share the file: writers wait for each other instead of failing.
-    sqlite3_busy_timeout(db, 5000);
-    if (sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr)
-            != SQLITE_OK
-        || sqlite3_exec(db, schema, nullptr, nullptr, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return nullptr;
-    }
     std::unique_ptr<RegistryStore> store(new RegistryStore(db, path));
     for (auto* statement : {store->find_child_sql.get(), store->insert_child_sql.get(),
              store->value_sql.get(), store->set_value_sql.get(), store->delete_value_sql.get(),
