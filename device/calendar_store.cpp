@@ -1,7 +1,7 @@
 #include "device/calendar_store.h"
 
+#include "device/folder_items_reader.h"
 #include "device/pim_values.h"
-#include "device/property_buffer.h"
 
 namespace device {
 
@@ -114,15 +114,8 @@ CalendarStore::~CalendarStore() = default;
 
 bool CalendarStore::read_event(CalendarEvent& event)
 {
-    PimApplication* app = calendar_session->application();
-    PimItem* item_made = nullptr;
-    if (!app || FAILED(app->GetItemFromOidEx(static_cast<CEOID>(event.id), 0, &item_made)))
-        return false;
-    PimRef<PimItem> item(item_made);
     PropertyBuffer buffer(calendar_session->heap());
-    HRESULT result = item->GetProps(calendar_properties.data(), CEDB_ALLOWREALLOC, calendar_property_count,
-        &buffer.values, &buffer.size, calendar_session->heap());
-    if (FAILED(result) || buffer.size == 0)
+    if (!read_item_props(calendar_session->application(), event.id, calendar_properties, buffer))
         return false;
     fill_event(event, buffer.values, buffer.size);
     return true;
@@ -130,27 +123,14 @@ bool CalendarStore::read_event(CalendarEvent& event)
 
 void CalendarStore::load_events(std::vector<CalendarEvent>& out)
 {
-    PimApplication* app = calendar_session->application();
-    if (!app)
+    FolderItemsReader reader(calendar_session->application(), olFolderCalendar, calendar_session->heap());
+    if (!reader.is_readable())
         return;
-    PimFolder* folder_made = nullptr;
-    if (FAILED(app->GetDefaultFolder(olFolderCalendar, &folder_made)))
-        return;
-    PimRef<PimFolder> folder(folder_made);
-    PimItems* items_made = nullptr;
-    if (FAILED(folder->get_Items(&items_made)))
-        return;
-    PimRef<PimItems> items(items_made);
-    int count = 0;
-    if (FAILED(items->get_Count(&count)) || count < 0)
-        return;
+    int count = reader.count();
     out.assign(static_cast<std::size_t>(count), CalendarEvent());
-    PropertyBuffer buffer(calendar_session->heap());
     for (int i = 0; i < count; ++i) {
-        HRESULT result = items->GetProps(i + 1, calendar_properties.data(), CEDB_ALLOWREALLOC,
-            calendar_property_count, &buffer.values, &buffer.size, calendar_session->heap());
-        if (SUCCEEDED(result))
-            fill_event(out[static_cast<std::size_t>(i)], buffer.values, buffer.size);
+        if (reader.read(i, calendar_properties))
+            fill_event(out[static_cast<std::size_t>(i)], reader.buffer().values, reader.buffer().size);
         if (owner && i % calendar_progress_step != 0)
             owner->on_progress(*this, i, count);
     }

@@ -1,7 +1,7 @@
 #include "device/contact_store.h"
 
+#include "device/folder_items_reader.h"
 #include "device/pim_values.h"
-#include "device/property_buffer.h"
 #include "device/thumbnail_fit.h"
 #include "gui/graphics/colour.h"
 #include "gui/graphics/pixel_ops.h"
@@ -61,27 +61,14 @@ ContactStore::~ContactStore() = default;
 
 void ContactStore::load_all(std::vector<Contact>& out)
 {
-    PimApplication* app = session->application();
-    if (!app)
+    FolderItemsReader reader(session->application(), olFolderContacts, session->heap());
+    if (!reader.is_readable())
         return;
-    PimFolder* folder_made = nullptr;
-    if (FAILED(app->GetDefaultFolder(olFolderContacts, &folder_made)))
-        return;
-    PimRef<PimFolder> folder(folder_made);
-    PimItems* items_made = nullptr;
-    if (FAILED(folder->get_Items(&items_made)))
-        return;
-    PimRef<PimItems> items(items_made);
-    int count = 0;
-    if (FAILED(items->get_Count(&count)) || count < 0)
-        return;
+    int count = reader.count();
     out.assign(static_cast<std::size_t>(count), Contact());
-    PropertyBuffer buffer(session->heap());
     for (int i = 0; i < count; ++i) {
-        HRESULT result = items->GetProps(i + 1, contact_properties.data(), CEDB_ALLOWREALLOC,
-            contact_property_count, &buffer.values, &buffer.size, session->heap());
-        if (SUCCEEDED(result) && buffer.size != 0)
-            fill_contact(out[static_cast<std::size_t>(i)], buffer.values, buffer.size);
+        if (reader.read(i, contact_properties) && reader.buffer().size != 0)
+            fill_contact(out[static_cast<std::size_t>(i)], reader.buffer().values, reader.buffer().size);
         if (owner && i % contacts_progress_step != 0)
             owner->on_progress(*this, i, count);
     }
@@ -89,15 +76,8 @@ void ContactStore::load_all(std::vector<Contact>& out)
 
 bool ContactStore::read_contact(Contact& contact)
 {
-    PimApplication* app = session->application();
-    PimItem* item_made = nullptr;
-    if (!app || FAILED(app->GetItemFromOidEx(static_cast<CEOID>(contact.id), 0, &item_made)))
-        return false;
-    PimRef<PimItem> item(item_made);
     PropertyBuffer buffer(session->heap());
-    HRESULT result = item->GetProps(contact_properties.data(), CEDB_ALLOWREALLOC, contact_property_count,
-        &buffer.values, &buffer.size, session->heap());
-    if (FAILED(result) || buffer.size == 0)
+    if (!read_item_props(session->application(), contact.id, contact_properties, buffer))
         return false;
     fill_contact(contact, buffer.values, buffer.size);
     return true;

@@ -21,6 +21,8 @@ public:
     PropertyBuffer(const PropertyBuffer&) = delete;
     PropertyBuffer& operator=(const PropertyBuffer&) = delete;
 
+    platform::HANDLE owner_heap() const { return heap; }
+
     platform::CEPROPVAL* values = nullptr;
     platform::ULONG size = 0;
 

@@ -1,6 +1,7 @@
 #include "platform/pim/pim_database.h"
 
 #include "platform/device_root.h"
+#include "platform/fs/folder_lock.h"
 #include "platform/sqlite_statement.h"
 #include "platform/ui/window.h"
 
@@ -56,6 +57,7 @@ std::unique_ptr<PimDatabase> PimDatabase::open()
 
 std::unique_ptr<PimDatabase> PimDatabase::open_file(const std::filesystem::path& path)
 {
+    FolderLock first_open(path.parent_path());
     sqlite3* db = open_shared_database(path, schema);
     if (db == nullptr)
         return nullptr;

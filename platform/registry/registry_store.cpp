@@ -1,16 +1,13 @@
 #include "platform/registry/registry_store.h"
 
 #include "platform/device_root.h"
+#include "platform/fs/folder_lock.h"
 #include "platform/registry/registry_seed.h"
 #include "platform/sqlite_statement.h"
 #include "platform/utf16.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -129,32 +126,6 @@ RegistryStore::~RegistryStore()
     rollback_sql.reset();
     sqlite3_close(db);
 }
-
-namespace {
-
-// Holds the lock of the folder that keeps the database: switching a new database to WAL takes
-// a lock that SQLite's busy handler does not wait for, so processes that open the same new
-// root at once take turns instead of failing with "database is locked".
-class FolderLock {
-public:
-    explicit FolderLock(const fs::path& folder)
-        : fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-    {
-        while (fd >= 0 && flock(fd, LOCK_EX) != 0 && errno == EINTR) { }
-    }
-    ~FolderLock()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-
-private:
-    int fd = -1;
-};
-
-} // namespace
 
 std::unique_ptr<RegistryStore> RegistryStore::open(const fs::path& path)
 {

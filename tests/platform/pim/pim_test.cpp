@@ -1,5 +1,6 @@
 #include "platform/pim/pim.h"
 
+#include "platform/device_root.h"
 #include "platform/fail_switch.h"
 #include "platform/fs/files.h"
 #include "platform/pim/pim_properties.h"
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace platform;
@@ -282,3 +285,39 @@ TEST_F(PimTest, a_window_that_is_gone_is_struck_off)
 }
 
 } // namespace
+
+// Processes that opened a new root's store at the same moment could fail to switch it to WAL
+// ("database is locked") and lose their first item; every one of them must add its item.
+TEST_F(PimTest, processes_opening_a_new_roots_store_at_once_all_add_their_item)
+{
+    constexpr int rounds = 8;
+    constexpr int writers = 16;
+    int failed = 0;
+    for (int round = 0; round < rounds; ++round) {
+        test_support::TempDeviceRoot fresh;
+        int barrier[2];
+        ASSERT_EQ(pipe(barrier), 0);
+        std::vector<pid_t> children;
+        for (int i = 0; i < writers; ++i) {
+            pid_t pid = fork();
+            if (pid == 0) {
+                close(barrier[1]);
+                char go = 0;
+                [[maybe_unused]] auto got = read(barrier[0], &go, 1); // all start when it closes
+                CEOID oid = add_pim_item(
+                    olFolderContacts, {PimValue::of_number(0x10370013, i)}, ChangeOrigin::device);
+                _exit(oid != 0 ? 0 : 1);
+            }
+            children.push_back(pid);
+        }
+        close(barrier[0]);
+        close(barrier[1]);
+        for (pid_t pid : children) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            failed += WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+        }
+    }
+    set_device_root(device_root.path());
+    EXPECT_EQ(failed, 0);
+}
