@@ -4,6 +4,7 @@
 #include "platform/display/png_file.h"
 #include "platform/fail_switch.h"
 #include "platform/gdi/device_context.h"
+#include "platform/pim/ref_counted.h"
 
 #include <algorithm>
 #include <string>
@@ -67,24 +68,7 @@ Frame scaled(const Frame& source, int width, int height)
     return out;
 }
 
-class Counted {
-public:
-    ULONG release()
-    {
-        ULONG left = --references;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
-protected:
-    virtual ~Counted() = default;
-
-private:
-    ULONG references = 1;
-};
-
-class PictureImage final : public Image, private Counted {
+class PictureImage final : public Image, private RefCounted {
 public:
     // A decoded picture.
     explicit PictureImage(Frame frame)
@@ -166,7 +150,7 @@ private:
     int height = 0;
 };
 
-class Factory final : public ImagingFactory, private Counted {
+class Factory final : public ImagingFactory, private RefCounted {
 public:
     ULONG Release() override { return release(); }
 

@@ -3,6 +3,7 @@
 #include "platform/fail_switch.h"
 #include "platform/fs/files.h"
 #include "platform/pim/pim_database.h"
+#include "platform/pim/ref_counted.h"
 
 #include <algorithm>
 #include <cstring>
@@ -171,25 +172,7 @@ bool stored_value(const CEPROPVAL& in, PimValue& out)
     }
 }
 
-class Counted {
-public:
-    ULONG add_ref() { return ++references; }
-    ULONG release()
-    {
-        ULONG left = --references;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
-protected:
-    virtual ~Counted() = default;
-
-private:
-    ULONG references = 1;
-};
-
-class Stream final : public PimStream, private Counted {
+class Stream final : public PimStream, private RefCounted {
 public:
     explicit Stream(std::vector<BYTE> bytes)
         : bytes(std::move(bytes))
@@ -214,7 +197,7 @@ private:
     std::size_t at = 0;
 };
 
-class Item final : public PimItem, private Counted {
+class Item final : public PimItem, private RefCounted {
 public:
     Item(std::shared_ptr<Session> session, CEOID oid, int folder)
         : session(std::move(session))
@@ -275,7 +258,7 @@ private:
     std::vector<PimValue> stored;
 };
 
-class Items final : public PimItems, private Counted {
+class Items final : public PimItems, private RefCounted {
 public:
     Items(std::shared_ptr<Session> session, std::vector<CEOID> oids)
         : session(std::move(session))
@@ -313,7 +296,7 @@ private:
     std::vector<PimValue> stored;
 };
 
-class Folder final : public PimFolder, private Counted {
+class Folder final : public PimFolder, private RefCounted {
 public:
     Folder(std::shared_ptr<Session> session, int folder)
         : session(std::move(session))
@@ -359,7 +342,7 @@ private:
     int folder = 0;
 };
 
-class Application final : public PimApplication, private Counted {
+class Application final : public PimApplication, private RefCounted {
 public:
     ULONG Release() override { return release(); }
 
