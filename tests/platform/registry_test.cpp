@@ -239,35 +239,16 @@ TEST_F(RegistryTest, processes_opening_a_new_root_at_once_all_write)
     int failed = 0;
     for (int round = 0; round < rounds; ++round) {
         test_support::TempDeviceRoot fresh;
-        int barrier[2];
-        ASSERT_EQ(pipe(barrier), 0);
-        std::vector<pid_t> children;
-        for (int i = 0; i < writers; ++i) {
-            pid_t pid = fork();
-            if (pid == 0) {
-                close(barrier[1]);
-                char go = 0;
-                [[maybe_unused]] auto got = read(barrier[0], &go, 1); // all start when it closes
-                HKEY key = nullptr;
-                DWORD value = static_cast<DWORD>(i);
-                std::u16string name = u"Writer" + std::u16string(1, static_cast<char16_t>(u'A' + i));
-                bool ok = RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\Hemlo", 0, nullptr, 0, KEY_ALL_ACCESS,
-                              nullptr, &key, nullptr)
-                        == ERROR_SUCCESS
-                    && RegSetValueEx(
-                           key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4)
-                        == ERROR_SUCCESS;
-                _exit(ok ? 0 : 1);
-            }
-            children.push_back(pid);
-        }
-        close(barrier[0]);
-        close(barrier[1]);
-        for (pid_t pid : children) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            failed += WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
-        }
+        failed += test_support::failures_of_children_at_once(writers, [](int i) {
+            HKEY key = nullptr;
+            DWORD value = static_cast<DWORD>(i);
+            std::u16string name = u"Writer" + std::u16string(1, static_cast<char16_t>(u'A' + i));
+            return RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\Hemlo", 0, nullptr, 0, KEY_ALL_ACCESS,
+                       nullptr, &key, nullptr)
+                == ERROR_SUCCESS
+                && RegSetValueEx(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4)
+                == ERROR_SUCCESS;
+        });
         HKEY key = create(HKEY_CURRENT_USER, u"Software\\Hemlo");
         for (int i = 0; i < writers; ++i) {
             std::u16string name = u"Writer" + std::u16string(1, static_cast<char16_t>(u'A' + i));

@@ -100,4 +100,32 @@ ChildResult run_role(
     return collect(role_program(), {role}, role_environment(root, extra_environment));
 }
 
+int failures_of_children_at_once(int children, const std::function<bool(int)>& body)
+{
+    int barrier[2];
+    if (pipe(barrier) != 0)
+        return children;
+    std::vector<pid_t> started;
+    for (int i = 0; i < children; ++i) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(barrier[1]);
+            char go = 0;
+            [[maybe_unused]] auto got = read(barrier[0], &go, 1); // all start when it closes
+            _exit(body(i) ? 0 : 1);
+        }
+        if (pid > 0)
+            started.push_back(pid);
+    }
+    close(barrier[0]);
+    close(barrier[1]);
+    int failed = children - static_cast<int>(started.size());
+    for (pid_t pid : started) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        failed += WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+    }
+    return failed;
+}
+
 } // namespace test_support

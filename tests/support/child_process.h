@@ -4,6 +4,7 @@
 // collects what it printed and how it ended.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -37,5 +38,10 @@ std::vector<std::string> role_environment(
 // Runs a role to its end on the root and collects what it printed.
 ChildResult run_role(const std::string& role, const std::filesystem::path& root,
     const std::vector<std::string>& extra_environment = {});
+
+// Forks that many children, lets them all run the body at the same moment (the body gets the
+// child's number from 0) and waits for them; the count of children whose body returned false
+// or that did not end normally.
+int failures_of_children_at_once(int children, const std::function<bool(int)>& body);
 
 } // namespace test_support

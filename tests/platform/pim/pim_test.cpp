@@ -6,12 +6,11 @@
 #include "platform/pim/pim_properties.h"
 #include "platform/pim/pim_store.h"
 #include "platform/ui/window.h"
+#include "support/child_process.h"
 #include "support/temp_device_root.h"
 
 #include <gtest/gtest.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 using namespace platform;
@@ -295,28 +294,10 @@ TEST_F(PimTest, processes_opening_a_new_roots_store_at_once_all_add_their_item)
     int failed = 0;
     for (int round = 0; round < rounds; ++round) {
         test_support::TempDeviceRoot fresh;
-        int barrier[2];
-        ASSERT_EQ(pipe(barrier), 0);
-        std::vector<pid_t> children;
-        for (int i = 0; i < writers; ++i) {
-            pid_t pid = fork();
-            if (pid == 0) {
-                close(barrier[1]);
-                char go = 0;
-                [[maybe_unused]] auto got = read(barrier[0], &go, 1); // all start when it closes
-                CEOID oid = add_pim_item(
-                    olFolderContacts, {PimValue::of_number(0x10370013, i)}, ChangeOrigin::device);
-                _exit(oid != 0 ? 0 : 1);
-            }
-            children.push_back(pid);
-        }
-        close(barrier[0]);
-        close(barrier[1]);
-        for (pid_t pid : children) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            failed += WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
-        }
+        failed += test_support::failures_of_children_at_once(writers, [](int i) {
+            return add_pim_item(olFolderContacts, {PimValue::of_number(0x10370013, i)}, ChangeOrigin::device)
+                != 0;
+        });
     }
     set_device_root(device_root.path());
     EXPECT_EQ(failed, 0);
