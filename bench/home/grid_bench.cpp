@@ -1,8 +1,11 @@
 // Frames of the home screen's grid on the default skin at 240x320 and 480x640, two pages of
 // icons: an idle frame (nothing changed: no paint), an idle frame painted anyway, a page scroll
 // and the edit-mode wobble (every icon dirty every frame). Each is printed against a memcpy of
-// one frame of the same size, measured in the same run before them.
+// one frame of the same size, measured in the same run before them. The home form's own
+// benchmarks (heap after the first frame, the lock slide) are in home_form_bench.cpp.
 
+#include "bench/home/frame_timing.h"
+#include "bench/home/home_form_bench.h"
 #include "gui/elements/builtin_kinds.h"
 #include "gui/graphics/render_surface.h"
 #include "gui/skin/properties.h"
@@ -31,7 +34,7 @@ constexpr Size sizes[] = {{96, {240, 320}}, {192, {480, 640}}};
 
 test_support::TempDeviceRoot& device()
 {
-    static test_support::TempDeviceRoot root;
+    static test_support::TempDeviceRoot root(test_support::RootContents::demo);
     static bool installed = [] {
         auto to = root.host("Program Files/Corvane/skins/bin");
         std::filesystem::create_directories(to);
@@ -98,51 +101,24 @@ struct Scene {
     std::uint32_t now = 1000;
 };
 
-std::map<int, double> memcpy_ns;
-
-template<typename Step> void time_frames(benchmark::State& state, Size size, Step step)
-{
-    const auto begin = std::chrono::steady_clock::now();
-    std::int64_t frames = 0;
-    for (auto _ : state) {
-        step();
-        ++frames;
-    }
-    const double ns
-        = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - begin).count();
-    const double per_frame = frames > 0 ? ns / static_cast<double>(frames) : 0.0;
-    state.counters["ns_per_frame"] = per_frame;
-    if (size.screen.x == 0)
-        return;
-    const double reference = memcpy_ns[size.screen.x];
-    if (reference > 0.0)
-        state.counters["x_memcpy"] = per_frame / reference;
-}
+using bench_home::time_frames;
 
 void frame_memcpy(benchmark::State& state, Size size)
 {
-    const std::size_t bytes = static_cast<std::size_t>(size.screen.x) * size.screen.y * 2;
-    std::vector<std::uint8_t> from(bytes, 0x5A);
-    std::vector<std::uint8_t> to(bytes);
-    time_frames(state, {0, {0, 0}}, [&] {
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    });
-    memcpy_ns[size.screen.x] = state.counters["ns_per_frame"];
+    bench_home::frame_memcpy(state, size.screen.x, size.screen.y);
 }
 
 void idle_frame(benchmark::State& state, Size size)
 {
     Scene scene(size);
-    time_frames(state, size, [&] { scene.tick(); });
+    time_frames(state, size.screen.x, [&] { scene.tick(); });
     state.counters["painted"] = scene.form.dirty() ? 1 : 0;
 }
 
 void idle_repaint(benchmark::State& state, Size size)
 {
     Scene scene(size);
-    time_frames(state, size, [&] {
+    time_frames(state, size.screen.x, [&] {
         scene.form.life_cycle(frame_seconds);
         scene.form.make_dirty();
         scene.form.render(scene.screen, {0, 0});
@@ -152,7 +128,7 @@ void idle_repaint(benchmark::State& state, Size size)
 void page_scroll(benchmark::State& state, Size size)
 {
     Scene scene(size);
-    time_frames(state, size, [&] {
+    time_frames(state, size.screen.x, [&] {
         scene.keep_scrolling();
         scene.tick();
     });
@@ -162,7 +138,7 @@ void edit_wobble(benchmark::State& state, Size size)
 {
     Scene scene(size);
     scene.enter_edit_mode();
-    time_frames(state, size, [&] { scene.tick(); });
+    time_frames(state, size.screen.x, [&] { scene.tick(); });
     state.counters["edit_mode"] = scene.grid->is_edit_mode() ? 1 : 0;
 }
 
@@ -171,6 +147,8 @@ void edit_wobble(benchmark::State& state, Size size)
 int main(int argc, char** argv)
 {
     device();
+    // The heap is measured first, in children forked before any benchmark started a thread.
+    bench_home::register_home_heap();
     for (const Size size : sizes) {
         const std::string suffix = "/" + std::to_string(size.screen.x) + "x" + std::to_string(size.screen.y);
         benchmark::RegisterBenchmark(("frame_memcpy" + suffix).c_str(), frame_memcpy, size);
@@ -179,6 +157,7 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("page_scroll" + suffix).c_str(), page_scroll, size);
         benchmark::RegisterBenchmark(("edit_wobble" + suffix).c_str(), edit_wobble, size);
     }
+    bench_home::register_lock_slide();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -9,7 +9,7 @@ namespace platform {
 
 namespace {
 
-enum : std::uint32_t { request_input = 1, request_frame = 2 };
+enum : std::uint32_t { request_input = 1, request_frame = 2, request_count = 3 };
 
 struct Request {
     std::uint32_t kind = 0;
@@ -114,6 +114,11 @@ Served DisplayServer::serve(ServedConnection& connection, std::span<const char> 
         connection.send(frame.pixels.data(), frame.pixels.size() * sizeof(std::uint16_t));
         return Served::answered;
     }
+    if (request.kind == request_count) {
+        const std::uint64_t count = screen.presented_count();
+        connection.send(&count, sizeof count);
+        return Served::answered;
+    }
     return Served::close;
 }
 
@@ -155,6 +160,18 @@ std::optional<Frame> fetch_presented_frame()
             result = std::move(frame);
     }
     return result;
+}
+
+std::optional<std::uint64_t> fetch_presented_count()
+{
+    UniqueFd fd = connect_screen();
+    if (!fd.valid())
+        return std::nullopt;
+    Request request {request_count};
+    std::uint64_t count = 0;
+    if (!send_exact(fd.get(), &request, sizeof request) || !receive_exact(fd.get(), &count, sizeof count))
+        return std::nullopt;
+    return count;
 }
 
 } // namespace platform

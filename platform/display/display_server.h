@@ -8,6 +8,7 @@
 #include "platform/display/input_event.h"
 #include "platform/ui/socket_server.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -38,5 +39,9 @@ bool send_display_input(const InputEvent& event);
 
 // The frame the running program presented last; nothing when none runs or none was shown.
 std::optional<Frame> fetch_presented_frame();
+
+// How many frames the running program has presented; nothing when none runs or none was shown.
+// Cheaper than a frame, so that a watcher can count frames without disturbing what it counts.
+std::optional<std::uint64_t> fetch_presented_count();
 
 } // namespace platform

@@ -251,6 +251,7 @@ TEST_F(UiTest, device_tool_reaches_no_screen_while_no_program_shows_one)
     EXPECT_FALSE(send_display_input(InputEvent::stylus(InputKind::stylus_down, 1, 1)));
     EXPECT_EQ(GetLastError(), ERROR_PIPE_NOT_CONNECTED);
     EXPECT_FALSE(fetch_presented_frame());
+    EXPECT_FALSE(fetch_presented_count());
 }
 
 TEST_F(ScreenInput, device_tool_injects_input_and_reads_the_frame_through_the_socket)
@@ -267,6 +268,9 @@ TEST_F(ScreenInput, device_tool_injects_input_and_reads_the_frame_through_the_so
     auto frame = fetch_presented_frame();
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->pixels, screen.last_frame().pixels);
+    EXPECT_EQ(fetch_presented_count(), std::optional<std::uint64_t>(1));
+    screen.present(rows, 4, 2, 2);
+    EXPECT_EQ(fetch_presented_count(), std::optional<std::uint64_t>(2));
 }
 
 TEST_F(ScreenInput, device_tool_commands_tap_stroke_key_and_screenshot)
