@@ -19,6 +19,7 @@
 #include "home/starter.h"
 #include "platform/host_settings.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <malloc.h>
@@ -158,9 +159,14 @@ public:
         else if (!forward && home.form().knob_x() <= home.form().knob_rest_x())
             forward = true;
         x += forward ? pen_step : -pen_step;
+        const int knob_before = home.form().knob_x();
         home.app->dispatch_pointer_move({x, y, now += 20, 0, 1, 0});
         home.frame();
+        moved += home.form().knob_x() != knob_before ? 1 : 0;
     }
+
+    // Frames in which the knob moved.
+    std::int64_t moved = 0;
 
 private:
     HomeScreen& home;
@@ -183,6 +189,8 @@ void lock_slide(benchmark::State& state, Size size)
     KnobDrag drag(home);
     time_frames(state, size.width, [&] { drag.step(); });
     state.counters["still_locked"] = home.form().lock_panel()->visible() ? 1 : 0;
+    state.counters["knob_moved_share"] = static_cast<double>(drag.moved)
+        / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
 
 } // namespace

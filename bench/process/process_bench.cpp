@@ -5,7 +5,9 @@
 // - idle: the CPU time of the home screen over 30 s with nothing happening, the median of 3 runs,
 //   against a bare Sleep(10) loop running beside it, and the frames presented meanwhile (the
 //   clock, battery and memory are held still, so that a frame means a paint with nothing changed).
-// Both watch the screen through its socket, as the device tool does. Runs for about two minutes;
+// - idle_frame_times: when the idle program presents frames, to tell the refreshes' frames from
+//   paints with nothing changed.
+// All watch the screen through its socket, as the device tool does. Runs for about two minutes;
 // not part of the test suite.
 
 #include "platform/display/display_server.h"
@@ -17,6 +19,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -145,6 +148,17 @@ void first_frame(benchmark::State& state, Size size)
         state.counters["x_reference"] = median(home) / median(reference);
 }
 
+// Nothing the icons show changes while the clock stands still and the host's battery and memory
+// are fixed.
+void hold_state_still()
+{
+    platform::set_host_setting("time_frozen", "2026-06-01 10:00:00");
+    platform::set_host_setting("battery_percent", "80");
+    platform::set_host_setting("battery_ac", "0");
+    platform::set_host_setting("memory_total_kb", "65536");
+    platform::set_host_setting("memory_free_kb", "32768");
+}
+
 struct IdleRun {
     double corvane_share = 0.0;
     double reference_share = 0.0;
@@ -180,13 +194,7 @@ std::optional<IdleRun> idle_run()
 void idle(benchmark::State& state)
 {
     use_size(sizes[0]);
-    // Nothing the icons show changes while the clock stands still and the host's battery and
-    // memory are fixed.
-    platform::set_host_setting("time_frozen", "2026-06-01 10:00:00");
-    platform::set_host_setting("battery_percent", "80");
-    platform::set_host_setting("battery_ac", "0");
-    platform::set_host_setting("memory_total_kb", "65536");
-    platform::set_host_setting("memory_free_kb", "32768");
+    hold_state_still();
     std::vector<double> home;
     std::vector<double> reference;
     std::uint64_t most_frames = 0;
@@ -209,6 +217,54 @@ void idle(benchmark::State& state)
         state.counters["x_reference"] = median(home) / median(reference);
 }
 
+// When the idle program presents its frames: the count is read every 50 ms for 12 s and the
+// frames are grouped into bursts (frames less than 300 ms apart), printed with their times. The
+// refreshes come every 5 and 10 s; a frame between them is a paint with nothing changed.
+void idle_frame_times(benchmark::State& state)
+{
+    use_size(sizes[0]);
+    hold_state_still();
+    Child corvane(CORVANE_PROGRAM_PATH, "run");
+    if (!corvane.started() || !wait_for_first_frame()) {
+        state.SkipWithError("the home screen showed no frame");
+        return;
+    }
+    std::this_thread::sleep_for(settle_time);
+    std::vector<double> burst_starts;
+    std::uint64_t frames = 0;
+    double last_frame_s = -1.0;
+    for (auto _ : state) {
+        const auto begin = Clock::now();
+        auto seen = platform::fetch_presented_count();
+        while (seen && Clock::now() - begin < 12s) {
+            std::this_thread::sleep_for(50ms);
+            const auto now = platform::fetch_presented_count();
+            if (!now)
+                break;
+            if (*now != *seen) {
+                const double at = std::chrono::duration<double>(Clock::now() - begin).count();
+                if (last_frame_s < 0.0 || at - last_frame_s > 0.3)
+                    burst_starts.push_back(at);
+                last_frame_s = at;
+                frames += *now - *seen;
+            }
+            seen = now;
+        }
+    }
+    std::string times;
+    for (const double at : burst_starts)
+        times += " " + std::to_string(at).substr(0, 5) + " s";
+    std::fprintf(stderr, "idle frames in bursts starting at:%s\n", times.c_str());
+    state.counters["frames"] = static_cast<double>(frames);
+    state.counters["bursts"] = static_cast<double>(burst_starts.size());
+    double shortest_gap = 0.0;
+    for (std::size_t i = 1; i < burst_starts.size(); ++i) {
+        const double gap = burst_starts[i] - burst_starts[i - 1];
+        shortest_gap = i == 1 ? gap : std::min(shortest_gap, gap);
+    }
+    state.counters["shortest_gap_s"] = shortest_gap;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -222,6 +278,9 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("idle/240x320", idle)->Iterations(1)->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("idle_frame_times/240x320", idle_frame_times)
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
