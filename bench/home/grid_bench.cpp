@@ -1,7 +1,8 @@
 // Frames of the home screen's grid on the default skin at 240x320 and 480x640, two pages of
 // icons: an idle frame (nothing changed: no paint), an idle frame painted anyway, a page scroll
 // and the edit-mode wobble (every icon dirty every frame). Each is printed against a memcpy of
-// one frame of the same size, measured in the same run before them. The home form's own
+// one frame of the same size, measured in the same run before them; and the idle frame once more
+// with the caches flushed before it, as the program meets it after each sleep. The home form's own
 // benchmarks (heap after the first frame, the lock slide) are in home_form_bench.cpp.
 
 #include "bench/home/frame_timing.h"
@@ -14,6 +15,7 @@
 #include "home/icons/create_icon.h"
 #include "support/temp_device_root.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstring>
@@ -103,6 +105,9 @@ struct Scene {
 
 using bench_home::time_frames;
 
+// Nanoseconds of an idle frame with warm caches, by screen width.
+std::map<int, double> hot_idle_ns;
+
 void frame_memcpy(benchmark::State& state, Size size)
 {
     bench_home::frame_memcpy(state, size.screen.x, size.screen.y);
@@ -113,6 +118,32 @@ void idle_frame(benchmark::State& state, Size size)
     Scene scene(size);
     time_frames(state, size.screen.x, [&] { scene.tick(); });
     state.counters["painted"] = scene.form.dirty() ? 1 : 0;
+    hot_idle_ns[size.screen.x] = state.counters["ns_per_frame"];
+}
+
+// An idle frame as the program's loop meets it: after a sleep in which other processes ran, so
+// that the caches no longer hold the element tree. The caches are flushed, untimed, by writing a
+// buffer larger than the last-level cache before every frame.
+void idle_frame_cold_caches(benchmark::State& state, Size size)
+{
+    Scene scene(size);
+    std::vector<std::uint8_t> flush(32u << 20);
+    std::uint8_t fill = 0;
+    double ns = 0.0;
+    for (auto _ : state) {
+        std::memset(flush.data(), ++fill, flush.size());
+        benchmark::ClobberMemory();
+        const auto begin = std::chrono::steady_clock::now();
+        scene.tick();
+        ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - begin).count();
+    }
+    const double per_frame
+        = ns / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["ns_per_frame"] = per_frame;
+    // Against the same idle frame with the caches warm, measured just before.
+    const double reference = hot_idle_ns[size.screen.x];
+    if (reference > 0.0)
+        state.counters["x_warm_idle_frame"] = per_frame / reference;
 }
 
 void idle_repaint(benchmark::State& state, Size size)
@@ -153,6 +184,9 @@ int main(int argc, char** argv)
         const std::string suffix = "/" + std::to_string(size.screen.x) + "x" + std::to_string(size.screen.y);
         benchmark::RegisterBenchmark(("frame_memcpy" + suffix).c_str(), frame_memcpy, size);
         benchmark::RegisterBenchmark(("idle_frame" + suffix).c_str(), idle_frame, size);
+        benchmark::RegisterBenchmark(
+            ("idle_frame_cold_caches" + suffix).c_str(), idle_frame_cold_caches, size)
+            ->Iterations(300);
         benchmark::RegisterBenchmark(("idle_repaint" + suffix).c_str(), idle_repaint, size);
         benchmark::RegisterBenchmark(("page_scroll" + suffix).c_str(), page_scroll, size);
         benchmark::RegisterBenchmark(("edit_wobble" + suffix).c_str(), edit_wobble, size);
