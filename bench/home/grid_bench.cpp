@@ -34,7 +34,7 @@ struct Size {
 
 constexpr Size sizes[] = {{96, {240, 320}}, {192, {480, 640}}};
 
-test_support::TempDeviceRoot& device()
+test_support::TempDeviceRoot& device_root()
 {
     static test_support::TempDeviceRoot root(test_support::RootContents::demo);
     static bool installed = [] {
@@ -177,7 +177,7 @@ void edit_wobble(benchmark::State& state, Size size)
 
 int main(int argc, char** argv)
 {
-    device();
+    device_root();
     // The heap is measured first, in children forked before any benchmark started a thread.
     bench_home::register_home_heap();
     for (const Size size : sizes) {
