@@ -1,15 +1,25 @@
 #include "home/icons/create_icon.h"
 
+#include "foundation/strings.h"
+#include "home/icons/active_sync_icon.h"
 #include "home/icons/battery_icon.h"
 #include "home/icons/bluetooth_icon.h"
 #include "home/icons/calendar_icon.h"
+#include "home/icons/camera_icon.h"
 #include "home/icons/clock_icon.h"
+#include "home/icons/contact_icon.h"
+#include "home/icons/contacts_icon.h"
 #include "home/icons/email_icon.h"
+#include "home/icons/file_icon.h"
 #include "home/icons/fixed_icons.h"
+#include "home/icons/help_icon.h"
+#include "home/icons/ie_icon.h"
+#include "home/icons/link_icon.h"
 #include "home/icons/memory_icon.h"
 #include "home/icons/operator_icon.h"
 #include "home/icons/phone_icon.h"
 #include "home/icons/profile_icon.h"
+#include "home/icons/setting_icon.h"
 #include "home/icons/sms_icon.h"
 #include "home/icons/tasks_icon.h"
 
@@ -20,7 +30,7 @@ namespace home {
 namespace {
 
 using IconMaker = std::unique_ptr<HomeIcon> (*)(
-    const gui::PropertiesImpl& skin, bool show_label, const std::u16string& link_path);
+    const gui::PropertiesImpl& skin, const device::Applet& applet, bool show_label);
 
 struct IconKind {
     const char16_t* key;
@@ -28,45 +38,94 @@ struct IconKind {
 };
 
 template<typename Icon>
-std::unique_ptr<HomeIcon> make_icon(const gui::PropertiesImpl& skin, bool show_label, const std::u16string&)
+std::unique_ptr<HomeIcon> make_icon(const gui::PropertiesImpl& skin, const device::Applet&, bool show_label)
 {
     return std::make_unique<Icon>(skin, show_label);
 }
 
 template<typename Icon>
 std::unique_ptr<HomeIcon> make_linked_icon(
-    const gui::PropertiesImpl& skin, bool show_label, const std::u16string& link_path)
+    const gui::PropertiesImpl& skin, const device::Applet& applet, bool show_label)
 {
-    return std::make_unique<Icon>(skin, show_label, link_path);
+    return std::make_unique<Icon>(skin, show_label, applet.link_path);
 }
 
-// The launch icons (links and program keys, settings, files, contacts) are not in this table
-// yet: their keys make no icon.
+template<typename Icon>
+std::unique_ptr<HomeIcon> make_launch_icon(
+    const gui::PropertiesImpl& skin, const device::Applet& applet, bool show_label)
+{
+    return std::make_unique<Icon>(skin, applet, show_label);
+}
+
 constexpr std::array icon_kinds {
+    IconKind {u"link", make_launch_icon<LinkIcon>},
+    IconKind {u"shfind", make_launch_icon<LinkIcon>},
+    IconKind {u"notes", make_launch_icon<LinkIcon>},
+    IconKind {u"pword", make_launch_icon<LinkIcon>},
+    IconKind {u"pxl", make_launch_icon<LinkIcon>},
+    IconKind {u"ppt", make_launch_icon<LinkIcon>},
+    IconKind {u"pimg", make_launch_icon<LinkIcon>},
+    IconKind {u"fexplore", make_launch_icon<LinkIcon>},
+    IconKind {u"sim_mgr", make_launch_icon<LinkIcon>},
+    IconKind {u"pmsnlauncher", make_launch_icon<LinkIcon>},
+    IconKind {u"tmail", make_launch_icon<LinkIcon>},
+    IconKind {u"wmplayer", make_launch_icon<LinkIcon>},
+    IconKind {u"calc", make_launch_icon<LinkIcon>},
     IconKind {u"plus", make_icon<PlusIcon>},
     IconKind {u"battery", make_icon<BatteryIcon>},
     IconKind {u"phone", make_icon<PhoneIcon>},
     IconKind {u"sms", make_icon<SmsIcon>},
     IconKind {u"email", make_icon<EmailIcon>},
+    IconKind {u"setting", make_launch_icon<SettingIcon>},
     IconKind {u"task", make_icon<TaskIcon>},
+    IconKind {u"contact", make_launch_icon<ContactIcon>},
     IconKind {u"calendar", make_linked_icon<CalendarIcon>},
     IconKind {u"memory", make_icon<MemoryIcon>},
+    IconKind {u"activesync", make_launch_icon<ActiveSyncIcon>},
     IconKind {u"profile", make_icon<ProfileIcon>},
+    IconKind {u"camera", make_launch_icon<CameraIcon>},
+    IconKind {u"ie", make_launch_icon<IEIcon>},
     IconKind {u"clock", make_icon<ClockIcon>},
     IconKind {u"operator", make_linked_icon<OperatorIcon>},
     IconKind {u"bluetooth", make_linked_icon<BluetoothIcon>},
     IconKind {u"tasks", make_linked_icon<TasksIcon>},
+    IconKind {u"file", make_launch_icon<FileIcon>},
+    IconKind {u"peghelp", make_launch_icon<HelpIcon>},
+    IconKind {u"contacts", make_launch_icon<ContactsIcon>},
 };
 
 } // namespace
 
-std::unique_ptr<HomeIcon> create_icon(const std::u16string& key, const gui::PropertiesImpl& skin,
-    bool show_label, const std::u16string& link_path)
+std::unique_ptr<HomeIcon> create_icon(
+    const std::u16string& key, const gui::PropertiesImpl& skin, const device::Applet& applet, bool show_label)
 {
     for (const IconKind& kind : icon_kinds)
         if (key == kind.key)
-            return kind.make(skin, show_label, link_path);
+            return kind.make(skin, applet, show_label);
     return nullptr;
+}
+
+std::unique_ptr<HomeIcon> create_icon(const std::u16string& key, const gui::PropertiesImpl& skin,
+    bool show_label, const std::u16string& parameter)
+{
+    return create_icon(key, skin, applet_of_record(key, parameter), show_label);
+}
+
+device::Applet applet_of_record(const std::u16string& key, const std::u16string& parameter)
+{
+    device::Applet applet;
+    applet.kind = key;
+    if (key == u"setting") {
+        applet.settings_key = parameter;
+    } else if (key == u"contact") {
+        int id = 0;
+        const char16_t* first = parameter.data();
+        const char16_t* last = first + parameter.size();
+        applet.contact.id = foundation::parse_int(first, last, id) != nullptr ? id : 0;
+    } else {
+        applet.link_path = parameter;
+    }
+    return applet;
 }
 
 std::vector<std::u16string> icon_kind_keys()

@@ -47,6 +47,12 @@ class HomeSkinTest : public test_support::DeviceRootTest {
 protected:
     void SetUp() override
     {
+        // The launch icons' pictures: program pictures, a contact frame whose every pixel is
+        // window, and a bad-contact picture.
+        write_bmp16(device_root.host("Skins/calc4.bmp"), 4, 4, 0x1234);
+        write_bmp16(device_root.host("Skins/notes4.bmp"), 4, 4, 0x4321);
+        write_bmp16(device_root.host("Skins/bad4.bmp"), 4, 4, 0xF800);
+        write_bmp16(device_root.host("Skins/frame8.bmp"), 8, 8, 0x0020);
         skin = std::make_unique<gui::PropertiesImpl>(install_skin(device_root, "home"), 96);
         ASSERT_TRUE(skin->has_skin());
         skin->parse_text(u"Menu=Plus menu\nRunning=Programs");
