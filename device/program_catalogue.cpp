@@ -29,6 +29,25 @@ const std::vector<std::u16string>& program_keys()
     return keys;
 }
 
+std::u16string program_key_of(const std::u16string& link_path, const std::u16string& target)
+{
+    std::u16string word = foundation::to_lower_copy(foundation::get_file_title(target));
+    if (word == u"peghelp.exe?ceshell")
+        word = u"peghelp";
+    if (word == u"repllog")
+        word = u"activesync";
+    if (word == u"poutlook")
+        word = resolve_link(link_path);
+    if (word == u"iexplore")
+        word = u"ie";
+    if (word == u"mobilecalculator")
+        word = u"calc";
+    // A shortcut named after Pimlet itself is the program's own entry, not the contacts.
+    if (word == u"pimlet" && foundation::to_lower_copy(foundation::get_file_title(link_path)) != u"pimlet")
+        word = u"contacts";
+    return word;
+}
+
 ProgramCatalogue::ProgramCatalogue(IconList& applet_icons, foundation::LogStream& device_log)
     : icons(applet_icons)
     , device_log(device_log)
@@ -65,20 +84,7 @@ void ProgramCatalogue::add_shortcut(const std::u16string& path, std::u16string& 
     if (!icons.find(path))
         icons.add(get_file_icon(path), path);
 
-    std::u16string word = foundation::to_lower_copy(foundation::get_file_title(applet.target));
-    if (word == u"peghelp.exe?ceshell")
-        word = u"peghelp";
-    if (word == u"repllog")
-        word = u"activesync";
-    if (word == u"poutlook")
-        word = resolve_link(path);
-    if (word == u"iexplore")
-        word = u"ie";
-    if (word == u"mobilecalculator")
-        word = u"calc";
-    if (word == u"pimlet" && foundation::to_lower_copy(title) != u"pimlet")
-        word = u"contacts";
-
+    const std::u16string word = program_key_of(path, applet.target);
     if (word == u"cprog")
         return;
     if (is_program_key(word)) {

@@ -19,6 +19,11 @@ class IconList;
 // The programs the home screen knows by key, in the order the chooser lists them.
 const std::vector<std::u16string>& program_keys();
 
+// The word of the program a shortcut starts, as the home screen names it: the lower-case file
+// title of the target, with the programs the home screen knows under other names renamed
+// ("iexplore" is "ie", "poutlook" the module word of the shortcut).
+std::u16string program_key_of(const std::u16string& link_path, const std::u16string& target);
+
 class ProgramCatalogue final {
 public:
     // The icons of the shortcuts go into the list; what was found goes into the device log.

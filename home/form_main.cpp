@@ -38,6 +38,8 @@ constexpr std::size_t lock_status = 6;
 constexpr std::size_t close_forms = 14;
 constexpr std::size_t open_profile_menu = 15;
 constexpr std::size_t add_file = 17;
+constexpr std::size_t add_applets = 3;
+constexpr std::size_t add_contacts = 12;
 
 // The kinds of the default pages, in their order on the first page.
 constexpr const char16_t* default_kinds[] = {
@@ -267,7 +269,33 @@ void FormMain::fill_default_pages()
         if (auto left = icon_grid->insert_icon(0, icon_grid->icon_count(0), std::move(icon)))
             icon_grid->append_where_room(std::move(left));
     }
-    // The "bluetooth" icon and the start-menu programs join here with the program catalogue.
+    device::Device* phone = device::Device::instance();
+    if (phone == nullptr)
+        return;
+    if (!phone->get_element_applet(u"bluetooth").empty()) {
+        device::Applet bluetooth;
+        bluetooth.kind = u"bluetooth";
+        append_default(make_icon(bluetooth));
+    }
+    phone->fill_application_applets();
+    const auto& keys = phone->get_program_keys();
+    for (const auto& [name, program] : phone->get_application_applets()) {
+        const std::u16string key = device::program_key_of(program.link_path, program.target);
+        if (std::find(keys.begin(), keys.end(), key) == keys.end())
+            continue;
+        device::Applet applet;
+        applet.kind = key;
+        applet.link_path = program.link_path;
+        append_default(make_icon(applet));
+    }
+}
+
+void FormMain::append_default(std::unique_ptr<HomeIcon> icon)
+{
+    if (!icon)
+        return;
+    if (auto left = icon_grid->insert_icon(0, icon_grid->icon_count(0), std::move(icon)))
+        icon_grid->append_where_room(std::move(left));
 }
 
 void FormMain::add_fixed_icons()
@@ -287,6 +315,46 @@ void FormMain::add_fixed_icons()
         present = true;
         if (auto left = icon_grid->insert_icon(0, icon_grid->icon_count(0), std::move(icon)))
             icon_grid->append_where_room(std::move(left));
+    }
+}
+
+std::unique_ptr<HomeIcon> FormMain::make_icon(const device::Applet& applet)
+{
+    try {
+        return create_icon(applet.kind, choice, applet, true);
+    } catch (const pelkor::SkinError&) {
+        foundation::get_log() << "Add icon : no skin node for " << applet.kind << "\n";
+    }
+    return nullptr;
+}
+
+void FormMain::add_applets_from(const device::Notification& notification)
+{
+    const device::Device* phone = device::Device::instance();
+    if (phone == nullptr || (notification.key != u"link" && notification.key != u"setting"))
+        return;
+    const auto& catalogue
+        = notification.key == u"link" ? phone->get_application_applets() : phone->get_settings_applets();
+    for (const std::u16string& name : notification.names) {
+        const auto found = catalogue.find(name);
+        if (found != catalogue.end())
+            insert_at_current_page(make_icon(found->second));
+    }
+}
+
+void FormMain::add_contacts_from(const device::Notification& notification)
+{
+    const device::Device* phone = device::Device::instance();
+    if (phone == nullptr || notification.key != u"contact")
+        return;
+    const auto& contacts = phone->get_contact_applets();
+    for (const int id : notification.contact_ids) {
+        const auto found = contacts.find(id);
+        if (found == contacts.end())
+            continue;
+        device::Applet applet = found->second;
+        applet.kind = u"contact";
+        insert_at_current_page(make_icon(applet));
     }
 }
 
@@ -336,10 +404,20 @@ void FormMain::on_notification(const device::Notification& notification)
         foundation::get_log() << "PlusMenu open\n";
         open_menu(u"PlusMenu", {notification.x, notification.y});
     }
-    // Links, settings and contacts (flags 3 and 12) join with the program catalogue and the
-    // contact store.
+    if (notification.flags[add_applets] != 0) {
+        add_applets_from(notification);
+        save_pages();
+    }
     if (notification.flags[add_file] != 0 && !notification.path.empty()) {
-        // The file icon joins with the launch icons; until then a file adds nothing.
+        device::Applet file;
+        file.kind = u"file";
+        file.link_path = notification.path;
+        insert_at_current_page(make_icon(file));
+        // Written at once, so that a file added is not lost when the program ends unexpectedly.
+        save_pages();
+    }
+    if (notification.flags[add_contacts] != 0) {
+        add_contacts_from(notification);
         save_pages();
     }
     if (notification.flags[open_task_switcher] != 0) {

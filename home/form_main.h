@@ -5,6 +5,7 @@
 // the pages file and two registry options, and turns the notifications of icons and forms
 // into actions.
 
+#include "device/applet.h"
 #include "device/notification_listener.h"
 #include "foundation/timer.h"
 #include "gui/elements/listeners.h"
@@ -92,6 +93,12 @@ private:
     void fill_default_pages();
     void add_fixed_icons();
     void insert_at_current_page(std::unique_ptr<HomeIcon> icon);
+    void append_default(std::unique_ptr<HomeIcon> icon);
+    // The icon of an applet, or null when the kind makes none or the skin cannot show it.
+    std::unique_ptr<HomeIcon> make_icon(const device::Applet& applet);
+    // The start-menu programs or settings applets chosen by name, and the contacts chosen.
+    void add_applets_from(const device::Notification& notification);
+    void add_contacts_from(const device::Notification& notification);
     void send_queue_code(int code);
     void update_lock_status();
     void return_knob();
