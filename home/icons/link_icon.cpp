@@ -65,8 +65,8 @@ void LinkIcon::fill_icon()
             if (shown == nullptr)
                 shown = phone->add_file_icon(item.link_path);
         }
-        // A shortcut whose program is gone keeps its old shell icon in the cache; it must not
-        // look as if it still started something.
+        // A shortcut that names no program cannot start anything and must not look as if it
+        // could, whatever icon the cache still holds for it.
         if (item.target.empty())
             shown = nullptr;
     }
