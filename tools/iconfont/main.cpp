@@ -3,13 +3,17 @@
 // marks the pixels a picture leaves uncovered.
 //
 // Each line of LIST that is neither empty nor a comment (#) describes one picture:
-//   NAME WIDTH HEIGHT SHAPE BACK FORE CODEPOINT GLYPH_SIZE
+//   NAME WIDTH HEIGHT SHAPE BACK FORE CODEPOINT GLYPH_SIZE [DX DY]
 // SHAPE is "tile" (a rounded square in BACK with the glyph in FORE over it), "glyph" (the
-// glyph alone in FORE on the key colour; BACK is "-") or "ring" (the glyph in FORE inside a
+// glyph alone in FORE on the key colour; with BACK "-" its edges are all or nothing, with a
+// colour they are blended into that colour, for a glyph drawn over it) or "ring" (the glyph in FORE inside a
 // circle of BACK) or "frame" (a photo frame: a rounded square whose two-pixel rim is BACK and
 // whose window carries the glyph in FORE on a dark BACK, every window pixel with the flag bit
-// 0x20 so that a photo drawn under it shows through). Colours are #RRGGBB, the codepoint
-// hexadecimal, sizes in pixels.
+// 0x20 so that a photo drawn under it shows through) or "gradient" (a wallpaper fading from
+// BACK at the top to FORE at the bottom, dithered so that the few steps of 16 bits do not show
+// as bands; CODEPOINT and GLYPH_SIZE are "-"). Colours are #RRGGBB, the codepoint
+// hexadecimal ("-" for a tile or ring without a glyph), sizes in pixels. DX and DY move the
+// glyph from the centre.
 
 #include "platform/little_endian.h"
 
@@ -47,6 +51,9 @@ struct Spec {
     Rgb fore;
     unsigned long codepoint = 0;
     int glyph_size = 0;
+    bool bare_glyph_edges = false;
+    int dx = 0;
+    int dy = 0;
 };
 
 bool parse_colour(const std::string& text, Rgb& out)
@@ -100,10 +107,46 @@ bool on_ring(int x, int y, int width, int height)
     return cx * cx + cy * cy <= radius * radius;
 }
 
+bool is_gradient(const Spec& spec)
+{
+    return spec.shape == "gradient";
+}
+
+// One channel of 0 to 255 brought down to BITS bits, rounded up or down by the ordered
+// threshold of the pixel's place in a 4 by 4 pattern.
+int dither_channel(double value, int bits, int x, int y)
+{
+    static constexpr int bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    const int levels = (1 << bits) - 1;
+    const double threshold = (bayer[y % 4][x % 4] + 0.5) / 16.0;
+    return std::clamp(static_cast<int>(std::floor(value / 255.0 * levels + threshold - 0.5)), 0, levels);
+}
+
+std::vector<std::uint16_t> compose_gradient(const Spec& spec)
+{
+    std::vector<std::uint16_t> pixels(static_cast<std::size_t>(spec.width) * spec.height);
+    for (int y = 0; y < spec.height; ++y) {
+        const double t = spec.height > 1 ? static_cast<double>(y) / (spec.height - 1) : 0.0;
+        // Eased, so that the light of the top fades out before the middle of the screen.
+        const double eased = 1.0 - (1.0 - t) * (1.0 - t);
+        auto channel = [eased](int a, int b) { return a + (b - a) * eased; };
+        for (int x = 0; x < spec.width; ++x) {
+            const int r = dither_channel(channel(spec.back.r, spec.fore.r), 5, x, y);
+            const int g = dither_channel(channel(spec.back.g, spec.fore.g), 6, x, y);
+            const int b = dither_channel(channel(spec.back.b, spec.fore.b), 5, x, y);
+            pixels[static_cast<std::size_t>(y) * spec.width + x]
+                = static_cast<std::uint16_t>(r << 11 | g << 5 | b);
+        }
+    }
+    return pixels;
+}
+
 // The glyph's coverage (0 to 255) for every pixel of the picture.
 bool render_glyph(FT_Face face, const Spec& spec, std::vector<std::uint8_t>& coverage)
 {
     coverage.assign(static_cast<std::size_t>(spec.width) * spec.height, 0);
+    if (is_gradient(spec) || spec.codepoint == 0)
+        return true;
     if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(spec.glyph_size)) != 0)
         return false;
     const FT_UInt index = FT_Get_Char_Index(face, spec.codepoint);
@@ -113,8 +156,8 @@ bool render_glyph(FT_Face face, const Spec& spec, std::vector<std::uint8_t>& cov
     const FT_GlyphSlot slot = face->glyph;
     const FT_Bitmap& bitmap = slot->bitmap;
     // The inked part is centred, whatever room the glyph's em leaves around it.
-    const int origin_x = (spec.width - static_cast<int>(bitmap.width)) / 2;
-    const int origin_y = (spec.height - static_cast<int>(bitmap.rows)) / 2;
+    const int origin_x = (spec.width - static_cast<int>(bitmap.width)) / 2 + spec.dx;
+    const int origin_y = (spec.height - static_cast<int>(bitmap.rows)) / 2 + spec.dy;
     for (unsigned row = 0; row < bitmap.rows; ++row) {
         for (unsigned column = 0; column < bitmap.width; ++column) {
             const int x = origin_x + static_cast<int>(column);
@@ -130,6 +173,8 @@ bool render_glyph(FT_Face face, const Spec& spec, std::vector<std::uint8_t>& cov
 
 std::vector<std::uint16_t> compose(const Spec& spec, const std::vector<std::uint8_t>& coverage)
 {
+    if (is_gradient(spec))
+        return compose_gradient(spec);
     std::vector<std::uint16_t> pixels(coverage.size(), key_colour);
     for (int y = 0; y < spec.height; ++y) {
         for (int x = 0; x < spec.width; ++x) {
@@ -153,8 +198,11 @@ std::vector<std::uint16_t> compose(const Spec& spec, const std::vector<std::uint
             if (backed)
                 pixels[at] = rgb565(mix(spec.back, spec.fore, amount));
             // Bare glyphs have nothing to blend into: the key colour is all or nothing.
-            else if (amount >= 0.5)
+            else if (spec.bare_glyph_edges && amount >= 0.5)
                 pixels[at] = rgb565(spec.fore);
+            // A faint edge would show the colour it was blended into as a fringe.
+            else if (!spec.bare_glyph_edges && amount >= 0.15)
+                pixels[at] = rgb565(mix(spec.back, spec.fore, amount));
         }
     }
     return pixels;
@@ -199,14 +247,30 @@ bool parse_line(const std::string& line, Spec& spec)
     std::string back;
     std::string fore;
     std::string codepoint;
+    std::string glyph_size;
     if (!(in >> spec.name >> spec.width >> spec.height >> spec.shape >> back >> fore >> codepoint
-            >> spec.glyph_size))
+            >> glyph_size))
         return false;
-    if (spec.width <= 0 || spec.height <= 0 || spec.width > 512 || spec.height > 512 || spec.glyph_size <= 0)
+    if (spec.width <= 0 || spec.height <= 0 || spec.width > 512 || spec.height > 512)
         return false;
-    if (spec.shape != "tile" && spec.shape != "glyph" && spec.shape != "ring" && spec.shape != "frame")
+    if (spec.shape != "tile" && spec.shape != "glyph" && spec.shape != "ring" && spec.shape != "frame"
+        && !is_gradient(spec))
         return false;
-    spec.codepoint = std::stoul(codepoint, nullptr, 16);
+    if (is_gradient(spec)) {
+        if (codepoint != "-" || glyph_size != "-" || back == "-" || fore == "-")
+            return false;
+    } else if (codepoint == "-") {
+        if (spec.shape != "tile" && spec.shape != "ring")
+            return false;
+    } else {
+        spec.codepoint = std::stoul(codepoint, nullptr, 16);
+        spec.glyph_size = std::stoi(glyph_size);
+        if (spec.glyph_size <= 0 || spec.codepoint == 0)
+            return false;
+    }
+    if (in >> spec.dx && !(in >> spec.dy))
+        return false;
+    spec.bare_glyph_edges = back == "-";
     return parse_colour(back, spec.back) && parse_colour(fore, spec.fore);
 }
 
