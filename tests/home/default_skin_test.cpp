@@ -9,10 +9,13 @@
 #include "home/icon_page.h"
 #include "home/icons/create_icon.h"
 #include "platform/state/phone_state.h"
+#include "platform/utf16.h"
 #include "support/temp_device_root.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -25,7 +28,7 @@ protected:
     device::Device phone {nullptr};
 };
 
-TEST_F(DefaultHomeSkin, the_grid_and_every_kind_of_the_factory_load_and_paint_at_both_sizes)
+TEST_F(DefaultHomeSkin, the_grid_and_every_kind_of_the_factory_load_and_paint_at_both_sizes_in_both_skins)
 {
     struct Size {
         int dpi;
@@ -34,8 +37,12 @@ TEST_F(DefaultHomeSkin, the_grid_and_every_kind_of_the_factory_load_and_paint_at
     // Counts that show the badges, the widest a refresh of the phone icon meets in practice.
     foundation::reg_write_dword(platform::user_phone_key, platform::missed_calls_value, 3);
     foundation::reg_write_dword(platform::unread_sms_key, platform::unread_count_value, 128);
-    for (const Size size : {Size {96, {240, 320}}, Size {192, {480, 640}}}) {
-        gui::PropertiesImpl skin(u"%app_path%/skins/bin/default.skin", size.dpi);
+    for (const auto& [skin_name, size] :
+        {std::pair {"default", Size {96, {240, 320}}}, std::pair {"default", Size {192, {480, 640}}},
+            std::pair {"light", Size {96, {240, 320}}}, std::pair {"light", Size {192, {480, 640}}}}) {
+        SCOPED_TRACE(std::string(skin_name) + " at " + std::to_string(size.dpi));
+        gui::PropertiesImpl skin(
+            u"%app_path%/skins/bin/" + platform::utf8_to_utf16(skin_name) + u".skin", size.dpi);
         ASSERT_TRUE(skin.has_skin());
         gui::Element form;
         ASSERT_TRUE(form.load_from_skin(skin, u"FormMain"));
@@ -48,6 +55,9 @@ TEST_F(DefaultHomeSkin, the_grid_and_every_kind_of_the_factory_load_and_paint_at
         grid->set_grid(4, 4, 16);
         for (int i = 0; i < 50; ++i)
             form.life_cycle(0.04);
+        // The lock screen and the hint of the first drag cover the grid until the program hides them.
+        form.find(u"lockpanel")->set_visible(false);
+        form.find(u"dragpanel")->set_visible(false);
         gui::RenderSurface screen(size.screen);
         form.render(screen, {0, 0});
         EXPECT_FALSE(form.dirty());
@@ -60,7 +70,8 @@ TEST_F(DefaultHomeSkin, the_grid_and_every_kind_of_the_factory_load_and_paint_at
         // Kept under the build tree for review.
         const auto shots = std::filesystem::path(CORVANE_BINARY_DIR) / "screens";
         std::filesystem::create_directories(shots);
-        const auto name = shots / ("home_grid_" + std::to_string(size.screen.x) + ".bmp");
+        const auto name
+            = shots / ("home_grid_" + std::string(skin_name) + "_" + std::to_string(size.screen.x) + ".bmp");
         std::FILE* out = std::fopen(name.c_str(), "wb");
         ASSERT_NE(out, nullptr);
         struct FileSink final : foundation::Writer {
