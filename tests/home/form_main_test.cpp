@@ -140,10 +140,10 @@ TEST_F(HomeForm, the_plus_menu_lists_its_commands_with_the_lock_option_checked)
     std::vector<std::u16string> names;
     for (const gui::MenuItem& item : items)
         names.push_back(item.name);
-    // Two language files ship; one skin.
+    // Two language files and two skins ship.
     EXPECT_EQ(names,
         (std::vector<std::u16string> {u"Magic4Buttons", u"Applications", u"Settings", u"Finder",
-            u"LockScreen", u"Language", u"Cancel"}));
+            u"LockScreen", u"Language", u"Skin", u"Cancel"}));
     EXPECT_EQ(items[4].checked, 1);
 }
 

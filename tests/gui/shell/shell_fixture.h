@@ -143,6 +143,8 @@ protected:
         install("shell_default", "other");
         install("shell_default", "splash");
         install("shell_broken", "broken");
+        // The fixture's skins are the only ones: the shipped light skin gives way to them.
+        std::filesystem::remove(skins_dir(device_root) / "light.skin");
         // The shipped language files of the seed give way to the fixture's own.
         for (const auto& entry :
             std::filesystem::directory_iterator(device_root.host("Program Files/Corvane")))
