@@ -144,6 +144,25 @@ TEST_F(ShippedSkinChange, the_skin_menu_offers_both_and_a_change_and_back_keeps_
     EXPECT_EQ(skin_file(), u"light.skin");
     EXPECT_EQ(icon_records(), icons);
     save_home("home_light_after_change_240");
+    device::Notification plus;
+    plus.flags[0] = 1;
+    phone->post(plus);
+    frames(40);
+    gui::RenderSurface screen({240, 320});
+    form()->popup_menu().render(screen, {0, 0});
+    save_screen(screen, "plus_menu_light_240");
+    // The lock closes the menu.
+    form()->set_lock_status(true);
+    frames(20);
+    save_home("lock_screen_light_240");
+    form()->set_lock_status(false);
+    frames(20);
+    choose(u"Settings");
+    gui::RenderSurface chooser({240, 320});
+    app->top_form()->render(chooser, {0, 0});
+    save_screen(chooser, "chooser_light_240");
+    app->top_form()->on_key({gui::key::esc, 1, 1});
+    frames(20);
 
     choose(u"Skin#default");
     EXPECT_EQ(skin_file(), u"default.skin");
