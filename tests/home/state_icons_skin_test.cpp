@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -40,7 +42,21 @@ int natural_width(gui::TextElement& text)
     return range.preferred;
 }
 
-TEST_F(DefaultStateIcons, labels_and_the_widest_states_fit_their_boxes_in_both_languages_at_both_sizes)
+// The height of the text's lines, or the box's own height where that is more.
+int natural_height(gui::TextElement& text)
+{
+    const bool grew = text.grow();
+    text.set_grow(true);
+    text.invalidate_lines();
+    gui::SizeRange range;
+    text.measure_y(range);
+    text.set_grow(grew);
+    text.invalidate_lines();
+    return range.preferred;
+}
+
+TEST_F(
+    DefaultStateIcons, labels_and_the_widest_states_fit_their_boxes_in_both_languages_and_skins_at_both_sizes)
 {
     // The widest texts the icons meet: a full memory, a two-digit hour and a three-digit count.
     ASSERT_TRUE(platform::set_host_setting("memory_total_kb", "1000"));
@@ -50,10 +66,13 @@ TEST_F(DefaultStateIcons, labels_and_the_widest_states_fit_their_boxes_in_both_l
     foundation::reg_write_dword(platform::unread_sms_key, platform::unread_count_value, 388);
     foundation::reg_write_dword(platform::unread_email_key, platform::unread_count_value, 388);
     foundation::reg_write_dword(platform::tasks_key, platform::active_tasks_value, 388);
-    for (const char* language : {"english", "deutsch"}) {
+    for (const auto& [language, skin_name] :
+        {std::pair {"english", u"default"}, std::pair {"deutsch", u"default"},
+            std::pair {"english", u"light"}, std::pair {"deutsch", u"light"}}) {
         for (const int dpi : {96, 192}) {
-            SCOPED_TRACE(std::string(language) + " at " + std::to_string(dpi));
-            gui::PropertiesImpl skin(u"%app_path%/skins/bin/default.skin", dpi);
+            SCOPED_TRACE(std::string(language) + " at " + std::to_string(dpi) + " in "
+                + platform::utf16_to_utf8(skin_name));
+            gui::PropertiesImpl skin(u"%app_path%/skins/bin/" + std::u16string(skin_name) + u".skin", dpi);
             ASSERT_TRUE(skin.has_skin());
             const std::string file = std::string(language) + ".lng";
             std::filesystem::copy_file(std::filesystem::path(CORVANE_TEST_SOURCE_DIR) / "data" / file,
@@ -79,6 +98,8 @@ TEST_F(DefaultStateIcons, labels_and_the_widest_states_fit_their_boxes_in_both_l
                         if (text == nullptr || element->id() != name || text->text().empty())
                             continue;
                         EXPECT_LE(natural_width(*text), text->size().x)
+                            << platform::utf16_to_utf8(key) << ": " << platform::utf16_to_utf8(text->text());
+                        EXPECT_LE(natural_height(*text), text->size().y)
                             << platform::utf16_to_utf8(key) << ": " << platform::utf16_to_utf8(text->text());
                     }
                 }
