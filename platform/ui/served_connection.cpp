@@ -158,6 +158,25 @@ void ServedConnection::close()
     output.clear();
 }
 
+void ServedConnection::move_to(int thread_epoll_fd, std::uint64_t thread_id_for_it)
+{
+    std::lock_guard guard(lock);
+    if (is_closed)
+        return;
+    epoll_ctl(epoll_fd, EPOLL_CTL_DEL, socket.get(), nullptr);
+    epoll_fd = thread_epoll_fd;
+    key = thread_id_for_it;
+    interest = 0;
+    moved = true;
+    update_interest_locked();
+}
+
+bool ServedConnection::thread_owned()
+{
+    std::lock_guard guard(lock);
+    return moved;
+}
+
 bool ServedConnection::closed()
 {
     std::lock_guard guard(lock);

@@ -33,6 +33,9 @@ public:
     void await_answer(Clock::duration limit);
     // Answers the request in flight and lets the connection read its next one. Any thread.
     void answer(const void* data, std::size_t size, Clock::duration next_request_time);
+    // True once a thread that waits on its own epoll (a window's thread) has taken the
+    // connection over from the loop.
+    bool thread_owned();
 
     // The rest is for the loop's thread.
     std::uint64_t id() const { return key; }
@@ -47,6 +50,9 @@ public:
     // Sends what waits; false when the peer is gone.
     bool flush();
     void close();
+    // Leaves the loop's epoll for a thread's, under that thread's id for it; the loop must
+    // forget the connection at once.
+    void move_to(int thread_epoll_fd, std::uint64_t thread_id_for_it);
 
     bool closed();
     bool in_flight();
@@ -70,6 +76,7 @@ private:
     bool request_in_flight = false;
     bool input_held = false;
     bool failed = false;
+    bool moved = false;
     std::uint32_t interest = 0;
     Clock::time_point due = Clock::time_point::max();
     std::deque<std::string> output;

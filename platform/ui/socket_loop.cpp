@@ -285,6 +285,7 @@ void SocketLoop::read_request(const Entry& entry, Listening& listening)
 void SocketLoop::dispatch(const Entry& entry, Listening& listening, std::span<const char> request)
 {
     auto& connection = *entry.connection;
+    const std::uint64_t id = connection.id();
     Served verdict = Served::close;
     // A handler that fails (out of memory, say) costs its client the connection, never the
     // program or the other clients.
@@ -302,8 +303,11 @@ void SocketLoop::dispatch(const Entry& entry, Listening& listening, std::span<co
         // Left alone: the thread that answers must not wait for the loop. Its time limit is
         // found by the next look at the deadlines.
         break;
+    case Served::handed_over:
+        forget(id);
+        break;
     case Served::close:
-        drop(connection.id());
+        drop(id);
         break;
     }
 }
@@ -314,6 +318,16 @@ void SocketLoop::drop(std::uint64_t id)
     if (found == connections.end())
         return;
     found->second.connection->close();
+    forget(id);
+}
+
+// The connection no longer counts against its listener's bound: it is closed, or its new
+// owner bounds it.
+void SocketLoop::forget(std::uint64_t id)
+{
+    auto found = connections.find(id);
+    if (found == connections.end())
+        return;
     if (auto listening = listeners.find(found->second.listener); listening != listeners.end())
         --listening->second->connections;
     connections.erase(found);

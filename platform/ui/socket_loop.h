@@ -56,6 +56,7 @@ private:
     void read_request(const Entry& entry, Listening& listening);
     void dispatch(const Entry& entry, Listening& listening, std::span<const char> request);
     void drop(std::uint64_t id);
+    void forget(std::uint64_t id);
     void expire();
     int wait_ms() const;
     void post(Command command);

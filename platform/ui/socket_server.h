@@ -26,6 +26,7 @@ class SocketLoop;
 enum class Served {
     answered, // the connection may send its next request
     in_flight, // ServedConnection::await_answer was called; the answer comes from another thread
+    handed_over, // as in_flight, and a thread took the connection over (ServedConnection::move_to)
     close,
 };
 
@@ -43,7 +44,8 @@ struct ServeLimits {
 class SocketServer {
 public:
     // Runs on the loop's thread, so it must not wait: work that waits is handed elsewhere and
-    // answered from there.
+    // answered from there. For a connection a thread took over, it runs on that thread, which
+    // may do the work at once.
     using Handler = std::function<Served(
         const std::shared_ptr<ServedConnection>& connection, std::span<const char> request)>;
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
-#include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
@@ -119,27 +118,37 @@ void ThreadQueue::send(std::shared_ptr<SentMessage> message)
     wake();
 }
 
-bool ThreadQueue::run_sent_messages()
+void ThreadQueue::run_sent_messages()
 {
-    bool ran = false;
+    run_queued_sent_messages();
+    connections.serve_ready();
+}
+
+void ThreadQueue::run_queued_sent_messages()
+{
     for (;;) {
         // Most looks find nothing sent and take no lock. A message counted after this look is
         // found by the next one, or wakes the poll that follows it: a thread announces its
         // sleep before its last look.
         if (sent_waiting.load() == 0)
-            return ran;
+            return;
         std::shared_ptr<SentMessage> next;
         {
             std::lock_guard guard(lock);
             if (sent.empty())
-                return ran;
+                return;
             next = std::move(sent.front());
             sent.pop_front();
             sent_waiting.store(sent.size());
         }
-        ran = true;
         next->complete(call_window_proc(next->hwnd, next->message, next->wParam, next->lParam));
     }
+}
+
+bool ThreadQueue::adopt(const std::shared_ptr<ServedConnection>& connection, const ServeLimits& limits,
+    const SocketServer::Handler& handler)
+{
+    return connections.adopt(connection, limits, handler);
 }
 
 bool message_matches(const MSG& msg, HWND hwnd, UINT min, UINT max)
@@ -243,6 +252,11 @@ void ThreadQueue::sleep_end(bool woken)
 bool ThreadQueue::attempt(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove)
 {
     run_sent_messages();
+    return take_queued(msg, hwnd, min, max, remove);
+}
+
+bool ThreadQueue::take_queued(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove)
+{
     std::lock_guard guard(lock);
     return take_posted(msg, hwnd, min, max, remove) || take_quit(msg, remove)
         || take_paint(msg, hwnd, min, max) || take_timer(msg, hwnd, min, max, remove);
@@ -255,15 +269,17 @@ bool ThreadQueue::get(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove, bool
             return true;
         if (!wait)
             return false;
-        // Announced before the second look: a message posted after it wakes the poll.
+        // Announced before the second look: a message posted after it wakes the poll. The
+        // connections need no second look: what they hold keeps the wait below from sleeping.
         sleep_begin();
-        if (attempt(msg, hwnd, min, max, remove)) {
+        run_queued_sent_messages();
+        if (take_queued(msg, hwnd, min, max, remove)) {
             sleep_end(false);
             return true;
         }
-        pollfd fd {wake_fd, POLLIN, 0};
-        poll(&fd, 1, next_timeout_ms(-1));
-        sleep_end((fd.revents & POLLIN) != 0);
+        bool woken = false;
+        connections.wait(next_timeout_ms(-1), woken);
+        sleep_end(woken);
     }
 }
 
@@ -281,10 +297,9 @@ bool ThreadQueue::wait(DWORD timeout_ms)
         return true;
     }
     int limit = timeout_ms == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(timeout_ms, 0x7FFFFFFF));
-    int timeout = next_timeout_ms(limit);
-    pollfd fd {wake_fd, POLLIN, 0};
-    int ready = poll(&fd, 1, timeout);
-    sleep_end((fd.revents & POLLIN) != 0);
+    bool woken = false;
+    int ready = connections.wait(next_timeout_ms(limit), woken);
+    sleep_end(woken);
     if (ready > 0)
         return true;
     // A timer that fell due counts as a message.

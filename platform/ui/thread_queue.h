@@ -3,6 +3,7 @@
 // The message queue of one thread (internal to the ui layer).
 
 #include "platform/ui/messages.h"
+#include "platform/ui/thread_connections.h"
 
 #include <atomic>
 #include <chrono>
@@ -53,8 +54,13 @@ public:
     bool get(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove, bool wait);
     bool wait(DWORD timeout_ms);
 
-    // Runs every message sent from other threads and processes. True when it ran any.
-    bool run_sent_messages();
+    // Runs every message sent from other threads and processes, the requests of the
+    // connections this thread took over among them.
+    void run_sent_messages();
+    // Any thread: lets this thread serve a connection to its windows itself (see
+    // ThreadConnections::adopt).
+    bool adopt(const std::shared_ptr<ServedConnection>& connection, const ServeLimits& limits,
+        const SocketServer::Handler& handler);
 
     void set_timer(HWND hwnd, UINT_PTR id, UINT elapse_ms, TIMERPROC proc);
     bool kill_timer(HWND hwnd, UINT_PTR id);
@@ -69,7 +75,7 @@ public:
     // The descriptor that becomes readable when something arrives, for a thread that polls it
     // with other descriptors between sleep_begin and sleep_end; woken says whether the poll
     // found it readable.
-    int wake_descriptor() const { return wake_fd; }
+    int wake_descriptor() const { return connections.descriptor(); }
     void sleep_begin();
     void sleep_end(bool woken);
 
@@ -87,6 +93,8 @@ private:
     void wake();
     void drain_wake();
     bool attempt(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove);
+    bool take_queued(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove);
+    void run_queued_sent_messages();
     bool has_pending();
     bool take_posted(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove);
     bool take_quit(MSG* msg, bool remove);
@@ -105,6 +113,7 @@ private:
     std::atomic<std::size_t> sent_waiting {0}; // sent.size(), for a look without the lock
     std::vector<TimerEntry> timers;
     std::vector<HWND> invalid;
+    ThreadConnections connections {wake_fd};
 };
 
 // The calling thread's queue, made on first use; the reference lasts as long as the thread.

@@ -51,7 +51,8 @@ constexpr std::size_t largest_request = sizeof(RequestHeader) + max_copy_data_by
 
 // Connections stay open between requests: a server closes one that has sent nothing for
 // idle_connection_time, and a sender reuses one only while it is well inside that time, so
-// that the two never cross. Beyond most_connections the longest idle one gives way.
+// that the two never cross. The loop serves at most most_connections that no window's thread
+// has taken over, the longest idle giving way beyond it; each thread takes at most as many.
 constexpr auto idle_connection_time = std::chrono::milliseconds(10000);
 constexpr auto reuse_time = std::chrono::milliseconds(3000);
 constexpr std::size_t most_connections = 64;
@@ -209,17 +210,39 @@ Served answer_now(const std::shared_ptr<ServedConnection>& connection, const Rep
     return Served::answered;
 }
 
-// Hands the message to its window's thread, which answers when its procedure returns; the
-// loop goes on serving meanwhile.
-Served run_on_owner(const std::shared_ptr<RemoteMessage>& message)
+Served serve_request(const std::shared_ptr<ServedConnection>& connection, std::span<const char> packet);
+
+ServeLimits window_table_limits()
 {
-    auto window = find_local(message->hwnd);
-    if (!window)
-        return answer_now(message->connection, Reply {0, 0, ERROR_INVALID_WINDOW_HANDLE});
+    ServeLimits limits;
+    limits.kind = SocketKind::seqpacket;
+    limits.request_bytes = largest_request;
+    limits.max_connections = most_connections;
+    limits.request_time = idle_connection_time;
+    return limits;
+}
+
+// On the window's own thread the procedure runs at once, on the bytes as they were read.
+Served run_here(const std::shared_ptr<ServedConnection>& connection, HWND hwnd, UINT message, WPARAM wParam,
+    LPARAM lParam)
+{
+    // The connection reads nothing more until the answer, also while the procedure waits.
+    connection->await_answer(in_flight_time);
+    LRESULT result = call_window_proc(hwnd, message, wParam, lParam);
+    return answer_now(connection, Reply {result, 1, 0});
+}
+
+// Hands the message to its window's thread, which answers when its procedure returns; the
+// loop goes on serving meanwhile. A connection the loop serves moves to that thread with its
+// first request, so that its later requests reach the thread with no hand-over.
+Served run_on_owner(const Window& window, const std::shared_ptr<RemoteMessage>& message)
+{
     // Before the hand-over, so that the answering thread never waits for the loop.
     message->connection->await_answer(in_flight_time);
-    window->queue->send(message);
-    return Served::in_flight;
+    const bool moved = !message->connection->thread_owned()
+        && window.queue->adopt(message->connection, window_table_limits(), serve_request);
+    window.queue->send(message);
+    return moved ? Served::handed_over : Served::in_flight;
 }
 
 Served serve_request(const std::shared_ptr<ServedConnection>& connection, std::span<const char> packet)
@@ -229,8 +252,10 @@ Served serve_request(const std::shared_ptr<ServedConnection>& connection, std::s
     RequestHeader header;
     std::memcpy(&header, packet.data(), sizeof header);
     HWND hwnd = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(header.hwnd));
-    if (!find_local(hwnd))
+    auto window = find_local(hwnd);
+    if (!window)
         return answer_now(connection, Reply {0, 0, ERROR_INVALID_WINDOW_HANDLE});
+    const bool here = window->queue->thread_id() == GetCurrentThreadId();
     auto message_for = [&](UINT id) {
         auto message = std::make_shared<RemoteMessage>();
         message->connection = connection;
@@ -240,6 +265,10 @@ Served serve_request(const std::shared_ptr<ServedConnection>& connection, std::s
         message->lParam = header.lparam;
         return message;
     };
+    auto run = [&](UINT id) {
+        return here ? run_here(connection, hwnd, id, header.wparam, header.lparam)
+                    : run_on_owner(*window, message_for(id));
+    };
     switch (static_cast<Request>(header.kind)) {
     case Request::post:
         if (may_cross_processes(header.message, static_cast<LPARAM>(header.lparam)))
@@ -248,17 +277,25 @@ Served serve_request(const std::shared_ptr<ServedConnection>& connection, std::s
     case Request::send:
         if (!may_cross_processes(header.message, static_cast<LPARAM>(header.lparam)))
             break;
-        return run_on_owner(message_for(header.message));
+        return run(header.message);
     case Request::activate:
-        return run_on_owner(message_for(activate_request));
+        return run(activate_request);
     case Request::copy_data: {
+        const std::size_t size = packet.size() - sizeof header;
+        if (here) {
+            // The receive buffer is this request's alone until its answer.
+            char* bytes = const_cast<char*>(packet.data()) + sizeof header;
+            COPYDATASTRUCT record {
+                static_cast<ULONG_PTR>(header.lparam), static_cast<DWORD>(size), size ? bytes : nullptr};
+            return run_here(connection, hwnd, WM_COPYDATA, header.wparam, reinterpret_cast<LPARAM>(&record));
+        }
         auto message = message_for(WM_COPYDATA);
         message->bytes.assign(packet.begin() + sizeof header, packet.end());
         message->record.dwData = static_cast<ULONG_PTR>(header.lparam);
-        message->record.cbData = static_cast<DWORD>(message->bytes.size());
+        message->record.cbData = static_cast<DWORD>(size);
         message->record.lpData = message->bytes.empty() ? nullptr : message->bytes.data();
         message->lParam = reinterpret_cast<LPARAM>(&message->record);
-        return run_on_owner(message);
+        return run_on_owner(*window, message);
     }
     }
     return answer_now(connection, Reply {0, 0, ERROR_INVALID_PARAMETER});
@@ -302,13 +339,9 @@ std::unique_ptr<RootServer> start_root_server()
         fs::remove(socket_path, error);
         listener = listen_seqpacket(socket_path, 64);
     }
-    ServeLimits limits;
-    limits.kind = SocketKind::seqpacket;
-    limits.request_bytes = largest_request;
-    limits.max_connections = most_connections;
-    limits.request_time = idle_connection_time;
     auto served = std::make_unique<RootServer>();
-    served->socket = SocketServer::start(socket_path, std::move(listener), limits, serve_request);
+    served->socket
+        = SocketServer::start(socket_path, std::move(listener), window_table_limits(), serve_request);
     if (!served->socket)
         return nullptr;
     served->table_path = table_file(pid);
@@ -373,10 +406,13 @@ void forget_process(DWORD pid)
 }
 
 // The connections this process keeps open to other processes' window tables, idle between
-// requests; each is used by one request at a time.
+// requests; each is used by one request at a time. Sends keep one connection per window, which
+// the window's thread takes over, so that a busy thread never holds up a send to another
+// thread's window; posts keep one of their own (route null), which the loop always serves, so
+// that a post never waits for a busy thread.
 class KeptConnections {
 public:
-    UniqueFd take(DWORD pid)
+    UniqueFd take(DWORD pid, HWND route)
     {
         std::lock_guard guard(lock);
         auto now = Clock::now();
@@ -389,7 +425,7 @@ public:
             root_generation = now_root;
         }
         for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
-            if (it->pid != pid)
+            if (it->pid != pid || it->route != route)
                 continue;
             UniqueFd fd = std::move(it->fd);
             kept.erase(std::next(it).base());
@@ -398,18 +434,19 @@ public:
         return {};
     }
 
-    void give_back(DWORD pid, UniqueFd fd)
+    void give_back(DWORD pid, HWND route, UniqueFd fd)
     {
         std::lock_guard guard(lock);
         if (kept.size() >= most_kept_connections)
             kept.erase(kept.begin());
-        kept.push_back(Kept {pid, std::move(fd), Clock::now()});
+        kept.push_back(Kept {pid, route, std::move(fd), Clock::now()});
     }
 
 private:
     using Clock = std::chrono::steady_clock;
     struct Kept {
         DWORD pid = 0;
+        HWND route = nullptr;
         UniqueFd fd;
         Clock::time_point since;
     };
@@ -441,9 +478,9 @@ bool send_request(int fd, const RequestHeader& header, const void* bytes, std::s
 // Sends the request over a kept connection to the window's process, or a new one when none
 // is kept or the kept one was closed by the other side; nothing was delivered through a
 // connection that refused the send, so it is safe to try once more.
-UniqueFd deliver(DWORD pid, const RequestHeader& header, const void* bytes, std::size_t size)
+UniqueFd deliver(DWORD pid, HWND route, const RequestHeader& header, const void* bytes, std::size_t size)
 {
-    UniqueFd fd = kept_connections().take(pid);
+    UniqueFd fd = kept_connections().take(pid, route);
     if (fd.valid() && send_request(fd.get(), header, bytes, size))
         return fd;
     fd = connect_seqpacket(socket_file(pid), static_cast<int>(cross_process_send_timeout_ms));
@@ -455,7 +492,8 @@ UniqueFd deliver(DWORD pid, const RequestHeader& header, const void* bytes, std:
 std::optional<Reply> request(HWND hwnd, const RequestHeader& header, const void* bytes, std::size_t size)
 {
     DWORD pid = process_of(hwnd);
-    UniqueFd fd = deliver(pid, header, bytes, size);
+    HWND route = header.kind == static_cast<std::uint32_t>(Request::post) ? nullptr : hwnd;
+    UniqueFd fd = deliver(pid, route, header, bytes, size);
     if (!fd.valid())
         return std::nullopt;
     // While waiting, messages sent to this thread still run, so two programs that send to
@@ -483,7 +521,7 @@ std::optional<Reply> request(HWND hwnd, const RequestHeader& header, const void*
                 return std::nullopt;
             // Only a connection whose answer came is kept: one waited past would hand its late
             // answer to the next request.
-            kept_connections().give_back(pid, std::move(fd));
+            kept_connections().give_back(pid, route, std::move(fd));
             return reply;
         }
     }

@@ -26,6 +26,7 @@ constexpr Role roles[] = {
     {"send_copy_data", test_roles::send_copy_data},
     {"send_three_words", test_roles::send_three_words},
     {"send_while_answering", test_roles::send_while_answering},
+    {"send_past_a_busy_thread", test_roles::send_past_a_busy_thread},
     {"show_window_and_wait", test_roles::show_window_and_wait},
     {"close_moved_window", test_roles::close_moved_window},
     {"hold_mutex", test_roles::hold_mutex},

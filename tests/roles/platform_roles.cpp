@@ -75,6 +75,26 @@ int send_three_words()
     return 0;
 }
 
+// Sends once to the test's first window, whose thread then stops reading messages; the sends
+// to the second window, which has a thread of its own, and a post to the first must still go
+// through.
+int send_past_a_busy_thread()
+{
+    HWND first = FindWindow(u"BusyFirst", nullptr);
+    HWND second = FindWindow(u"BusySecond", nullptr);
+    if (!first || !second)
+        return 10;
+    std::u16string word = u"word";
+    COPYDATASTRUCT record {0, static_cast<DWORD>(word.size() * 2), word.data()};
+    const auto record_param = reinterpret_cast<LPARAM>(&record);
+    if (SendMessage(first, WM_COPYDATA, 0, record_param) != 8)
+        return 11;
+    for (int i = 0; i < 2; ++i)
+        if (SendMessage(second, WM_COPYDATA, 0, record_param) != 8)
+            return 12 + i;
+    return PostMessage(first, WM_USER + 1, 0, 0) ? 0 : 14;
+}
+
 // Sends to the test's window, which sends back to ours before it answers.
 int send_while_answering()
 {

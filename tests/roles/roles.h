@@ -10,6 +10,7 @@ namespace test_roles {
 int send_copy_data();
 int send_three_words();
 int send_while_answering();
+int send_past_a_busy_thread();
 int show_window_and_wait();
 int close_moved_window();
 int hold_mutex();

@@ -1,15 +1,18 @@
 #include "platform/device_root.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/top_level_window.h"
 #include "platform/ui/ui_test_support.h"
 #include "platform/ui/window.h"
 #include "platform/unix_socket.h"
 #include "support/role_process.h"
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -160,4 +163,181 @@ TEST_F(ServerLoad, request_sent_while_another_is_in_flight_is_served_after_its_a
         EXPECT_EQ(reply.delivered, 1u);
         EXPECT_EQ(reply.result, size);
     }
+}
+
+namespace {
+
+std::vector<char> copy_data_request(HWND window, std::string_view bytes)
+{
+    std::vector<char> packet = copy_data_request(window, bytes.size());
+    std::memcpy(packet.data() + sizeof(WireRequest), bytes.data(), bytes.size());
+    return packet;
+}
+
+bool send_packet(int fd, const std::vector<char>& packet)
+{
+    return send(fd, packet.data(), packet.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(packet.size());
+}
+
+Reply receive_reply(int fd)
+{
+    Reply reply {};
+    if (recv(fd, &reply, sizeof reply, 0) != static_cast<ssize_t>(sizeof reply))
+        return Reply {-1, 0, 0};
+    return reply;
+}
+
+} // namespace
+
+// A window's thread serves only so many connections itself; the ones past that are still
+// served, through the loop, for every request they send.
+TEST_F(ServerLoad, connections_past_what_a_thread_takes_over_are_still_served)
+{
+    ASSERT_NE(window, nullptr);
+    std::vector<UniqueFd> clients;
+    for (int i = 0; i < 70; ++i) {
+        UniqueFd fd = connect_seqpacket(own_window_socket(), 1000);
+        ASSERT_TRUE(fd.valid());
+        set_io_timeouts(fd.get(), 5000);
+        ASSERT_TRUE(send_packet(fd.get(), copy_data_request(window, 3)));
+        ASSERT_TRUE(pump_until([&] { return copies_received == i + 1; }));
+        EXPECT_EQ(receive_reply(fd.get()).result, 3);
+        clients.push_back(std::move(fd));
+    }
+    for (auto& fd : clients)
+        ASSERT_TRUE(send_packet(fd.get(), copy_data_request(window, 5)));
+    EXPECT_TRUE(pump_until([] { return copies_received == 140; }));
+    for (auto& fd : clients) {
+        Reply reply = receive_reply(fd.get());
+        EXPECT_EQ(reply.delivered, 1u);
+        EXPECT_EQ(reply.result, 5);
+    }
+}
+
+namespace {
+
+struct Nesting {
+    int outer_fd = -1;
+    int inner_fd = -1;
+    HWND window = nullptr;
+    std::vector<std::string> words; // in the order the procedure saw them
+    bool outer_running = false;
+    bool outer_intact = false;
+    bool second_during_outer = false;
+};
+Nesting nesting;
+
+// On "outer" it has another client send "inner" and reads messages until that has come, as a
+// procedure that waits inside itself does; its own bytes must be as they were.
+LRESULT nesting_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_COPYDATA)
+        return DefWindowProc(hwnd, message, wParam, lParam);
+    auto* record = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    std::string word(static_cast<const char*>(record->lpData), record->cbData);
+    nesting.words.push_back(word);
+    if (word == "second" && nesting.outer_running)
+        nesting.second_during_outer = true;
+    if (word == "outer") {
+        nesting.outer_running = true;
+        send_packet(nesting.inner_fd, copy_data_request(nesting.window, "inner"));
+        pump_until([] { return nesting.words.back() == "inner"; });
+        nesting.outer_intact
+            = std::string(static_cast<const char*>(record->lpData), record->cbData) == "outer";
+        nesting.outer_running = false;
+    }
+    return static_cast<LRESULT>(record->cbData);
+}
+
+} // namespace
+
+// Requests served while a procedure waits inside itself once shared the receive buffer with
+// the request that procedure was running; and its own connection must wait for its answer.
+TEST_F(ServerLoad, request_served_inside_a_procedure_leaves_its_bytes_and_its_connection_alone)
+{
+    nesting = {};
+    nesting.window = make_top_level(u"NestingReceiver", u"", nesting_proc);
+    ASSERT_NE(nesting.window, nullptr);
+    created.push_back(nesting.window);
+    UniqueFd outer = connect_seqpacket(own_window_socket(), 1000);
+    UniqueFd inner = connect_seqpacket(own_window_socket(), 1000);
+    ASSERT_TRUE(outer.valid() && inner.valid());
+    nesting.outer_fd = outer.get();
+    nesting.inner_fd = inner.get();
+    for (int fd : {outer.get(), inner.get()}) {
+        set_io_timeouts(fd, 5000);
+        ASSERT_TRUE(send_packet(fd, copy_data_request(nesting.window, "warm")));
+    }
+    ASSERT_TRUE(pump_until([] { return nesting.words.size() == 2; }));
+    for (int fd : {outer.get(), inner.get()})
+        EXPECT_EQ(receive_reply(fd).result, 4);
+
+    ASSERT_TRUE(send_packet(outer.get(), copy_data_request(nesting.window, "outer")));
+    ASSERT_TRUE(send_packet(outer.get(), copy_data_request(nesting.window, "second")));
+    EXPECT_TRUE(pump_until([] { return nesting.words.back() == "second"; }));
+    EXPECT_EQ(nesting.words, (std::vector<std::string> {"warm", "warm", "outer", "inner", "second"}));
+    EXPECT_TRUE(nesting.outer_intact);
+    EXPECT_FALSE(nesting.second_during_outer);
+    EXPECT_EQ(receive_reply(inner.get()).result, 5);
+    EXPECT_EQ(receive_reply(outer.get()).result, 5);
+    EXPECT_EQ(receive_reply(outer.get()).result, 6);
+}
+
+namespace {
+
+int busy_first_copies = 0;
+bool busy_first_posted = false;
+std::atomic<int> busy_second_copies {0};
+
+LRESULT busy_first_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_USER + 1)
+        busy_first_posted = true;
+    if (message != WM_COPYDATA)
+        return DefWindowProc(hwnd, message, wParam, lParam);
+    ++busy_first_copies;
+    return static_cast<LRESULT>(reinterpret_cast<const COPYDATASTRUCT*>(lParam)->cbData);
+}
+
+LRESULT busy_second_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_CLOSE)
+        PostQuitMessage(0);
+    if (message != WM_COPYDATA)
+        return DefWindowProc(hwnd, message, wParam, lParam);
+    ++busy_second_copies;
+    return static_cast<LRESULT>(reinterpret_cast<const COPYDATASTRUCT*>(lParam)->cbData);
+}
+
+} // namespace
+
+// A window's thread that is busy holds up neither the windows of its process's other threads
+// nor a post to its own window: the post is queued at once and read when the thread is back.
+TEST_F(ServerLoad, busy_thread_holds_up_neither_another_threads_window_nor_a_post)
+{
+    busy_first_copies = 0;
+    busy_first_posted = false;
+    busy_second_copies = 0;
+    HWND first = make_top_level(u"BusyFirst", u"", busy_first_proc);
+    ASSERT_NE(first, nullptr);
+    created.push_back(first);
+    std::atomic<HWND> second = nullptr;
+    std::thread other([&] {
+        second = make_top_level(u"BusySecond", u"", busy_second_proc);
+        MSG msg;
+        while (GetMessage(&msg, nullptr, 0, 0))
+            DispatchMessage(&msg);
+        DestroyWindow(second);
+    });
+    while (!second)
+        std::this_thread::yield();
+
+    test_support::RoleProcess child("send_past_a_busy_thread", root);
+    ASSERT_TRUE(pump_until([] { return busy_first_copies == 1; }));
+    // This thread reads nothing more until the child is done.
+    EXPECT_EQ(child.wait(), 0);
+    EXPECT_EQ(busy_second_copies.load(), 2);
+    EXPECT_TRUE(pump_until([] { return busy_first_posted; }));
+    PostMessage(second, WM_CLOSE, 0, 0);
+    other.join();
 }
