@@ -2,7 +2,8 @@
 // - one-byte queue write to read, against a raw datagram over a socket pair;
 // - WM_COPYDATA to another process's window and back, against a raw socket round trip to
 //   the same process over one kept-open connection, and against the same round trip with
-//   the answer handed to a second thread as a window's thread is;
+//   the answer handed to a second thread, as the socket loop hands the first request of a
+//   connection to a window's thread (the window's thread reads the later ones itself);
 // - PostMessage to dispatch, against a locked deque of the same records;
 // - GetTickCount with its two clock settings unchanged, against a read of the host's monotonic
 //   clock in milliseconds, which is all the tick count needs once the settings are known.

@@ -155,7 +155,14 @@ void ThreadConnections::read_request(std::uint64_t id, Entry& entry)
 {
     auto& connection = *entry.connection;
     const std::size_t limit = entry.limits.request_bytes;
-    char* buffer = buffer_for(depth, limit + 1);
+    char* buffer = nullptr;
+    // A buffer that cannot be made costs this client its connection, not the thread its wait.
+    try {
+        buffer = buffer_for(depth, limit + 1);
+    } catch (...) {
+        drop(id);
+        return;
+    }
     ssize_t got = recv(connection.fd(), buffer, limit + 1, MSG_DONTWAIT | MSG_TRUNC);
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
         return;
