@@ -95,16 +95,21 @@ int send_past_a_busy_thread()
     return PostMessage(first, WM_USER + 1, 0, 0) ? 0 : 14;
 }
 
-// Sends to the test's window, which sends back to ours before it answers.
+// Sends to the test's window, which sends back to ours before it answers; twice, so that the
+// second round goes over connections that each side's thread serves itself.
 int send_while_answering()
 {
     make_top_level(u"Answering", u"", answering_proc);
     HWND target = FindWindow(u"Asking", nullptr);
     COPYDATASTRUCT record {1, 0, nullptr};
-    auto start = std::chrono::steady_clock::now();
-    LRESULT result = SendMessage(target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record));
-    bool quick = std::chrono::steady_clock::now() - start < std::chrono::seconds(2);
-    return result == 6 && quick ? 0 : 1;
+    for (int round = 0; round < 2; ++round) {
+        auto start = std::chrono::steady_clock::now();
+        LRESULT result = SendMessage(target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record));
+        bool quick = std::chrono::steady_clock::now() - start < std::chrono::seconds(2);
+        if (result != 6 || !quick)
+            return 1 + round;
+    }
+    return 0;
 }
 
 int show_window_and_wait()

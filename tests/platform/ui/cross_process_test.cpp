@@ -98,7 +98,7 @@ TEST_F(CrossProcessTest, process_waiting_for_its_send_still_answers_a_send_to_it
     HWND window = make_top_level(u"Asking", u"", asking_proc);
     ASSERT_NE(window, nullptr);
     test_support::RoleProcess child("send_while_answering", root);
-    ASSERT_TRUE(pump_until([&] { return received.count == 1; }));
+    ASSERT_TRUE(pump_until([&] { return received.count == 2; }));
     EXPECT_EQ(child.wait(), 0);
     DestroyWindow(window);
 }
