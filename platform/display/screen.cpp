@@ -60,8 +60,13 @@ Screen::Screen(BackendKind kind)
 Screen::~Screen()
 {
     server.reset();
-    std::lock_guard guard(lock);
-    made.reset();
+    // The backend's thread may be delivering an event, which takes the lock: it is joined
+    // after the lock is let go, or the two would wait for each other.
+    std::unique_ptr<DisplayBackend> gone;
+    {
+        std::lock_guard guard(lock);
+        gone = std::move(made);
+    }
 }
 
 BackendKind Screen::backend_kind()
