@@ -31,8 +31,10 @@ constexpr const char16_t* program_name = u"Corvane";
 
 // Notification flags the home form answers or posts.
 constexpr std::size_t open_plus_menu = 0;
+constexpr std::size_t open_agenda = 1;
 constexpr std::size_t resolution_changed = 2;
 constexpr std::size_t open_task_switcher = 10;
+constexpr std::size_t open_contact = 11;
 constexpr std::size_t refresh_state = 5;
 constexpr std::size_t lock_status = 6;
 constexpr std::size_t close_forms = 14;
@@ -88,10 +90,13 @@ void show(gui::Element* element, bool shown)
 FormMain::FormMain(gui::Properties& properties)
     : SkinListener(properties)
     , choice(properties)
-    , task_form(properties)
-    , splash_form(properties)
-    , finder_form(properties)
     , list_form(properties)
+    , task_form(properties)
+    , contacts_form(properties)
+    , contact_form(properties)
+    , splash_form(properties)
+    , calendar_form(properties)
+    , finder_form(properties)
     , skin_reload_form(properties, program_name)
 {
     menu = std::make_unique<gui::PopupMenu>(properties, this, u"Menu", u"MenuElement");
@@ -424,7 +429,12 @@ void FormMain::on_notification(const device::Notification& notification)
         task_form.on_resolution_changed();
         task_form.show({notification.x, notification.y});
     }
-    // The agenda and the contact card (flags 1 and 11) open here once those forms land.
+    if (notification.flags[open_agenda] != 0) {
+        calendar_form.update_orientation();
+        calendar_form.show({notification.x, notification.y});
+    }
+    if (notification.flags[open_contact] != 0)
+        open_contact_card(notification.contact_id, {notification.x, notification.y});
     if (notification.flags[refresh_state] != 0)
         update_top_bar();
     if (notification.flags[lock_status] != 0)
@@ -435,6 +445,17 @@ void FormMain::on_notification(const device::Notification& notification)
         close_popups();
     if (notification.flags[open_profile_menu] != 0)
         menu->open(u"ProfileMenu", {}, gui::FromOutside::yes);
+}
+
+void FormMain::open_contact_card(int id, gui::Pair from)
+{
+    contact_form.update_orientation();
+    device::Device* phone = device::Device::instance();
+    if (phone == nullptr)
+        return;
+    const device::Contact contact = phone->get_contact(id);
+    if (contact.id != 0)
+        contact_form.show(contact, from);
 }
 
 void FormMain::close_popups()

@@ -12,6 +12,9 @@
 #include "gui/elements/skin_element.h"
 #include "gui/shell/popup_menu.h"
 #include "gui/skin/properties.h"
+#include "home/forms/form_calendar.h"
+#include "home/forms/form_contact.h"
+#include "home/forms/form_contacts_list.h"
 #include "home/forms/form_finder.h"
 #include "home/forms/form_list.h"
 #include "home/forms/form_splash.h"
@@ -76,6 +79,9 @@ public:
     FormFinder& finder() { return finder_form; }
     FormList& chooser() { return list_form; }
     FormTask& switcher() { return task_form; }
+    FormContactsList& contacts_list() { return contacts_form; }
+    FormContact& contact_card() { return contact_form; }
+    FormCalendar& agenda() { return calendar_form; }
     gui::Element* lock_panel() const { return lock_panel_node; }
     gui::ButtonElement* slider() const { return slider_knob; }
     int knob_x() const { return knob_at; }
@@ -108,14 +114,19 @@ private:
     void choose_profile(int profile);
     // The chooser of the start-menu programs, or of the settings applets.
     void open_chooser(bool programs);
+    void open_contacts_list();
+    // The card of a contact the Device knows, zoomed out of the point; nothing for another id.
+    void open_contact_card(int id, gui::Pair from);
 
     gui::Properties& choice;
-    // The forms the home screen opens over itself, in the order they are made. The contact
-    // list and card, and the agenda join them as they land.
-    FormTask task_form;
-    FormSplash splash_form;
-    FormFinder finder_form;
+    // The forms the home screen opens over itself, in the order they are made.
     FormList list_form;
+    FormTask task_form;
+    FormContactsList contacts_form;
+    FormContact contact_form;
+    FormSplash splash_form;
+    FormCalendar calendar_form;
+    FormFinder finder_form;
     std::unique_ptr<gui::PopupMenu> menu;
     SkinReloadForm skin_reload_form;
     foundation::Timer refresh_timer {*this};

@@ -30,7 +30,7 @@ void FormMain::on_menu(
         items.push_back(item(u"Magic4Buttons", u"MenuElement4Buttons"));
         items.push_back(item(u"Applications"));
         items.push_back(item(u"Settings"));
-        // Contacts opens the contact list; it joins this menu as that form lands.
+        items.push_back(item(u"Contacts"));
         items.push_back(item(u"Finder"));
         items.push_back(item(u"LockScreen", u"", lock_on));
         if (gui::has_several_languages())
@@ -47,6 +47,8 @@ void FormMain::on_menu(
         open_help();
     if (name == u"Applications" || name == u"Settings")
         open_chooser(name == u"Applications");
+    if (name == u"Contacts")
+        open_contacts_list();
     if (name == u"Finder") {
         finder_form.update_orientation();
         finder_form.show();
@@ -90,6 +92,17 @@ void FormMain::open_chooser(bool programs)
         phone->fill_settings_applets();
         list_form.show(phone->get_settings_applets(), u"setting");
     }
+}
+
+void FormMain::open_contacts_list()
+{
+    device::Device* phone = device::Device::instance();
+    if (phone == nullptr)
+        return;
+    // Contacts added or changed since the last reading show in the list.
+    phone->fill_contacts();
+    contacts_form.update_orientation();
+    contacts_form.show();
 }
 
 void FormMain::choose_profile(int profile)

@@ -8,9 +8,15 @@
 #include "gui/skin/skin_fixture.h"
 #include "home/pages_file.h"
 #include "home_form_fixture.h"
+#include "platform/host_settings.h"
+#include "platform/process/launch_journal.h"
+#include "platform/process/standin_description.h"
 #include "platform/ui/window.h"
+#include "support/child_process.h"
+#include "support/eventually.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -142,9 +148,9 @@ TEST_F(HomeForm, the_plus_menu_lists_its_commands_with_the_lock_option_checked)
         names.push_back(item.name);
     // Two language files and two skins ship.
     EXPECT_EQ(names,
-        (std::vector<std::u16string> {u"Magic4Buttons", u"Applications", u"Settings", u"Finder",
+        (std::vector<std::u16string> {u"Magic4Buttons", u"Applications", u"Settings", u"Contacts", u"Finder",
             u"LockScreen", u"Language", u"Skin", u"Cancel"}));
-    EXPECT_EQ(items[4].checked, 1);
+    EXPECT_EQ(items[5].checked, 1);
 }
 
 TEST_F(HomeForm, applications_and_settings_open_the_chooser_on_their_own_applets)
@@ -263,6 +269,131 @@ TEST_F(HomeForm, the_lock_screen_and_the_menu_paint_without_the_key_colour)
     frames(2);
     form()->render(screen, {0, 0});
     EXPECT_EQ(key_pixels(), 0);
+}
+
+// The forms the home screen opens on its icons' requests and from its menu, over a PIM store
+// the device tool fills before the Device reads it.
+class HomeFormActions : public HomeForm {
+protected:
+    // Wednesday, 30 December 2026, ten in the morning.
+    void SetUp() override
+    {
+        ASSERT_TRUE(platform::set_host_setting("time_frozen", "2026-12-30 10:00:00"));
+        pim({"appointment", "add", "--subject", "Lunch", "--start", "2026-12-30 12:00", "--end",
+            "2026-12-30 13:30"});
+        pim({"appointment", "add", "--subject", "Late show", "--start", "2026-12-31 22:00", "--end",
+            "2027-01-01 01:00"});
+        ann = contact_id(
+            pim({"contact", "add", "--first", "Ann", "--last", "Berg", "--mobile", "+46 70 123"}));
+        HomeForm::SetUp();
+    }
+
+    void TearDown() override
+    {
+        HomeForm::TearDown();
+        close_standins();
+    }
+
+    std::string pim(std::vector<std::string> words) const
+    {
+        words.insert(words.begin(), {"--root", device_root.path().string(), "pim"});
+        const auto result = test_support::run_child(CORVANE_DEVICE_TOOL_PATH, words);
+        EXPECT_EQ(result.exit_code, 0) << result.output;
+        return result.output;
+    }
+
+    // The id that "contact N added" names.
+    static int contact_id(const std::string& output)
+    {
+        const std::string rest = output.substr(std::string("contact ").size());
+        return std::stoi(rest.substr(0, rest.find(' ')));
+    }
+
+    void post(std::size_t flag, int x, int y, int contact = 0)
+    {
+        device::Notification notification;
+        notification.flags[flag] = 1;
+        notification.x = x;
+        notification.y = y;
+        notification.contact_id = contact;
+        phone->post(notification);
+        frames(30);
+    }
+
+    void choose(const char16_t* name)
+    {
+        std::vector<gui::MenuItem> items;
+        form()->on_menu(form()->popup_menu(), name, {}, items);
+        frames(30);
+    }
+
+    void install_standin(const char* file)
+    {
+        setenv("CORVANE_STANDIN_BIN", CORVANE_STANDIN_PATH, 1);
+        const auto path = device_root.host(file);
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary)
+            << platform::write_standin_description({u"Viewer", u"HomeFormStandin", "", true});
+    }
+
+    // Every stand-in a case started obeys WM_CLOSE; none may outlive the case's root.
+    static void close_standins()
+    {
+        const auto windows = [] {
+            std::vector<platform::HWND> found;
+            platform::EnumWindows(
+                [](platform::HWND window, platform::LPARAM list) {
+                    char16_t name[32] = {};
+                    platform::GetClassName(window, name, 32);
+                    if (std::u16string_view(name) == u"HomeFormStandin")
+                        reinterpret_cast<std::vector<platform::HWND>*>(list)->push_back(window);
+                    return platform::TRUE;
+                },
+                reinterpret_cast<platform::LPARAM>(&found));
+            return found;
+        };
+        const std::size_t started = platform::launch_journal().size();
+        test_support::eventually([&] { return windows().size() >= started; });
+        for (platform::HWND window : windows())
+            platform::PostMessage(window, platform::WM_CLOSE, 0, 0);
+        test_support::eventually([&] { return windows().empty(); });
+    }
+
+    int ann = 0;
+};
+
+TEST_F(HomeFormActions, the_calendar_icon_s_request_opens_the_agenda_of_the_coming_days)
+{
+    start(u"run");
+    post(1, 90, 36);
+    EXPECT_EQ(app->top_form(), &form()->agenda());
+    EXPECT_TRUE(form()->agenda().is_shown());
+    EXPECT_EQ(form()->agenda().row_list(), (std::vector<int> {-1, 0, -2, -3, 1}));
+}
+
+TEST_F(HomeFormActions, a_contact_icon_s_request_opens_the_card_only_for_a_contact_the_device_knows)
+{
+    start(u"run");
+    post(11, 30, 30, ann + 1000);
+    EXPECT_EQ(app->top_form(), form());
+
+    post(11, 30, 30, ann);
+    EXPECT_EQ(app->top_form(), &form()->contact_card());
+    EXPECT_EQ(form()->contact_card().card_contact().first_name, u"Ann");
+    EXPECT_EQ(form()->contact_card().row_list(), (std::vector<int> {home::FormContact::head_row, 0}));
+}
+
+TEST_F(HomeFormActions, contacts_opens_the_list_with_the_contacts_added_since_the_last_reading)
+{
+    start(u"run");
+    pim({"contact", "add", "--first", "Bo", "--last", "Nilsson"});
+    choose(u"Contacts");
+    EXPECT_EQ(app->top_form(), &form()->contacts_list());
+    ASSERT_TRUE(form()->contacts_list().is_shown());
+    std::vector<std::u16string> names;
+    for (const auto& row : form()->contacts_list().row_list())
+        names.push_back(row.name);
+    EXPECT_EQ(names, (std::vector<std::u16string> {u"Ann Berg", u"Bo Nilsson"}));
 }
 
 TEST(HelpLink, only_a_plain_file_name_of_the_install_folder_is_opened)
