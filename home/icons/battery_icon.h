@@ -15,6 +15,7 @@ public:
 
 protected:
     void refresh() override;
+    void clicked() override { open_settings(); }
 
 private:
     gui::ProgressElement* level = nullptr;

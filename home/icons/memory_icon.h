@@ -11,6 +11,7 @@ public:
 
 protected:
     void refresh() override;
+    void clicked() override { open_settings(); }
 
 private:
     gui::TextElement* load_text = nullptr;

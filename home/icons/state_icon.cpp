@@ -1,5 +1,6 @@
 #include "home/icons/state_icon.h"
 
+#include "device/device.h"
 #include "foundation/system_info.h"
 #include "gui/elements/bind_child.h"
 #include "gui/elements/button_element.h"
@@ -54,6 +55,16 @@ void StateIcon::on_click(gui::ButtonElement& button, const gui::ButtonEvent&)
 {
     if (&button == pressable)
         clicked();
+}
+
+void StateIcon::open_settings() const
+{
+    const auto* phone = device::Device::instance();
+    if (phone == nullptr)
+        return;
+    const std::u16string applet = phone->get_element_applet(key);
+    if (!applet.empty())
+        launch(u"%windows%/ctlpnl.exe", applet);
 }
 
 bool launch(const std::u16string& program, const std::u16string& parameters)

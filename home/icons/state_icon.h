@@ -41,6 +41,9 @@ protected:
     // Reads the state again; the element setters repaint only what changed.
     virtual void refresh() = 0;
     virtual void clicked() { }
+    // Opens the control-panel applet that the Device associates with the kind; nothing when
+    // there is none.
+    void open_settings() const;
 
 private:
     std::u16string key;

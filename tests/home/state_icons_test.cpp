@@ -1,4 +1,5 @@
 #include "device/device.h"
+#include "device/element_applets.h"
 #include "device/notification_listener.h"
 #include "foundation/registry.h"
 #include "gui/elements/multinode_element.h"
@@ -402,6 +403,24 @@ TEST_F(StateIconTest, the_tasks_icon_opens_its_link_with_the_outlook_path)
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].first, u"\\Windows\\Tasks.exe");
     EXPECT_EQ(lines[0].second, u"\\windows\\poutlook.exe");
+}
+
+TEST_F(StateIconTest, a_status_icon_opens_the_settings_applet_associated_with_its_kind)
+{
+    write_standin("Windows/ctlpnl.exe");
+    const std::pair<const char16_t*, const char16_t*> associated[] {{u"battery", u"cplmain.cpl,3"},
+        {u"clock", u"cplmain.cpl,16"}, {u"operator", u"cplmain.cpl,20"}, {u"bluetooth", u"cplmain.cpl,23"}};
+    for (const auto& [kind, applet] : associated)
+        foundation::reg_write_string(device::element_applets_key, kind, applet);
+    ASSERT_TRUE(phone.load_element_applets());
+    // Memory has no applet: its tap starts nothing. The profile icon asks for its menu instead.
+    for (const char16_t* kind : {u"battery", u"memory", u"clock", u"operator", u"bluetooth", u"profile"})
+        click(*make(kind));
+    const std::u16string control_panel = u"\\Windows\\ctlpnl.exe";
+    EXPECT_EQ(launches(),
+        (std::vector<std::pair<std::u16string, std::u16string>> {{control_panel, u"cplmain.cpl,3"},
+            {control_panel, u"cplmain.cpl,16"}, {control_panel, u"cplmain.cpl,20"},
+            {control_panel, u"cplmain.cpl,23"}}));
 }
 
 TEST_F(StateIconTest, the_profile_icon_asks_for_the_profile_menu_without_a_point)
