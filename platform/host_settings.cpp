@@ -98,6 +98,14 @@ private:
     UniqueFd fd;
 };
 
+bool write_settings(const fs::path& path, const Settings& values)
+{
+    std::string text;
+    for (const auto& [k, v] : values)
+        text += k + '=' + v + '\n';
+    return write_private_file(path, text);
+}
+
 } // namespace
 
 std::optional<std::string> host_setting(std::string_view key)
@@ -146,12 +154,28 @@ bool set_host_setting(std::string_view key, std::string_view value)
     else
         values[std::string(key)] = std::string(value);
 
-    std::string text;
-    for (const auto& [k, v] : values)
-        text += k + '=' + v + '\n';
     c.generation->begin_change();
-    bool written = write_private_file(c.path, text);
+    bool written = write_settings(c.path, values);
     c.generation->end_change();
+    return written;
+}
+
+bool seed_host_settings(const fs::path& host_folder, const fs::path& defaults)
+{
+    const fs::path path = host_folder / "settings";
+    WriterLock writers(path);
+    std::error_code error;
+    Settings values = fs::exists(path, error) ? parse(path) : Settings {};
+    bool added = false;
+    for (auto& [key, value] : parse(defaults))
+        added = values.emplace(key, std::move(value)).second || added;
+    if (!added)
+        return true;
+    // Processes that already read the settings of this root must see the new ones.
+    SharedGeneration generation(fs::path(path).replace_filename("settings.generation"));
+    generation.begin_change();
+    const bool written = write_settings(path, values);
+    generation.end_change();
     return written;
 }
 

@@ -5,6 +5,7 @@
 // <root>/.host/settings, shared by every process of the root and the device tool.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,11 @@ long long host_setting_int(std::string_view key, long long fallback);
 
 // Writes the file atomically; an empty value removes the key.
 bool set_host_setting(std::string_view key, std::string_view value);
+
+// Adds the settings of a key=value file (lines beginning '#' are comments) to the settings of
+// the root whose host folder is given, each only where the root has none for its key, so that a
+// seed never undoes what a user or a test set.
+bool seed_host_settings(const std::filesystem::path& host_folder, const std::filesystem::path& defaults);
 
 // Tells a caller that keeps what it worked out from the settings whether they may have changed
 // since, with a few memory reads: no lock, no system call. Take the stamp before reading the

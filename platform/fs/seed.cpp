@@ -1,5 +1,6 @@
 #include "platform/fs/seed.h"
 
+#include "platform/host_settings.h"
 #include "platform/pim/demo_pim.h"
 #include "platform/private_file.h"
 #include "platform/registry/registry_seed.h"
@@ -31,6 +32,8 @@ struct SeedPart {
     const char* registry_seed = nullptr;
     // Fills the root's stores from the installed data, once the files are laid out.
     void (*fill)(const fs::path& root) = nullptr;
+    // Host settings of the installed data, added where the root has none of its own.
+    const char* host_settings = nullptr;
 };
 
 void seed_demo_device_pim(const fs::path& root)
@@ -48,7 +51,9 @@ const std::vector<SeedPart>& seed_parts()
                 "Temp"}},
         {"skins", {}, "skins/bin", "Program Files/Corvane/skins/bin"},
         {"languages", {}, "languages", "Program Files/Corvane"},
-        {demo_device_part, {}, "device/files", "", "device/registry.txt", seed_demo_device_pim},
+        {"help", {}, "help", "Program Files/Corvane"},
+        {demo_device_part, {}, "device/files", "", "device/registry.txt", seed_demo_device_pim,
+            "device/settings.txt"},
     };
     return parts;
 }
@@ -114,6 +119,10 @@ void lay_out(const fs::path& root, const SeedPart& part)
     }
     if (part.fill)
         part.fill(root);
+    if (part.host_settings) {
+        fs::create_directories(root / ".host", error);
+        seed_host_settings(root / ".host", installed_data_dir() / part.host_settings);
+    }
 }
 
 } // namespace

@@ -51,6 +51,18 @@ TEST_F(DemoDeviceTest, a_fresh_root_starts_with_the_demo_registry_once)
     EXPECT_FALSE(std::filesystem::exists(device_root.host(".host/registry.seed")));
 }
 
+TEST_F(DemoDeviceTest, the_help_document_of_each_language_opens_in_the_browser)
+{
+    setenv("CORVANE_STANDIN_BIN", CORVANE_STANDIN_PATH, 1);
+    for (const char16_t* document : {u"help.html", u"hilfe.html"}) {
+        const std::u16string path = u"\\Program Files\\Corvane\\" + std::u16string(document);
+        const auto target = platform::resolve_launch(path, u"");
+        ASSERT_TRUE(target.has_value());
+        EXPECT_EQ(target->program, u"\\Windows\\iexplore.exe");
+        EXPECT_EQ(target->parameters, path);
+    }
+}
+
 // Parlo is there but not installed, so the SMS action goes to the phone's own messaging.
 TEST_F(DemoDeviceTest, parlo_is_installed_only_by_its_registry_value)
 {

@@ -1,9 +1,11 @@
 #include "home/form_main.h"
 
 #include "foundation/cache_encoding.h"
+#include "foundation/file_info.h"
 #include "foundation/memory_reader.h"
 #include "foundation/shared_buffer.h"
 #include "gui/graphics/render_surface.h"
+#include "gui/skin/language_table.h"
 #include "gui/skin/pelkor.h"
 #include "gui/skin/skin_fixture.h"
 #include "home/pages_file.h"
@@ -18,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -396,6 +399,18 @@ TEST_F(HomeFormActions, contacts_opens_the_list_with_the_contacts_added_since_th
     EXPECT_EQ(names, (std::vector<std::u16string> {u"Ann Berg", u"Bo Nilsson"}));
 }
 
+TEST_F(HomeFormActions, help_opens_the_language_s_document_with_the_program_of_its_association)
+{
+    install_standin("Windows/viewer.exe");
+    ASSERT_TRUE(platform::set_host_setting("association.html", "\\Windows\\viewer.exe"));
+    start(u"run");
+    choose(u"Help");
+    const auto journal = platform::launch_journal();
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(journal[0].program, u"\\Windows\\viewer.exe");
+    EXPECT_EQ(journal[0].parameters, u"\\Program Files\\Corvane\\help.html");
+}
+
 TEST(HelpLink, only_a_plain_file_name_of_the_install_folder_is_opened)
 {
     EXPECT_EQ(home::FormMain::help_path(u"help.html"), u"%app_path%/help.html");
@@ -403,6 +418,22 @@ TEST(HelpLink, only_a_plain_file_name_of_the_install_folder_is_opened)
              u"%windows%/x.html", u"C:help.html"})
         EXPECT_EQ(home::FormMain::help_path(link), u"")
             << std::string(link, link + std::char_traits<char16_t>::length(link));
+}
+
+using ShippedLanguages = test_support::DeviceRootTest;
+
+TEST_F(ShippedLanguages, each_names_a_help_document_of_its_own_in_the_install_folder)
+{
+    std::set<std::u16string> documents;
+    for (const char16_t* language : {u"%app_path%/english.lng", u"%app_path%/deutsch.lng"}) {
+        gui::LanguageTable texts;
+        ASSERT_TRUE(texts.load(language));
+        const std::u16string path = home::FormMain::help_path(texts.translate(u"Help_link"));
+        ASSERT_FALSE(path.empty());
+        EXPECT_TRUE(foundation::FileInfo(path).exists());
+        documents.insert(path);
+    }
+    EXPECT_EQ(documents.size(), 2u);
 }
 
 } // namespace

@@ -64,6 +64,7 @@ TEST_F(DeviceRoot, seed_keeps_what_is_there_and_brings_later_parts_to_older_root
     std::ofstream(older / ".host" / "seeded") << "1\n";
     fs::create_directories(older / "Program Files/Corvane/skins/bin");
     std::ofstream(older / "Program Files/Corvane/skins/bin/default.skin") << "the user's own";
+    std::ofstream(older / ".host" / "settings") << "association.html=\\Windows\\pword.exe\n";
 
     seed_device_root(older);
     EXPECT_EQ(read_text(older / "Program Files/Corvane/skins/bin/default.skin"), "the user's own");
@@ -71,7 +72,10 @@ TEST_F(DeviceRoot, seed_keeps_what_is_there_and_brings_later_parts_to_older_root
     EXPECT_TRUE(fs::exists(older / "Program Files/Corvane/english.lng"));
     EXPECT_FALSE(fs::exists(older / "My Documents")) << "a folder the user removed stays removed";
     EXPECT_TRUE(fs::exists(older / "Windows/cplmain.cpl"));
-    EXPECT_EQ(read_text(older / ".host" / "seeded"), "demo\nfolders\nlanguages\nskins\n");
+    EXPECT_TRUE(fs::exists(older / "Program Files/Corvane/help.html"));
+    EXPECT_EQ(read_text(older / ".host" / "settings"),
+        "association.htm=\\Windows\\iexplore.exe\nassociation.html=\\Windows\\pword.exe\n");
+    EXPECT_EQ(read_text(older / ".host" / "seeded"), "demo\nfolders\nhelp\nlanguages\nskins\n");
     EXPECT_EQ(mode_of(older / ".host" / "seeded"), 0600u);
 }
 
