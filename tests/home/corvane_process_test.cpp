@@ -2,7 +2,13 @@
 // power daemon would: the test reads the daemon's end of the queue itself.
 
 #include "foundation/queue_codes.h"
+#include "home/icons/home_icon.h"
+#include "platform/host_settings.h"
 #include "platform/ipc/msg_queue.h"
+#include "platform/process/launch_journal.h"
+#include "platform/process/standin_description.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/window.h"
 #include "support/child_process.h"
 #include "support/eventually.h"
 #include "support/temp_device_root.h"
@@ -37,12 +43,87 @@ protected:
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
+        close_standins();
         platform::CloseMsgQueue(queue);
     }
 
     std::vector<std::string> environment() const
     {
-        return test_support::role_environment(device_root.path(), {"CORVANE_DISPLAY=headless"});
+        return test_support::role_environment(device_root.path(),
+            {"CORVANE_DISPLAY=headless", std::string("CORVANE_STANDIN_BIN=") + CORVANE_STANDIN_PATH});
+    }
+
+    // A program of the phone that the home screen starts, as a stand-in that obeys WM_CLOSE.
+    void install_standin(const std::string& file) const
+    {
+        const fs::path path = device_root.host(file);
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary)
+            << platform::write_standin_description({u"Program", standin_class, "", true});
+    }
+
+    // Every stand-in the program started; none may outlive the case's root.
+    static void close_standins()
+    {
+        const auto windows = [] {
+            std::vector<platform::HWND> found;
+            platform::EnumWindows(
+                [](platform::HWND window, platform::LPARAM list) {
+                    char16_t name[32] = {};
+                    platform::GetClassName(window, name, 32);
+                    if (std::u16string_view(name) == standin_class)
+                        reinterpret_cast<std::vector<platform::HWND>*>(list)->push_back(window);
+                    return platform::TRUE;
+                },
+                reinterpret_cast<platform::LPARAM>(&found));
+            return found;
+        };
+        const std::size_t started = platform::launch_journal().size();
+        test_support::eventually([&] { return windows().size() >= started; }, 2s);
+        for (platform::HWND window : windows())
+            platform::PostMessage(window, platform::WM_CLOSE, 0, 0);
+        test_support::eventually([&] { return windows().empty(); });
+    }
+
+    // The home pages the program starts with: one record per kind and its parameter, on page 0.
+    void write_pages(const std::vector<std::pair<std::u16string, std::u16string>>& icons) const
+    {
+        struct Sink final : foundation::Writer {
+            std::size_t write(const void* source, std::size_t n) override
+            {
+                bytes.append(static_cast<const char*>(source), n);
+                return n;
+            }
+            bool is_open() const override { return true; }
+            std::string bytes;
+        } sink;
+        const auto count = static_cast<std::uint32_t>(icons.size());
+        sink.write(&count, 4);
+        for (const auto& [kind, parameter] : icons)
+            home::save_icon_record(sink, 0, kind, parameter);
+        const fs::path path = device_root.host("Program Files/Corvane/pages.db");
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << sink.bytes;
+    }
+
+    void pim(std::vector<std::string> words) const
+    {
+        words.insert(words.begin(), "pim");
+        const auto result = tool(words);
+        EXPECT_EQ(result.exit_code, 0) << result.output;
+    }
+
+    // Taps until the journal holds one more launch than before, for a form that may still be
+    // on its way in; the launch it holds then, or an empty record.
+    platform::LaunchRecord launch_on_tap(int x, int y)
+    {
+        const std::size_t before = platform::launch_journal().size();
+        for (int tries = 0; tries < 10; ++tries) {
+            EXPECT_EQ(tool({"tap", std::to_string(x), std::to_string(y)}).exit_code, 0);
+            if (test_support::eventually([&] { return platform::launch_journal().size() > before; }, 500ms))
+                return platform::launch_journal().back();
+        }
+        return {};
     }
 
     void start(const std::vector<std::string>& arguments)
@@ -109,6 +190,8 @@ protected:
         })) << shot.output;
     }
 
+    static constexpr const char16_t* standin_class = u"CorvaneProcessStandin";
+
     platform::HANDLE queue = nullptr;
     pid_t pid = -1;
 };
@@ -156,6 +239,39 @@ TEST_F(CorvaneProcess, lock_handed_over_shows_the_lock_and_a_full_slide_sends_on
         exit_code = wait_for_exit(1s);
     }
     EXPECT_EQ(exit_code, 0);
+}
+
+// The clock stands at Wednesday, 30 December 2026, ten in the morning: lunch is today's, the
+// show over the next midnight is the only entry of the two days after.
+TEST_F(CorvaneProcess, the_calendar_icon_opens_the_agenda_whose_rows_start_the_calendar_on_their_day)
+{
+    ASSERT_TRUE(platform::set_host_setting("time_frozen", "2026-12-30 10:00:00"));
+    pim({"appointment", "add", "--subject", "Lunch", "--start", "2026-12-30 12:00", "--end",
+        "2026-12-30 13:30"});
+    pim({"appointment", "add", "--subject", "Late show", "--start", "2026-12-31 22:00", "--end",
+        "2027-01-01 01:00"});
+    install_standin("Windows/poutlook.exe");
+    write_pages(
+        {{u"plus", u""}, {u"calendar", u"\\Windows\\Start Menu\\Programs\\Calendar.lnk"}, {u"task", u""}});
+    start({"run"});
+    ASSERT_TRUE(test_support::eventually([&] { return home_screen_up(); }));
+    // A tap before the first frame finds no icon in place.
+    screenshot("calendar_icon_240");
+
+    // Rows: the today header, lunch, the tomorrow and day-after headers, then the show.
+    EXPECT_EQ(tool({"tap", "90", "30"}).exit_code, 0);
+    std::this_thread::sleep_for(800ms);
+    screenshot("agenda_240");
+    platform::LaunchRecord launch = launch_on_tap(120, 176);
+    EXPECT_EQ(launch.program, u"\\Windows\\poutlook.exe");
+    EXPECT_EQ(launch.parameters, u"calendar -va -d20261231");
+
+    // The agenda closed with the launch; its calendar button opens today.
+    EXPECT_EQ(tool({"tap", "90", "30"}).exit_code, 0);
+    std::this_thread::sleep_for(800ms);
+    launch = launch_on_tap(211, 39);
+    EXPECT_EQ(launch.program, u"\\Windows\\poutlook.exe");
+    EXPECT_EQ(launch.parameters, u"calendar -va -d20261230");
 }
 
 } // namespace
