@@ -274,4 +274,18 @@ TEST_F(CorvaneProcess, the_calendar_icon_opens_the_agenda_whose_rows_start_the_c
     EXPECT_EQ(launch.parameters, u"calendar -va -d20261230");
 }
 
+TEST_F(CorvaneProcess, the_menu_s_help_button_opens_the_help_document_in_the_viewer_of_its_association)
+{
+    install_standin("Windows/iexplore.exe");
+    ASSERT_TRUE(platform::set_host_setting("association.html", "\\Windows\\iexplore.exe"));
+    start({"run"});
+    ASSERT_TRUE(test_support::eventually([&] { return home_screen_up(); }));
+    screenshot("help_home_240");
+    EXPECT_EQ(tool({"tap", "30", "30"}).exit_code, 0);
+    std::this_thread::sleep_for(800ms);
+    const platform::LaunchRecord launch = launch_on_tap(38, 117);
+    EXPECT_EQ(launch.program, u"\\Windows\\iexplore.exe");
+    EXPECT_EQ(launch.parameters, u"\\Program Files\\Corvane\\help.html");
+}
+
 } // namespace
