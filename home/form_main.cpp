@@ -205,7 +205,8 @@ void FormMain::reload_skin(gui::PropertiesImpl& properties)
     drag_text->set_text(properties.translate(u"FIRST_DRAG_TEXT"));
     drag_panel->set_visible(false);
     update_grid();
-    // The Device re-reads its contacts here once the contact store has landed.
+    if (device::Device* phone = device::Device::instance())
+        phone->fill_contacts();
     load_pages();
     add_fixed_icons();
     grid_ready = true;

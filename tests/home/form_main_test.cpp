@@ -389,7 +389,10 @@ TEST_F(HomeFormActions, a_contact_icon_s_request_opens_the_card_only_for_a_conta
 TEST_F(HomeFormActions, contacts_opens_the_list_with_the_contacts_added_since_the_last_reading)
 {
     start(u"run");
+    // The home form has the contacts read as it loads its pages.
+    EXPECT_EQ(phone->get_contact_applets().count(ann), 1u);
     pim({"contact", "add", "--first", "Bo", "--last", "Nilsson"});
+    EXPECT_EQ(phone->get_contact_applets().size(), 1u);
     choose(u"Contacts");
     EXPECT_EQ(app->top_form(), &form()->contacts_list());
     ASSERT_TRUE(form()->contacts_list().is_shown());
