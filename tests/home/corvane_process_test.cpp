@@ -113,6 +113,27 @@ protected:
         EXPECT_EQ(result.exit_code, 0) << result.output;
     }
 
+    // Waits until two screenshots a little apart are the same: the form or menu that a tap
+    // brought is in place, its transition over.
+    void wait_until_still()
+    {
+        const fs::path shot = device_root.host("still.png");
+        const auto take = [&] {
+            tool({"screenshot", shot.string()});
+            std::ifstream in(shot, std::ios::binary);
+            return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        };
+        std::this_thread::sleep_for(100ms);
+        std::string last = take();
+        EXPECT_TRUE(test_support::eventually([&] {
+            std::this_thread::sleep_for(150ms);
+            std::string now = take();
+            const bool still = !now.empty() && now == last;
+            last = std::move(now);
+            return still;
+        }));
+    }
+
     // Taps until the journal holds one more launch than before, for a form that may still be
     // on its way in; the launch it holds then, or an empty record.
     platform::LaunchRecord launch_on_tap(int x, int y)
@@ -260,7 +281,7 @@ TEST_F(CorvaneProcess, the_calendar_icon_opens_the_agenda_whose_rows_start_the_c
 
     // Rows: the today header, lunch, the tomorrow and day-after headers, then the show.
     EXPECT_EQ(tool({"tap", "90", "30"}).exit_code, 0);
-    std::this_thread::sleep_for(800ms);
+    wait_until_still();
     screenshot("agenda_240");
     platform::LaunchRecord launch = launch_on_tap(120, 176);
     EXPECT_EQ(launch.program, u"\\Windows\\poutlook.exe");
@@ -268,7 +289,7 @@ TEST_F(CorvaneProcess, the_calendar_icon_opens_the_agenda_whose_rows_start_the_c
 
     // The agenda closed with the launch; its calendar button opens today.
     EXPECT_EQ(tool({"tap", "90", "30"}).exit_code, 0);
-    std::this_thread::sleep_for(800ms);
+    wait_until_still();
     launch = launch_on_tap(211, 39);
     EXPECT_EQ(launch.program, u"\\Windows\\poutlook.exe");
     EXPECT_EQ(launch.parameters, u"calendar -va -d20261230");
@@ -282,10 +303,46 @@ TEST_F(CorvaneProcess, the_menu_s_help_button_opens_the_help_document_in_the_vie
     ASSERT_TRUE(test_support::eventually([&] { return home_screen_up(); }));
     screenshot("help_home_240");
     EXPECT_EQ(tool({"tap", "30", "30"}).exit_code, 0);
-    std::this_thread::sleep_for(800ms);
+    wait_until_still();
     const platform::LaunchRecord launch = launch_on_tap(38, 117);
     EXPECT_EQ(launch.program, u"\\Windows\\iexplore.exe");
     EXPECT_EQ(launch.parameters, u"\\Program Files\\Corvane\\help.html");
+}
+
+// Ann sorts first; a confirmed choice puts her icon after plus and task, and her card's first
+// field is her mobile number.
+TEST_F(CorvaneProcess, a_contact_chosen_in_the_list_opens_its_card_whose_action_calls_the_number)
+{
+    pim({"contact", "add", "--first", "Bo", "--last", "Nilsson"});
+    pim({"contact", "add", "--first", "Ann", "--last", "Berg", "--mobile", "+46 70 123 45 67"});
+    write_pages({{u"plus", u""}, {u"task", u""}});
+    start({"run"});
+    ASSERT_TRUE(test_support::eventually([&] { return home_screen_up(); }));
+    screenshot("contacts_home_240");
+
+    EXPECT_EQ(tool({"tap", "30", "30"}).exit_code, 0);
+    wait_until_still();
+    EXPECT_EQ(tool({"tap", "120", "197"}).exit_code, 0);
+    wait_until_still();
+    screenshot("contacts_list_240");
+    EXPECT_EQ(tool({"tap", "100", "49"}).exit_code, 0);
+    wait_until_still();
+    EXPECT_EQ(tool({"tap", "224", "14"}).exit_code, 0);
+    const fs::path pages = device_root.host("Program Files/Corvane/pages.db");
+    const auto holds_contact = [&] {
+        std::ifstream in(pages, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return bytes.find(std::string("c\0o\0n\0t\0a\0c\0t\0", 14)) != std::string::npos;
+    };
+    ASSERT_TRUE(test_support::eventually(holds_contact));
+
+    wait_until_still();
+    EXPECT_EQ(tool({"tap", "150", "30"}).exit_code, 0);
+    wait_until_still();
+    screenshot("contact_card_240");
+    const platform::LaunchRecord call = launch_on_tap(207, 149);
+    EXPECT_EQ(call.program, u"PhoneMakeCall");
+    EXPECT_EQ(call.parameters, u"+46 70 123 45 67");
 }
 
 } // namespace
