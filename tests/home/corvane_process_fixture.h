@@ -280,10 +280,10 @@ protected:
         int same = 0;
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
             platform::Frame next = frame();
             same = !next.empty() && next.pixels == last.pixels && next.width == last.width ? same + 1 : 0;
-            if (same == 3)
+            if (same == 2)
                 return next;
             last = std::move(next);
         }
