@@ -8,6 +8,7 @@
 #include "platform/process/process.h"
 #include "platform/utf16.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -114,14 +115,6 @@ std::string encode_pages(const std::vector<Record>& records)
     return out;
 }
 
-std::vector<std::string> kinds(const std::vector<Record>& records)
-{
-    std::vector<std::string> out;
-    for (const Record& record : records)
-        out.push_back(record.kind);
-    return out;
-}
-
 // A cell of the home grid on the first page: 4 columns of 60 by 80 design units.
 struct Cell {
     int x = 0;
@@ -169,6 +162,15 @@ std::string tap_x(int index, int scale = 1)
 std::string tap_y(int index, int scale = 1)
 {
     return std::to_string((index / 4 * 80 + 28) * scale);
+}
+
+// The rows of the plus menu below its row of buttons, 26 design units apart.
+int plus_menu_item(const std::string& text, int scale = 1)
+{
+    static const std::vector<std::string> rows {
+        "Applications", "Settings", "Files", "Lock screen", "Language"};
+    const auto row = std::find(rows.begin(), rows.end(), text) - rows.begin();
+    return static_cast<int>(144 + 26 * row) * scale;
 }
 
 class CorvaneE2e : public test_support::CorvaneProcess {
@@ -258,18 +260,26 @@ TEST_F(CorvaneE2e, a_first_start_lays_out_the_default_pages_and_a_restart_shows_
 {
     start_home();
     const std::vector<Record> first = pages();
-    // The demo device associates a Bluetooth settings applet, so its icon follows the fixed ones.
-    std::vector<std::string> expected = fixed_default_kinds;
-    expected.push_back("bluetooth");
-    ASSERT_GE(first.size(), expected.size());
-    const std::vector<std::string> found = kinds(first);
-    EXPECT_EQ(std::vector<std::string>(found.begin(), found.begin() + expected.size()), expected);
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(first[i], (Record {0, expected[i], ""})) << i;
+    // The demo device associates a Bluetooth settings applet, so its icon follows the fixed
+    // ones; then come the start-menu programs this program knows, in the order of their keys.
+    std::vector<Record> expected;
+    for (const std::string& kind : fixed_default_kinds)
+        expected.push_back({0, kind, ""});
+    expected.push_back({0, "bluetooth", ""});
+    const std::string menu = "\\Windows\\Start Menu\\Programs\\";
+    const std::vector<std::pair<std::string, std::string>> programs {{"activesync", "ActiveSync"},
+        {"calc", "Calculator"}, {"calendar", "Calendar"}, {"camera", "Pictures & Videos"},
+        {"contacts", "Contacts"}, {"fexplore", "File Explorer"}, {"ie", "Internet Explorer"},
+        {"notes", "Notes"}, {"peghelp", "Help"}, {"pword", "Word Mobile"}, {"pxl", "Excel Mobile"},
+        {"tasks", "Tasks"}, {"tmail", "Messaging"}, {"wmplayer", "Windows Media"}};
+    for (const auto& [kind, link] : programs)
+        expected.push_back({expected.size() < 15 ? 0 : 1, kind, menu + link + ".lnk"});
+    EXPECT_EQ(first, expected);
+
     const platform::Frame shown = settled_frame();
     ASSERT_FALSE(shown.empty());
-    for (int i = 0; i < static_cast<int>(expected.size()); ++i)
-        EXPECT_TRUE(shows_icon(shown, i)) << expected[i];
+    for (int i = 0; i < 15; ++i)
+        EXPECT_TRUE(shows_icon(shown, i)) << expected[i].kind;
 
     stop();
     start_home();
@@ -533,11 +543,11 @@ protected:
         EXPECT_EQ(next_code(), foundation::MESSAGE_RUNLOCKEXIT);
     }
 
-    void from_plus_menu(int item_y, const std::string& name)
+    void from_plus_menu(const std::string& item, const std::string& name)
     {
         tap_at(30, 28);
         EXPECT_FALSE(settled_frame().empty());
-        tap_at(60, item_y);
+        tap_at(60, plus_menu_item(item));
         shoot(name);
         back_home();
     }
@@ -549,10 +559,10 @@ protected:
         tap_at(30, 28);
         shoot("plus_menu");
         back_home();
-        from_plus_menu(144, "programs_chooser");
-        from_plus_menu(170, "settings_chooser");
-        from_plus_menu(196, "finder");
-        from_plus_menu(248, "language_menu");
+        from_plus_menu("Applications", "programs_chooser");
+        from_plus_menu("Settings", "settings_chooser");
+        from_plus_menu("Files", "finder");
+        from_plus_menu("Language", "language_menu");
         tap_at(150, 108);
         shoot("profile_menu");
         back_home();
@@ -591,6 +601,50 @@ TEST_F(CorvaneScreens, every_screen_is_saved_for_review_at_480_by_640)
     ASSERT_TRUE(platform::set_host_setting("screen_dpi", "192"));
     scale = 2;
     shoot_every_screen();
+}
+
+// A file icon is not saved when it is added: the save before the language's reload keeps it.
+TEST_F(CorvaneBareE2e, a_file_added_from_the_finder_survives_a_change_of_language)
+{
+    std::ofstream(device_root.host("My Documents/Trip notes.txt")) << "Pack the charger.\n";
+    start_home();
+    ASSERT_FALSE(settled_frame().empty());
+    const auto choose = [&](int x, int y) {
+        EXPECT_FALSE(settled_frame().empty());
+        EXPECT_EQ(tool({"tap", std::to_string(x), std::to_string(y)}).exit_code, 0);
+    };
+    choose(30, 28); // the plus menu
+    choose(60, 196); // Files
+    choose(60, 41); // My Documents
+    choose(60, 69); // the file, below the way up
+    const Record file {0, "file", "/My Documents/Trip notes.txt"};
+    EXPECT_TRUE(shows_icon(settled_frame(), 10));
+    choose(30, 28); // the plus menu
+    choose(60, 248); // Language
+    choose(60, 114); // deutsch
+    const auto holds_file = [&] {
+        const std::vector<Record> saved = pages();
+        return std::find(saved.begin(), saved.end(), file) != saved.end();
+    };
+    EXPECT_TRUE(test_support::eventually(holds_file)) << testing::PrintToString(pages());
+    // The reload made the icons again from the file: the file's icon is among them.
+    EXPECT_TRUE(shows_icon(settled_frame(), 10));
+    EXPECT_EQ(tool({"key", "Enter"}).exit_code, 0);
+    EXPECT_TRUE(test_support::eventually(holds_file));
+}
+
+TEST_F(CorvaneE2e, a_link_icon_starts_the_program_of_its_shortcut)
+{
+    write_pages(encode_pages({{0, "plus", ""}, {0, "calc", "\\Windows\\Start Menu\\Programs\\Calculator.lnk"},
+        {0, "ie", "\\Windows\\Start Menu\\Programs\\Internet Explorer.lnk"}, {0, "task", ""}}));
+    start_home();
+    ASSERT_FALSE(settled_frame().empty());
+    std::size_t before = launches().size();
+    tap(1);
+    EXPECT_EQ(next_launch(before), "\\Windows\\calc.exe|");
+    before = launches().size();
+    tap(2);
+    EXPECT_EQ(next_launch(before), "\\Windows\\iexplore.exe|");
 }
 
 } // namespace
