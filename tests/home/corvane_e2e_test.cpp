@@ -253,6 +253,15 @@ protected:
     }
 };
 
+// A root without the demo device: no settings applets and no start-menu programs.
+class CorvaneBareE2e : public CorvaneE2e {
+protected:
+    CorvaneBareE2e()
+        : CorvaneE2e(test_support::RootContents::seeded)
+    {
+    }
+};
+
 const std::vector<std::string> fixed_default_kinds {
     "plus", "phone", "sms", "task", "email", "battery", "profile", "clock", "memory", "operator"};
 
@@ -286,15 +295,6 @@ TEST_F(CorvaneE2e, a_first_start_lays_out_the_default_pages_and_a_restart_shows_
     EXPECT_EQ(pages(), first);
     EXPECT_EQ(settled_frame().pixels, shown.pixels);
 }
-
-// A root without the demo device: no settings applets and no start-menu programs.
-class CorvaneBareE2e : public CorvaneE2e {
-protected:
-    CorvaneBareE2e()
-        : CorvaneE2e(test_support::RootContents::seeded)
-    {
-    }
-};
 
 TEST_F(CorvaneBareE2e, without_a_bluetooth_applet_the_default_pages_are_the_fixed_icons_alone)
 {
@@ -430,7 +430,7 @@ TEST_F(CorvaneE2e, the_next_lock_after_a_slide_shows_the_knob_at_its_rest)
     EXPECT_EQ(settled_frame().pixels, locked.pixels);
 }
 
-TEST_F(CorvaneE2e, an_icon_held_and_dragged_to_the_second_page_is_saved_there_at_enter)
+TEST_F(CorvaneBareE2e, an_icon_held_and_dragged_to_the_second_page_is_saved_there_at_enter)
 {
     turn_log_on();
     start_home();
@@ -449,14 +449,14 @@ TEST_F(CorvaneE2e, an_icon_held_and_dragged_to_the_second_page_is_saved_there_at
 
     std::vector<Record> expected;
     for (const char* kind :
-        {"plus", "sms", "task", "email", "battery", "profile", "clock", "memory", "operator", "bluetooth"})
+        {"plus", "sms", "task", "email", "battery", "profile", "clock", "memory", "operator"})
         expected.push_back({0, kind, ""});
     expected.push_back({1, "phone", ""});
     EXPECT_TRUE(test_support::eventually([&] { return pages() == expected; }))
         << testing::PrintToString(pages());
 }
 
-TEST_F(CorvaneE2e, a_corner_tap_in_edit_mode_deletes_a_removable_icon_and_spares_plus_and_task)
+TEST_F(CorvaneBareE2e, a_corner_tap_in_edit_mode_deletes_a_removable_icon_and_spares_plus_and_task)
 {
     turn_log_on();
     start_home();
@@ -478,7 +478,7 @@ TEST_F(CorvaneE2e, a_corner_tap_in_edit_mode_deletes_a_removable_icon_and_spares
 
     std::vector<Record> expected;
     for (const char* kind :
-        {"plus", "phone", "task", "email", "battery", "profile", "clock", "memory", "operator", "bluetooth"})
+        {"plus", "phone", "task", "email", "battery", "profile", "clock", "memory", "operator"})
         expected.push_back({0, kind, ""});
     EXPECT_TRUE(test_support::eventually([&] { return pages() == expected; }))
         << testing::PrintToString(pages());
