@@ -272,20 +272,24 @@ protected:
         return platform::decode_png(std::string(std::istreambuf_iterator<char>(in), {}));
     }
 
-    // A frame that stayed the same for a while: icons have reached their cells and the pages
-    // stand still. Empty when the screen never settled.
+    // A frame that stayed the same for half a second: icons have reached their cells and the
+    // pages stand still, even on a machine too loaded to present every frame in time. Empty
+    // when the screen never settled.
     platform::Frame settled_frame(std::chrono::milliseconds limit = std::chrono::seconds(20)) const
     {
+        using clock = std::chrono::steady_clock;
         platform::Frame last = frame();
-        int same = 0;
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
+        auto unchanged_since = clock::now();
+        const auto deadline = unchanged_since + limit;
+        while (clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(60));
             platform::Frame next = frame();
-            same = !next.empty() && next.pixels == last.pixels && next.width == last.width ? same + 1 : 0;
-            if (same == 2)
+            if (next.empty() || next.width != last.width || next.pixels != last.pixels) {
+                last = std::move(next);
+                unchanged_since = clock::now();
+            } else if (clock::now() - unchanged_since >= std::chrono::milliseconds(500)) {
                 return next;
-            last = std::move(next);
+            }
         }
         return {};
     }
