@@ -168,7 +168,7 @@ std::string tap_y(int index, int scale = 1)
 int plus_menu_item(const std::string& text, int scale = 1)
 {
     static const std::vector<std::string> rows {
-        "Applications", "Settings", "Files", "Lock screen", "Language"};
+        "Applications", "Settings", "Contacts", "Files", "Lock screen", "Language"};
     const auto row = std::find(rows.begin(), rows.end(), text) - rows.begin();
     return static_cast<int>(144 + 26 * row) * scale;
 }
@@ -561,6 +561,7 @@ protected:
         back_home();
         from_plus_menu("Applications", "programs_chooser");
         from_plus_menu("Settings", "settings_chooser");
+        from_plus_menu("Contacts", "contacts_list");
         from_plus_menu("Files", "finder");
         from_plus_menu("Language", "language_menu");
         tap_at(150, 108);
@@ -614,13 +615,13 @@ TEST_F(CorvaneBareE2e, a_file_added_from_the_finder_survives_a_change_of_languag
         EXPECT_EQ(tool({"tap", std::to_string(x), std::to_string(y)}).exit_code, 0);
     };
     choose(30, 28); // the plus menu
-    choose(60, 196); // Files
+    choose(60, plus_menu_item("Files"));
     choose(60, 41); // My Documents
     choose(60, 69); // the file, below the way up
     const Record file {0, "file", "/My Documents/Trip notes.txt"};
     EXPECT_TRUE(shows_icon(settled_frame(), 10));
     choose(30, 28); // the plus menu
-    choose(60, 248); // Language
+    choose(60, plus_menu_item("Language"));
     choose(60, 114); // deutsch
     const auto holds_file = [&] {
         const std::vector<Record> saved = pages();
@@ -635,8 +636,9 @@ TEST_F(CorvaneBareE2e, a_file_added_from_the_finder_survives_a_change_of_languag
 
 TEST_F(CorvaneE2e, a_link_icon_starts_the_program_of_its_shortcut)
 {
-    write_pages(encode_pages({{0, "plus", ""}, {0, "calc", "\\Windows\\Start Menu\\Programs\\Calculator.lnk"},
-        {0, "ie", "\\Windows\\Start Menu\\Programs\\Internet Explorer.lnk"}, {0, "task", ""}}));
+    write_pages_file(
+        encode_pages({{0, "plus", ""}, {0, "calc", "\\Windows\\Start Menu\\Programs\\Calculator.lnk"},
+            {0, "ie", "\\Windows\\Start Menu\\Programs\\Internet Explorer.lnk"}, {0, "task", ""}}));
     start_home();
     ASSERT_FALSE(settled_frame().empty());
     std::size_t before = launches().size();
@@ -645,6 +647,26 @@ TEST_F(CorvaneE2e, a_link_icon_starts_the_program_of_its_shortcut)
     before = launches().size();
     tap(2);
     EXPECT_EQ(next_launch(before), "\\Windows\\iexplore.exe|");
+}
+
+TEST_F(CorvaneE2e, the_clock_icon_opens_the_clock_settings_of_the_control_panel)
+{
+    start_home();
+    ASSERT_FALSE(settled_frame().empty());
+    const std::size_t before = launches().size();
+    tap(7);
+    EXPECT_EQ(next_launch(before), "\\Windows\\ctlpnl.exe|cplmain.cpl,16");
+}
+
+TEST_F(CorvaneE2e, the_help_icon_opens_the_help_document_in_the_viewer_of_its_association)
+{
+    write_pages_file(encode_pages(
+        {{0, "plus", ""}, {0, "peghelp", "\\Windows\\Start Menu\\Programs\\Help.lnk"}, {0, "task", ""}}));
+    start_home();
+    ASSERT_FALSE(settled_frame().empty());
+    const std::size_t before = launches().size();
+    tap(1);
+    EXPECT_EQ(next_launch(before), "\\Windows\\iexplore.exe|\\Program Files\\Corvane\\help.html");
 }
 
 } // namespace
