@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -139,18 +140,26 @@ bool same_in(const platform::Frame& a, const platform::Frame& b, const Cell& are
     return true;
 }
 
-// An icon stands in the cell: many of its pixels differ from the wallpaper, read in the
-// bottom-left corner of the screen, where neither icons nor page dots reach.
+// How far apart two RGB565 colours are, in 8-bit steps over the three channels.
+int colour_distance(std::uint16_t a, std::uint16_t b)
+{
+    const auto channel
+        = [](std::uint16_t c, int shift, int bits) { return (c >> shift & ((1 << bits) - 1)) << (8 - bits); };
+    return std::abs(channel(a, 11, 5) - channel(b, 11, 5)) + std::abs(channel(a, 5, 6) - channel(b, 5, 6))
+        + std::abs(channel(a, 0, 5) - channel(b, 0, 5));
+}
+
+// An icon stands in the cell: many of its pixels stand out from the wallpaper, a gentle
+// gradient read at the right edge of the screen, which no icon reaches.
 bool shows_icon(const platform::Frame& frame, int index)
 {
     if (frame.empty())
         return false;
-    const std::uint16_t wallpaper = frame.at(1, frame.height - 2);
     const Cell area = cell(index);
     int differing = 0;
     for (int y = area.y; y < area.y + area.height - 12; ++y)
         for (int x = area.x; x < area.x + area.width; ++x)
-            differing += frame.at(x, y) != wallpaper;
+            differing += colour_distance(frame.at(x, y), frame.at(frame.width - 1, y)) > 40;
     return differing > 200;
 }
 
