@@ -173,13 +173,13 @@ std::string tap_y(int index, int scale = 1)
     return std::to_string((index / 4 * 80 + 28) * scale);
 }
 
-// The rows of the plus menu below its row of buttons, 26 design units apart.
+// The rows of the plus menu below its row of buttons, 22 design units apart.
 int plus_menu_item(const std::string& text, int scale = 1)
 {
     static const std::vector<std::string> rows {
         "Applications", "Settings", "Contacts", "Files", "Lock screen", "Language"};
     const auto row = std::find(rows.begin(), rows.end(), text) - rows.begin();
-    return static_cast<int>(144 + 26 * row) * scale;
+    return static_cast<int>(139 + 22 * row) * scale;
 }
 
 class CorvaneE2e : public test_support::CorvaneProcess {

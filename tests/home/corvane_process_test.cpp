@@ -122,7 +122,7 @@ TEST_F(CorvaneProcess, a_contact_chosen_in_the_list_opens_its_card_whose_action_
 
     EXPECT_EQ(tool({"tap", "30", "30"}).exit_code, 0);
     wait_until_still();
-    EXPECT_EQ(tool({"tap", "120", "197"}).exit_code, 0);
+    EXPECT_EQ(tool({"tap", "120", "183"}).exit_code, 0);
     wait_until_still();
     screenshot("contacts_list_240");
     EXPECT_EQ(tool({"tap", "100", "49"}).exit_code, 0);
