@@ -1,3 +1,4 @@
+#include "byte_sink.h"
 #include "device/link_resolution.h"
 #include "device/program_catalogue.h"
 #include "foundation/cache_encoding.h"
@@ -22,26 +23,7 @@ namespace {
 
 using home::PageRecord;
 
-class ByteSink final : public foundation::Writer {
-public:
-    std::size_t write(const void* source, std::size_t n) override
-    {
-        const auto* bytes = static_cast<const std::uint8_t*>(source);
-        data.insert(data.end(), bytes, bytes + n);
-        return n;
-    }
-    bool is_open() const override { return true; }
-    std::vector<std::uint8_t> data;
-};
-
-std::vector<std::uint8_t> file_of(const std::vector<PageRecord>& records)
-{
-    ByteSink sink;
-    foundation::write_int(sink, static_cast<int>(records.size()), 4);
-    for (const PageRecord& r : records)
-        home::save_icon_record(sink, r.page, r.kind, r.parameter);
-    return sink.data;
-}
+using test::ByteSink;
 
 class HomeFormLaunch : public test::HomeFormTest {
 protected:
@@ -79,7 +61,7 @@ protected:
     // A first start on a pages file of plus and task.
     void start_plain()
     {
-        test::write_file(pages_path(), file_of({{0, u"plus", {}}, {0, u"task", {}}}));
+        test::write_file(pages_path(), test::pages_file_of({{0, u"plus", {}}, {0, u"task", {}}}));
         start(u"run");
     }
 
@@ -221,7 +203,7 @@ TEST_F(HomeFormLaunch, a_full_current_page_places_the_new_icons_on_the_first_pag
     for (int i = 0; i < 13; ++i)
         records.push_back({0, u"memory", {}});
     records.push_back({1, u"clock", {}});
-    test::write_file(pages_path(), file_of(records));
+    test::write_file(pages_path(), test::pages_file_of(records));
     start(u"run");
     phone->fill_application_applets();
     ASSERT_EQ(form()->grid()->icon_count(0), 15);

@@ -1,5 +1,6 @@
 #include "home/form_main.h"
 
+#include "byte_sink.h"
 #include "foundation/cache_encoding.h"
 #include "foundation/file_info.h"
 #include "foundation/memory_reader.h"
@@ -26,26 +27,7 @@ namespace {
 
 using home::PageRecord;
 
-class ByteSink final : public foundation::Writer {
-public:
-    std::size_t write(const void* source, std::size_t n) override
-    {
-        const auto* bytes = static_cast<const std::uint8_t*>(source);
-        data.insert(data.end(), bytes, bytes + n);
-        return n;
-    }
-    bool is_open() const override { return true; }
-    std::vector<std::uint8_t> data;
-};
-
-std::vector<std::uint8_t> file_of(const std::vector<PageRecord>& records)
-{
-    ByteSink sink;
-    foundation::write_int(sink, static_cast<int>(records.size()), 4);
-    for (const PageRecord& r : records)
-        home::save_icon_record(sink, r.page, r.kind, r.parameter);
-    return sink.data;
-}
+using test::ByteSink;
 
 class HomeForm : public test::HomeFormTest {
 protected:
@@ -182,7 +164,7 @@ TEST_F(HomeForm, a_first_start_writes_the_default_pages)
 // Mended fault: the first load saved the grid it had just built over the file.
 TEST_F(HomeForm, the_first_load_leaves_the_file_as_it_is)
 {
-    const auto bytes = file_of({{0, u"memory", {}}, {0, u"task", {}}, {5, u"plus", {}}});
+    const auto bytes = test::pages_file_of({{0, u"memory", {}}, {0, u"task", {}}, {5, u"plus", {}}});
     test::write_file(pages_path(), bytes);
     start(u"run");
     EXPECT_EQ(test::read_bytes(pages_path()), bytes);
@@ -204,7 +186,7 @@ TEST_F(HomeForm, a_pages_file_that_cannot_be_read_is_never_saved_over)
 // Mended fault: a reload rebuilt the grid from a file that did not hold the latest moves.
 TEST_F(HomeForm, the_pages_are_saved_before_a_skin_reload_and_come_back_in_that_order)
 {
-    test::write_file(pages_path(), file_of({{0, u"plus", {}}, {0, u"task", {}}}));
+    test::write_file(pages_path(), test::pages_file_of({{0, u"plus", {}}, {0, u"task", {}}}));
     start(u"run");
     home::IconPage& grid = *form()->grid();
     auto plus = grid.take_icon(0, 0);
@@ -218,7 +200,7 @@ TEST_F(HomeForm, the_pages_are_saved_before_a_skin_reload_and_come_back_in_that_
 // the previous skin then saved over the file.
 TEST_F(HomeForm, a_skin_that_fails_to_bind_leaves_the_pages_file_alone)
 {
-    test::write_file(pages_path(), file_of({{0, u"plus", {}}, {0, u"task", {}}}));
+    test::write_file(pages_path(), test::pages_file_of({{0, u"plus", {}}, {0, u"task", {}}}));
     start(u"run");
     gui::PropertiesImpl partial(test::install_skin(device_root, "home_form_partial"), 96);
     ASSERT_TRUE(partial.has_skin());
@@ -230,7 +212,7 @@ TEST_F(HomeForm, a_skin_that_fails_to_bind_leaves_the_pages_file_alone)
 
 TEST_F(HomeForm, a_grid_key_ends_edit_mode_and_saves)
 {
-    test::write_file(pages_path(), file_of({{0, u"plus", {}}, {0, u"task", {}}}));
+    test::write_file(pages_path(), test::pages_file_of({{0, u"plus", {}}, {0, u"task", {}}}));
     start(u"run");
     home::IconPage& grid = *form()->grid();
     ASSERT_EQ(grid.insert_icon(0, 0, grid.take_icon(0, 1)), nullptr);

@@ -1,3 +1,4 @@
+#include "byte_sink.h"
 #include "device/notification_center.h"
 #include "device/notification_listener.h"
 #include "foundation/buffered_writer.h"
@@ -15,18 +16,7 @@ namespace {
 
 using home::create_icon;
 
-// Collects what a writer is given.
-class ByteSink final : public foundation::Writer {
-public:
-    std::size_t write(const void* source, std::size_t n) override
-    {
-        auto* bytes = static_cast<const std::uint8_t*>(source);
-        data.insert(data.end(), bytes, bytes + n);
-        return n;
-    }
-    bool is_open() const override { return true; }
-    std::vector<std::uint8_t> data;
-};
+using test::ByteSink;
 
 class Heard final : public device::NotificationListener {
 public:

@@ -1,3 +1,4 @@
+#include "byte_sink.h"
 #include "device/device.h"
 #include "foundation/buffered_writer.h"
 #include "foundation/log_text.h"
@@ -46,17 +47,7 @@ using home::create_icon;
 using home::LaunchIcon;
 using Launch = std::pair<std::u16string, std::u16string>;
 
-class ByteSink final : public foundation::Writer {
-public:
-    std::size_t write(const void* source, std::size_t n) override
-    {
-        auto* bytes = static_cast<const std::uint8_t*>(source);
-        data.insert(data.end(), bytes, bytes + n);
-        return n;
-    }
-    bool is_open() const override { return true; }
-    std::vector<std::uint8_t> data;
-};
+using test::ByteSink;
 
 // The records of the bytes of a pages file.
 std::vector<home::PageRecord> records_of(const std::vector<std::uint8_t>& bytes)

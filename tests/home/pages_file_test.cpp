@@ -1,5 +1,6 @@
 #include "home/pages_file.h"
 
+#include "byte_sink.h"
 #include "device/notification_center.h"
 #include "foundation/cache_encoding.h"
 #include "home/icons/create_icon.h"
@@ -13,18 +14,7 @@ namespace {
 using home::PageRecord;
 using home::PagesFile;
 
-// Collects what a writer is given.
-class ByteSink final : public foundation::Writer {
-public:
-    std::size_t write(const void* source, std::size_t n) override
-    {
-        auto* bytes = static_cast<const std::uint8_t*>(source);
-        data.insert(data.end(), bytes, bytes + n);
-        return n;
-    }
-    bool is_open() const override { return true; }
-    std::vector<std::uint8_t> data;
-};
+using test::ByteSink;
 
 // The bytes of a file announcing count records and holding the given ones.
 std::vector<std::uint8_t> file_of(int count, const std::vector<PageRecord>& records)

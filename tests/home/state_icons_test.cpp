@@ -1,3 +1,4 @@
+#include "byte_sink.h"
 #include "device/device.h"
 #include "device/element_applets.h"
 #include "device/notification_listener.h"
@@ -32,17 +33,7 @@ namespace {
 using home::create_icon;
 using home::StateIcon;
 
-class ByteSink final : public foundation::Writer {
-public:
-    std::size_t write(const void* source, std::size_t n) override
-    {
-        auto* bytes = static_cast<const std::uint8_t*>(source);
-        data.insert(data.end(), bytes, bytes + n);
-        return n;
-    }
-    bool is_open() const override { return true; }
-    std::vector<std::uint8_t> data;
-};
+using test::ByteSink;
 
 class Heard final : public device::NotificationListener {
 public:
