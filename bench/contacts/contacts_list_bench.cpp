@@ -3,6 +3,7 @@
 // composes its photo), against a memcpy of one frame of the same size measured in the same run
 // before them; and the most rows the list held alive at once, beside the rows its viewport shows.
 
+#include "bench/support/screen_sizes.h"
 #include "device/device.h"
 #include "gui/elements/vlist_element.h"
 #include "gui/graphics/render_surface.h"
@@ -34,12 +35,8 @@
 
 namespace {
 
-struct Size {
-    int width;
-    int height;
-    int dpi;
-};
-constexpr Size sizes[] = {{240, 320, 96}, {480, 640, 192}};
+using bench::Size;
+using bench::sizes;
 constexpr int contact_count = 5000;
 constexpr double frame_seconds = 0.04;
 

@@ -3,6 +3,7 @@
 // skin node into a bare element, pushes it and paints its first frame: the ratio is what the
 // form's binding, rows and list add to the tree it draws.
 
+#include "bench/support/screen_sizes.h"
 #include "device/device.h"
 #include "gui/elements/skin_element.h"
 #include "gui/shell/application.h"
@@ -29,12 +30,8 @@
 
 namespace {
 
-struct Size {
-    int width;
-    int height;
-    int dpi;
-};
-constexpr Size sizes[] = {{240, 320, 96}, {480, 640, 192}};
+using bench::Size;
+using bench::sizes;
 const char16_t* const nodes[]
     = {u"FormFinder", u"FormTask", u"FormSplash", u"FormCalendar", u"FormContactsList", u"FormContact"};
 constexpr int form_count = 6;

@@ -10,6 +10,7 @@
 #include "bench/home/home_form_bench.h"
 
 #include "bench/home/frame_timing.h"
+#include "bench/support/screen_sizes.h"
 #include "device/device.h"
 #include "gui/elements/button_element.h"
 #include "gui/graphics/render_surface.h"
@@ -32,12 +33,8 @@ namespace bench_home {
 
 namespace {
 
-struct Size {
-    int width;
-    int height;
-    int dpi;
-};
-constexpr Size sizes[] = {{240, 320, 96}, {480, 640, 192}};
+using bench::Size;
+using bench::sizes;
 constexpr double frame_seconds = 0.04;
 // The pen's step per frame along the knob's track.
 constexpr int pen_step = 8;

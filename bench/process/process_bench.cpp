@@ -10,6 +10,7 @@
 // All watch the screen through its socket, as the device tool does. Runs for about two minutes;
 // not part of the test suite.
 
+#include "bench/support/screen_sizes.h"
 #include "platform/display/display_server.h"
 #include "platform/host_settings.h"
 #include "support/child_process.h"
@@ -32,12 +33,8 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-struct Size {
-    int width;
-    int height;
-    int dpi;
-};
-constexpr Size sizes[] = {{240, 320, 96}, {480, 640, 192}};
+using bench::Size;
+using bench::sizes;
 constexpr int starts = 10;
 constexpr int idle_runs = 3;
 constexpr auto idle_window = 30s;

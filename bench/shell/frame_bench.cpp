@@ -6,6 +6,7 @@
 // Sleep(10) loop and the frame tick with Sleep(10) in the same run.
 
 #include "bench/support/allocation_count.h"
+#include "bench/support/screen_sizes.h"
 #include "gui/elements/vlist_element.h"
 #include "gui/shell/application.h"
 #include "gui/shell/popup_menu.h"
@@ -30,12 +31,8 @@
 
 namespace {
 
-struct Size {
-    int width;
-    int height;
-    int dpi;
-};
-constexpr Size sizes[] = {{240, 320, 96}, {480, 640, 192}};
+using bench::Size;
+using bench::sizes;
 
 // Nanoseconds per frame of the memcpy reference, by screen width.
 std::map<int, double>& reference_ns()
