@@ -29,20 +29,6 @@ namespace {
 
 constexpr const char16_t* program_name = u"Corvane";
 
-// Notification flags the home form answers or posts.
-constexpr std::size_t open_plus_menu = 0;
-constexpr std::size_t open_agenda = 1;
-constexpr std::size_t resolution_changed = 2;
-constexpr std::size_t open_task_switcher = 10;
-constexpr std::size_t open_contact = 11;
-constexpr std::size_t refresh_state = 5;
-constexpr std::size_t lock_status = 6;
-constexpr std::size_t close_forms = 14;
-constexpr std::size_t open_profile_menu = 15;
-constexpr std::size_t add_file = 17;
-constexpr std::size_t add_applets = 3;
-constexpr std::size_t add_contacts = 12;
-
 // The kinds of the default pages, in their order on the first page.
 constexpr const char16_t* default_kinds[] = {
     u"plus", u"phone", u"sms", u"task", u"email", u"battery", u"profile", u"clock", u"memory", u"operator"};
@@ -110,7 +96,7 @@ FormMain::FormMain(gui::Properties& properties)
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%f", stopwatch.elapsed());
     foundation::get_log() << "load FormMain fill page " << seconds << "\n";
-    post(refresh_state);
+    post(device::notify::refresh_state);
     refresh_timer.start(refresh_seconds);
 }
 
@@ -398,7 +384,7 @@ void FormMain::on_timer(foundation::Timer& timer)
 {
     if (&timer != &refresh_timer)
         return;
-    post(refresh_state);
+    post(device::notify::refresh_state);
     if (icon_grid != nullptr)
         icon_grid->make_dirty();
     refresh_timer.start(refresh_seconds);
@@ -406,15 +392,15 @@ void FormMain::on_timer(foundation::Timer& timer)
 
 void FormMain::on_notification(const device::Notification& notification)
 {
-    if (notification.flags[open_plus_menu] != 0) {
+    if (notification.flags[device::notify::open_plus_menu] != 0) {
         foundation::get_log() << "PlusMenu open\n";
         open_menu(u"PlusMenu", {notification.x, notification.y});
     }
-    if (notification.flags[add_applets] != 0) {
+    if (notification.flags[device::notify::add_applets] != 0) {
         add_applets_from(notification);
         save_pages();
     }
-    if (notification.flags[add_file] != 0 && !notification.path.empty()) {
+    if (notification.flags[device::notify::add_file] != 0 && !notification.path.empty()) {
         device::Applet file;
         file.kind = u"file";
         file.link_path = notification.path;
@@ -422,29 +408,29 @@ void FormMain::on_notification(const device::Notification& notification)
         // Written at once, so that a file added is not lost when the program ends unexpectedly.
         save_pages();
     }
-    if (notification.flags[add_contacts] != 0) {
+    if (notification.flags[device::notify::add_contacts] != 0) {
         add_contacts_from(notification);
         save_pages();
     }
-    if (notification.flags[open_task_switcher] != 0) {
+    if (notification.flags[device::notify::open_task_switcher] != 0) {
         task_form.on_resolution_changed();
         task_form.show({notification.x, notification.y});
     }
-    if (notification.flags[open_agenda] != 0) {
+    if (notification.flags[device::notify::open_agenda] != 0) {
         calendar_form.update_orientation();
         calendar_form.show({notification.x, notification.y});
     }
-    if (notification.flags[open_contact] != 0)
+    if (notification.flags[device::notify::open_contact] != 0)
         open_contact_card(notification.contact_id, {notification.x, notification.y});
-    if (notification.flags[refresh_state] != 0)
+    if (notification.flags[device::notify::refresh_state] != 0)
         update_top_bar();
-    if (notification.flags[lock_status] != 0)
+    if (notification.flags[device::notify::lock_status] != 0)
         update_lock_status();
-    if (notification.flags[resolution_changed] != 0)
+    if (notification.flags[device::notify::resolution_changed] != 0)
         update_grid();
-    if (notification.flags[close_forms] != 0)
+    if (notification.flags[device::notify::close_forms] != 0)
         close_popups();
-    if (notification.flags[open_profile_menu] != 0)
+    if (notification.flags[device::notify::open_profile_menu] != 0)
         menu->open(u"ProfileMenu", {}, gui::FromOutside::yes);
 }
 

@@ -15,12 +15,6 @@
 
 namespace home {
 
-namespace {
-
-constexpr std::size_t close_forms = 14;
-
-} // namespace
-
 void FormMain::send_queue_code(int code)
 {
     if (code == foundation::MESSAGE_RUNLOCKEXIT)
@@ -58,7 +52,7 @@ void FormMain::set_lock_status(bool lock)
         icon_grid->stop_drag_mode();
         if (device::NotificationCenter* centre = device::NotificationCenter::instance()) {
             device::Notification notification;
-            notification.flags[close_forms] = 1;
+            notification.flags[device::notify::close_forms] = 1;
             centre->post(notification);
         }
         icon_grid->go_to_first_page(0);

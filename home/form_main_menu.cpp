@@ -10,8 +10,6 @@ namespace home {
 
 namespace {
 
-constexpr std::size_t refresh_state = 5;
-
 gui::MenuItem item(const char16_t* name, const char16_t* element_template = u"", bool checked = false)
 {
     gui::MenuItem entry(name, {});
@@ -114,7 +112,7 @@ void FormMain::choose_profile(int profile)
         profiles->set_current(static_cast<std::uint32_t>(profile), 0);
     if (device::NotificationCenter* centre = device::NotificationCenter::instance()) {
         device::Notification notification;
-        notification.flags[refresh_state] = 1;
+        notification.flags[device::notify::refresh_state] = 1;
         centre->post(notification);
     }
 }

@@ -18,15 +18,6 @@ namespace {
 
 constexpr const char16_t* program_name = u"Corvane";
 
-// Flags of the notifications the starter posts.
-constexpr std::size_t resolution_changed = 2;
-constexpr std::size_t counts_reset = 4;
-constexpr std::size_t refresh_state = 5;
-constexpr std::size_t lock_status = 6;
-constexpr std::size_t running_programs = 7;
-constexpr std::size_t contacts_changed = 8;
-constexpr std::size_t files_changed = 9;
-
 void post(std::initializer_list<std::size_t> flags)
 {
     device::NotificationCenter* centre = device::NotificationCenter::instance();
@@ -170,7 +161,7 @@ void Starter::on_other_instance_started(const std::u16string& word)
     }
     if (word == u"lockup") {
         foundation::get_log() << "Starter lockup\n";
-        post({lock_status});
+        post({device::notify::lock_status});
     }
     if (word == u"lockoff" && form) {
         foundation::get_log() << "Starter lockoff\n";
@@ -191,7 +182,7 @@ void Starter::on_resolution_changed()
 {
     if (gui::Application* application = gui::Application::instance())
         application->enter_fullscreen(foundation::get_display_metrics().orientation);
-    post({resolution_changed});
+    post({device::notify::resolution_changed});
 }
 
 void Starter::on_help()
@@ -202,14 +193,16 @@ void Starter::on_help()
 
 void Starter::on_activated()
 {
-    post({counts_reset, refresh_state, running_programs, contacts_changed, files_changed});
+    post({device::notify::reset_chooser, device::notify::refresh_state,
+        device::notify::running_programs_changed, device::notify::contacts_changed,
+        device::notify::files_changed});
 }
 
 void Starter::on_timer(foundation::Timer& timer)
 {
     if (&timer != &refresh_timer)
         return;
-    post({refresh_state});
+    post({device::notify::refresh_state});
     refresh_timer.start(refresh_seconds);
 }
 

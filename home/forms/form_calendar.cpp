@@ -11,7 +11,6 @@ namespace home {
 
 namespace {
 
-constexpr int flag_close_forms = 14;
 constexpr std::int64_t units_per_day = 24LL * 60 * 60 * 10'000'000;
 
 std::u16string two_digits(int value)
@@ -124,7 +123,7 @@ void FormCalendar::on_click(gui::ButtonElement& button, const gui::ButtonEvent&)
 
 void FormCalendar::on_notification(const device::Notification& notification)
 {
-    if (notification.flags[flag_close_forms] && shown)
+    if (notification.flags[device::notify::close_forms] && shown)
         close_form();
 }
 

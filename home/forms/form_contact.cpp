@@ -14,7 +14,6 @@ namespace home {
 
 namespace {
 
-constexpr int flag_close_forms = 14;
 constexpr int other_group = 7;
 
 } // namespace
@@ -97,7 +96,7 @@ void FormContact::on_click(gui::ButtonElement& button, const gui::ButtonEvent&)
 
 void FormContact::on_notification(const device::Notification& notification)
 {
-    if (notification.flags[flag_close_forms])
+    if (notification.flags[device::notify::close_forms])
         close_form();
 }
 

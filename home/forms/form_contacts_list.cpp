@@ -12,10 +12,6 @@ namespace home {
 
 namespace {
 
-constexpr int flag_contacts_changed = 8;
-constexpr int flag_add_contacts = 12;
-constexpr int flag_close_forms = 14;
-
 std::u16string first_letter(const std::u16string& name)
 {
     return foundation::to_upper_copy(name.substr(0, 1));
@@ -106,7 +102,7 @@ void FormContactsList::on_click(gui::ButtonElement& button, const gui::ButtonEve
 {
     if (&button == btnConfirm) {
         device::Notification notification;
-        notification.flags[flag_add_contacts] = 1;
+        notification.flags[device::notify::add_contacts] = 1;
         notification.key = u"contact";
         for (std::size_t i = 0; i < rows.size() && i < check_bits.size(); ++i)
             if (check_bits[i])
@@ -120,13 +116,13 @@ void FormContactsList::on_click(gui::ButtonElement& button, const gui::ButtonEve
 
 void FormContactsList::on_notification(const device::Notification& notification)
 {
-    if (notification.flags[flag_contacts_changed] && shown) {
+    if (notification.flags[device::notify::contacts_changed] && shown) {
         foundation::get_log() << "update contacts\n";
         if (auto* phone = device::Device::instance())
             phone->fill_contacts();
         fill();
     }
-    if (notification.flags[flag_close_forms] && shown)
+    if (notification.flags[device::notify::close_forms] && shown)
         close_form();
 }
 

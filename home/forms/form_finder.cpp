@@ -13,10 +13,6 @@ namespace home {
 
 namespace {
 
-constexpr int flag_files_changed = 9;
-constexpr int flag_close_forms = 14;
-constexpr int flag_add_file = 17;
-
 bool is_root(const std::u16string& folder)
 {
     return folder.empty() || folder == u"/" || folder == u"\\";
@@ -129,9 +125,9 @@ void FormFinder::on_click(gui::ButtonElement& button, const gui::ButtonEvent&)
 
 void FormFinder::on_notification(const device::Notification& notification)
 {
-    if (notification.flags[flag_close_forms] && shown)
+    if (notification.flags[device::notify::close_forms] && shown)
         close_form();
-    if (notification.flags[flag_files_changed] && shown)
+    if (notification.flags[device::notify::files_changed] && shown)
         browse(nearest_existing_folder(folder));
 }
 
@@ -176,7 +172,7 @@ void FormFinder::on_item_activated(gui::VListElement&, int index)
         browse(chosen);
     } else if (index - folders_end < static_cast<int>(collector.files.size())) {
         device::Notification notification;
-        notification.flags[flag_add_file] = 1;
+        notification.flags[device::notify::add_file] = 1;
         notification.path = collector.files[index - folders_end];
         if (auto* centre = device::NotificationCenter::instance())
             centre->post(notification);

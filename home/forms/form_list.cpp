@@ -10,14 +10,6 @@
 
 namespace home {
 
-namespace {
-
-constexpr int flag_add_applets = 3;
-constexpr int flag_applets_changed = 4;
-constexpr int flag_close_forms = 14;
-
-} // namespace
-
 FormList::FormList(gui::PropertiesImpl& properties)
     : Form(properties)
 {
@@ -62,7 +54,7 @@ void FormList::on_click(gui::ButtonElement& button, const gui::ButtonEvent&)
         close_form();
     } else if (&button == btnConfirm) {
         device::Notification notification;
-        notification.flags[flag_add_applets] = 1;
+        notification.flags[device::notify::add_applets] = 1;
         for (std::size_t row = 0; row < rows.size(); ++row)
             if (check_bits[row])
                 notification.names.push_back(rows[row].first);
@@ -77,9 +69,9 @@ void FormList::on_notification(const device::Notification& notification)
 {
     // The applet map may have been filled again since the rows were taken; the list shows the
     // rows, so it is counted by them and never asks for a row that does not exist.
-    if (notification.flags[flag_applets_changed] && shown)
+    if (notification.flags[device::notify::reset_chooser] && shown)
         listApps->reset(row_count());
-    if (notification.flags[flag_close_forms])
+    if (notification.flags[device::notify::close_forms])
         close_form();
 }
 

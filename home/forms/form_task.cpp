@@ -13,10 +13,6 @@ namespace home {
 
 namespace {
 
-constexpr int flag_resolution_changed = 2;
-constexpr int flag_tasks_changed = 7;
-constexpr int flag_close_forms = 14;
-
 // A task node takes 58 pixels of the design; the screen keeps 40 for the list's margins and
 // each page 8 for its own.
 constexpr int screen_margin = 40;
@@ -104,11 +100,11 @@ void FormTask::life_cycle(double dt)
 
 void FormTask::on_notification(const device::Notification& notification)
 {
-    if (notification.flags[flag_tasks_changed] && shown)
+    if (notification.flags[device::notify::running_programs_changed] && shown)
         request_relayout();
-    if (notification.flags[flag_close_forms])
+    if (notification.flags[device::notify::close_forms])
         close_form();
-    if (notification.flags[flag_resolution_changed])
+    if (notification.flags[device::notify::resolution_changed])
         on_resolution_changed();
 }
 

@@ -12,8 +12,6 @@ namespace home {
 
 namespace {
 
-constexpr int flag_tasks_changed = 7;
-
 void bind_button(
     gui::ButtonElement*& out, gui::Element& parent, std::u16string_view name, gui::ButtonListener* listener)
 {
@@ -119,7 +117,7 @@ void TaskListElement::on_stop(int node, std::size_t task)
     // The form re-pages on its next frame: re-paging now would delete this page while its own
     // click is still running.
     device::Notification notification;
-    notification.flags[flag_tasks_changed] = 1;
+    notification.flags[device::notify::running_programs_changed] = 1;
     if (auto* centre = device::NotificationCenter::instance())
         centre->post(notification);
 }

@@ -23,7 +23,7 @@ ActiveSyncIcon::ActiveSyncIcon(const gui::PropertiesImpl& skin, const device::Ap
 
 void ActiveSyncIcon::on_notification(const device::Notification& notification)
 {
-    if (notification.flags[refresh_state_flag] != 0)
+    if (notification.flags[device::notify::refresh_state] != 0)
         refresh();
 }
 

@@ -13,9 +13,6 @@ namespace home {
 
 namespace {
 
-// Asks the home form for the agenda, shown from the icon's centre.
-constexpr std::size_t open_agenda = 1;
-
 std::u16string widen(const std::string& text)
 {
     return {text.begin(), text.end()};
@@ -60,7 +57,7 @@ void CalendarIcon::clicked()
         return;
     if (phone->calendar().upcoming_count() != 0) {
         device::Notification notification;
-        notification.flags[open_agenda] = 1;
+        notification.flags[device::notify::open_agenda] = 1;
         const gui::Pair at = centre();
         notification.x = at.x;
         notification.y = at.y;

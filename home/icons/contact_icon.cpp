@@ -13,13 +13,6 @@
 
 namespace home {
 
-namespace {
-
-// Asks the home form for the contact card.
-constexpr std::size_t open_contact = 11;
-
-} // namespace
-
 ContactIcon::ContactIcon(const gui::PropertiesImpl& skin, const device::Applet& applet, bool labelled)
     : LaunchIcon(skin, u"ContactIcon", applet)
     , properties(skin)
@@ -86,7 +79,7 @@ void ContactIcon::clicked()
     if (centre_of_posts == nullptr)
         return;
     device::Notification notification;
-    notification.flags[open_contact] = 1;
+    notification.flags[device::notify::open_contact] = 1;
     notification.contact_id = item.contact.id;
     const gui::Pair at = centre();
     notification.x = at.x;

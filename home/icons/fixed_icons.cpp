@@ -10,13 +10,8 @@ namespace home {
 
 namespace {
 
-// Flags of the notification that asks the home form for the plus menu and for the
-// running-program switcher.
-constexpr std::size_t open_plus_menu = 0;
-constexpr std::size_t open_task_switcher = 10;
-
-constexpr FixedIcon::Kind plus_kind {u"plus", u"PlusIcon", u"Menu", open_plus_menu};
-constexpr FixedIcon::Kind task_kind {u"task", u"TaskIcon", u"Running", open_task_switcher};
+constexpr FixedIcon::Kind plus_kind {u"plus", u"PlusIcon", u"Menu", device::notify::open_plus_menu};
+constexpr FixedIcon::Kind task_kind {u"task", u"TaskIcon", u"Running", device::notify::open_task_switcher};
 
 } // namespace
 

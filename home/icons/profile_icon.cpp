@@ -8,13 +8,6 @@
 
 namespace home {
 
-namespace {
-
-// Asks the home form for the profile menu.
-constexpr std::size_t open_profile_menu = 15;
-
-} // namespace
-
 ProfileIcon::ProfileIcon(const gui::PropertiesImpl& skin, bool labelled)
     : StateIcon(skin, u"profile", u"ProfileIcon")
 {
@@ -37,7 +30,7 @@ void ProfileIcon::clicked()
     if (centre == nullptr)
         return;
     device::Notification notification;
-    notification.flags[open_profile_menu] = 1;
+    notification.flags[device::notify::open_profile_menu] = 1;
     centre->post(notification);
 }
 

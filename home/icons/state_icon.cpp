@@ -47,7 +47,7 @@ void StateIcon::show_delete_mark(bool shown)
 
 void StateIcon::on_notification(const device::Notification& notification)
 {
-    if (notification.flags[refresh_state_flag] != 0)
+    if (notification.flags[device::notify::refresh_state] != 0)
         refresh();
 }
 

@@ -57,7 +57,4 @@ private:
 // screen, then starts the program; false when it could not be started.
 bool launch(const std::u16string& program, const std::u16string& parameters);
 
-// The refresh request among a notification's flags.
-inline constexpr std::size_t refresh_state_flag = 5;
-
 } // namespace home

@@ -84,7 +84,7 @@ protected:
     void refresh()
     {
         device::Notification notification;
-        notification.flags[home::refresh_state_flag] = 1;
+        notification.flags[device::notify::refresh_state] = 1;
         phone.post(notification);
     }
 
