@@ -20,6 +20,7 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/window.h"
 #include "platform/utf16.h"
+#include "standin_launches.h"
 #include "support/child_process.h"
 #include "support/eventually.h"
 
@@ -110,36 +111,11 @@ protected:
     // outlives the case's root.
     void TearDown() override
     {
-        const std::size_t started = platform::launch_journal().size();
-        test_support::eventually([&] { return standin_windows().size() >= started; });
-        for (platform::HWND window : standin_windows())
-            platform::PostMessage(window, platform::WM_CLOSE, 0, 0);
-        test_support::eventually([&] { return standin_windows().empty(); });
+        test::close_started_standins();
         HomeSkinTest::TearDown();
     }
 
-    static std::vector<platform::HWND> standin_windows()
-    {
-        std::vector<platform::HWND> windows;
-        platform::EnumWindows(
-            [](platform::HWND window, platform::LPARAM found) {
-                char16_t name[32] = {};
-                platform::GetClassName(window, name, 32);
-                if (std::u16string_view(name) == u"StandinWnd")
-                    reinterpret_cast<std::vector<platform::HWND>*>(found)->push_back(window);
-                return platform::TRUE;
-            },
-            reinterpret_cast<platform::LPARAM>(&windows));
-        return windows;
-    }
-
-    static std::vector<std::pair<std::u16string, std::u16string>> launches()
-    {
-        std::vector<std::pair<std::u16string, std::u16string>> lines;
-        for (const auto& line : platform::launch_journal())
-            lines.emplace_back(line.program, line.parameters);
-        return lines;
-    }
+    static std::vector<std::pair<std::u16string, std::u16string>> launches() { return test::launch_lines(); }
 
     device::Device phone {nullptr};
 };
