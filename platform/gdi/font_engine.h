@@ -47,6 +47,8 @@ public:
     int underline_offset() const { return underline_offset_pixels; }
     int underline_thickness() const { return underline_thickness_pixels; }
     const std::string& family() const { return family_name; }
+    // The font file the face was read from.
+    const std::string& file() const { return file_path; }
 
 private:
     struct Impl;
@@ -67,6 +69,7 @@ private:
     int underline_offset_pixels = 1;
     int underline_thickness_pixels = 1;
     std::string family_name;
+    std::string file_path;
 };
 
 // The code point that starts at unit i of a UTF-16 text, and how many units it takes.
