@@ -277,7 +277,7 @@ std::vector<std::uint8_t> line_coverage(const Font& font, Pair size, int stride)
             for (int x = std::max(0, x0); x < std::min(size.x, x0 + glyph.width); ++x) {
                 std::uint8_t& cell = mask[static_cast<std::size_t>(y) * stride + x];
                 cell
-                    = std::max(cell, glyph.coverage[static_cast<std::size_t>(y - y0) * glyph.width + x - x0]);
+                    = std::max(cell, glyph.coverage[static_cast<std::size_t>(y - y0) * glyph.pitch + x - x0]);
             }
     }
     return mask;

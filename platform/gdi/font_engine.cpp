@@ -1,5 +1,6 @@
 #include "platform/gdi/font_engine.h"
 
+#include "platform/gdi/glyph_ink.h"
 #include "platform/utf16.h"
 
 #include <fontconfig/fontconfig.h>
@@ -279,11 +280,12 @@ Glyph FaceInstance::render(char32_t code_point)
     glyph.top = slot->bitmap_top;
     glyph.width = static_cast<int>(bitmap.width);
     glyph.rows = static_cast<int>(bitmap.rows);
-    glyph.coverage.resize(static_cast<std::size_t>(glyph.width) * glyph.rows);
+    glyph.pitch = (glyph.width + GlyphInk::block - 1) / GlyphInk::block * GlyphInk::block;
+    glyph.coverage.resize(static_cast<std::size_t>(glyph.pitch) * glyph.rows);
     for (int y = 0; y < glyph.rows; ++y) {
         const unsigned char* row = bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch;
         std::copy(
-            row, row + glyph.width, glyph.coverage.begin() + static_cast<std::ptrdiff_t>(y) * glyph.width);
+            row, row + glyph.width, glyph.coverage.begin() + static_cast<std::ptrdiff_t>(y) * glyph.pitch);
     }
     return glyph;
 }

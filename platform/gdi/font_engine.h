@@ -20,6 +20,9 @@ struct Glyph {
     int top = 0;
     int width = 0;
     int rows = 0;
+    // Coverage 0..255, rows of pitch bytes: the width padded with none to whole blocks of the
+    // wide blend, so that a row is read a block at a time.
+    int pitch = 0;
     std::vector<std::uint8_t> coverage;
 };
 
