@@ -1,14 +1,12 @@
 // A word-wrapped text element of a contact card's note at 240 and 480 pixels wide, measured,
 // broken into lines and planned for painting again after its text changed, which must allocate
-// nothing once warm; against a reference measured in the same run that measures the same text
-// and breaks it at the same width straight through Font::measure and word_wrap into vectors it
-// keeps.
+// nothing once warm. The reference measures the same text and breaks it at the same width
+// straight through Font::measure and word_wrap into vectors it keeps.
 
-#include "../support/allocation_count.h"
+#include "bench/support/allocation_count.h"
 #include "gui/elements/text_element.h"
 
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -21,24 +19,8 @@ const std::u16string notes[] = {
 
 const gui::FontDesc note_font(u"Tahoma", 8, 1);
 
-double reference_ns[2] = {0.0, 0.0};
-
-int slot(int width)
+void report(benchmark::State& state, std::uint64_t allocations)
 {
-    return width == 240 ? 0 : 1;
-}
-
-double per_iteration_ns(std::chrono::steady_clock::time_point begin, const benchmark::State& state)
-{
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - begin).count()
-        / static_cast<double>(state.iterations());
-}
-
-void report(benchmark::State& state, int width, double ns, std::uint64_t allocations)
-{
-    state.counters["ns_per_layout"] = ns;
-    if (reference_ns[slot(width)] > 0.0)
-        state.counters["x_reference"] = ns / reference_ns[slot(width)];
     state.counters["allocations_per_layout"]
         = static_cast<double>(allocations) / static_cast<double>(state.iterations());
 }
@@ -48,21 +30,19 @@ void measure_and_wrap_reference(benchmark::State& state, int width)
     const gui::Font font(note_font);
     std::vector<int> widths;
     std::vector<gui::TextLine> lines;
-    std::size_t turn = 0;
     for (const std::u16string& note : notes) {
         font.measure(note, -1, &widths);
         gui::word_wrap(note, width, widths, 0, lines);
     }
+    std::size_t turn = 0;
     const auto before = bench::allocation_count();
-    const auto begin = std::chrono::steady_clock::now();
     for (auto _ : state) {
         const std::u16string& text = notes[++turn % 2];
         font.measure(text, -1, &widths);
         gui::word_wrap(text, width, widths, 0, lines);
         benchmark::DoNotOptimize(lines.data());
     }
-    reference_ns[slot(width)] = per_iteration_ns(begin, state);
-    report(state, width, reference_ns[slot(width)], bench::allocation_count() - before);
+    report(state, bench::allocation_count() - before);
 }
 
 void text_element_relayout(benchmark::State& state, int width)
@@ -71,23 +51,22 @@ void text_element_relayout(benchmark::State& state, int width)
     text.set_font(gui::Font(note_font));
     text.set_wrap(true);
     text.place_x(0, width);
-    std::size_t turn = 0;
     for (const std::u16string& note : notes) {
         text.set_text(note);
         text.paint_plan({0, 0});
     }
+    std::size_t turn = 0;
     const auto before = bench::allocation_count();
-    const auto begin = std::chrono::steady_clock::now();
     for (auto _ : state) {
         text.set_text(notes[++turn % 2]);
         benchmark::DoNotOptimize(text.paint_plan({0, 0}).data());
     }
-    report(state, width, per_iteration_ns(begin, state), bench::allocation_count() - before);
+    report(state, bench::allocation_count() - before);
 }
 
 } // namespace
 
-BENCHMARK_CAPTURE(measure_and_wrap_reference, w240, 240);
-BENCHMARK_CAPTURE(measure_and_wrap_reference, w480, 480);
-BENCHMARK_CAPTURE(text_element_relayout, w240, 240);
-BENCHMARK_CAPTURE(text_element_relayout, w480, 480);
+BENCHMARK_CAPTURE(measure_and_wrap_reference, w240, 240)->Name("text_layout/reference/w240");
+BENCHMARK_CAPTURE(measure_and_wrap_reference, w480, 480)->Name("text_layout/reference/w480");
+BENCHMARK_CAPTURE(text_element_relayout, w240, 240)->Name("text_layout/element/w240");
+BENCHMARK_CAPTURE(text_element_relayout, w480, 480)->Name("text_layout/element/w480");

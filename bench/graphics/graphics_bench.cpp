@@ -419,7 +419,7 @@ void print_ratios(
         }
     }
     std::printf("text line with warm glyphs %6.2fx pixman masked over of the same coverage\n",
-        rate("BM_text_warm") / rate("BM_pixman_text_over"));
+        rate("text_line/warm_glyphs") / rate("text_line/reference"));
 }
 
 } // namespace
@@ -458,8 +458,10 @@ void register_all()
     both(benchmark::RegisterBenchmark(
         "FadeOp level 11", [](benchmark::State& s) { BM_fill<FadeOp>(s, 176); }));
     both(benchmark::RegisterBenchmark("stretch_blit_rect CopyOp", BM_stretch_blit_rect));
-    benchmark::RegisterBenchmark("BM_text_warm", BM_text_warm);
-    benchmark::RegisterBenchmark("BM_pixman_text_over", BM_pixman_text_over);
+    // The line and its reference are named alike, the reference by its "reference" part, and
+    // repeated five times each so that the ratio is of medians.
+    benchmark::RegisterBenchmark("text_line/warm_glyphs", BM_text_warm)->Repetitions(5);
+    benchmark::RegisterBenchmark("text_line/reference", BM_pixman_text_over)->Repetitions(5);
     benchmark::RegisterBenchmark("BM_font_cold", BM_font_cold)->Unit(benchmark::kMicrosecond);
 }
 
