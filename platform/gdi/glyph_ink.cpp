@@ -32,18 +32,16 @@ Lanes select(Lanes mask, Lanes yes, Lanes no)
     return (mask & yes) | (~mask & no);
 }
 
-} // namespace
-
-GlyphInk::GlyphInk(COLORREF c)
-    : red(static_cast<int>(c & 0xFF) >> 3)
-    , green(static_cast<int>((c >> 8) & 0xFF) >> 2)
-    , blue(static_cast<int>((c >> 16) & 0xFF) >> 3)
-    , pixel(static_cast<std::uint16_t>((red << 11) | (green << 5) | blue))
-{
-}
-
 // The constant lanes of one colour, made once for all the rows of a glyph.
 struct InkLanes {
+    explicit InkLanes(std::uint16_t colour)
+        : red(splat(colour >> 11))
+        , green(splat((colour >> 5) & 0x3F))
+        , blue(splat(colour & 0x1F))
+        , colour(splat(colour))
+    {
+    }
+
     Lanes red;
     Lanes green;
     Lanes blue;
@@ -69,24 +67,29 @@ struct InkLanes {
     std::memcpy(row, &out, sizeof out);
 }
 
-InkLanes GlyphInk::lanes() const
+[[gnu::always_inline]] inline void blend_span(const GlyphInk& ink, const InkLanes& lanes, std::uint16_t* row,
+    const std::uint8_t* coverage, int count, int wide_end)
 {
-    return {splat(red), splat(green), splat(blue), splat(pixel)};
+    int x = 0;
+    for (; x < count && x + GlyphInk::block <= wide_end; x += GlyphInk::block)
+        blend_block(row + x, coverage + x, lanes);
+    for (; x < count; ++x)
+        row[x] = ink.blend(row[x], coverage[x]);
+}
+
+} // namespace
+
+GlyphInk::GlyphInk(COLORREF c)
+    : red(static_cast<int>(c & 0xFF) >> 3)
+    , green(static_cast<int>((c >> 8) & 0xFF) >> 2)
+    , blue(static_cast<int>((c >> 16) & 0xFF) >> 3)
+    , pixel(static_cast<std::uint16_t>((red << 11) | (green << 5) | blue))
+{
 }
 
 void GlyphInk::blend_row(std::uint16_t* row, const std::uint8_t* coverage, int count, int wide_end) const
 {
-    blend_span(row, coverage, count, wide_end, lanes());
-}
-
-[[gnu::always_inline]] inline void GlyphInk::blend_span(
-    std::uint16_t* row, const std::uint8_t* coverage, int count, int wide_end, const InkLanes& ink) const
-{
-    int x = 0;
-    for (; x < count && x + block <= wide_end; x += block)
-        blend_block(row + x, coverage + x, ink);
-    for (; x < count; ++x)
-        row[x] = blend(row[x], coverage[x]);
+    blend_span(*this, InkLanes(pixel), row, coverage, count, wide_end);
 }
 
 void GlyphInk::glyph(Surface& surface, const RECT& clip, const Glyph& g, int pen_x, int baseline) const
@@ -99,10 +102,10 @@ void GlyphInk::glyph(Surface& surface, const RECT& clip, const Glyph& g, int pen
         return;
     // Whole blocks may run on past the glyph's ink, into its padding, up to the clip.
     const int wide_end = std::min<int>(x0 + g.pitch, clip.right) - left;
-    const InkLanes ink = lanes();
+    const InkLanes lanes(pixel);
     for (int y = top; y < bottom; ++y) {
         const std::uint8_t* cover = g.coverage.data() + static_cast<std::ptrdiff_t>(y - y0) * g.pitch;
-        blend_span(surface.row(y) + left, cover + (left - x0), right - left, wide_end, ink);
+        blend_span(*this, lanes, surface.row(y) + left, cover + (left - x0), right - left, wide_end);
     }
 }
 

@@ -9,7 +9,6 @@
 namespace platform {
 
 struct Glyph;
-struct InkLanes;
 class Surface;
 
 class GlyphInk {
@@ -41,9 +40,6 @@ public:
 
 private:
     static int mix(int d, int c, int a) { return (d * (255 - a) + c * a + 127) / 255; }
-    InkLanes lanes() const;
-    void blend_span(
-        std::uint16_t* row, const std::uint8_t* coverage, int count, int wide_end, const InkLanes& ink) const;
 
     int red = 0;
     int green = 0;
