@@ -42,7 +42,7 @@ Line strip_prefixes(const char16_t* text, int count)
     return line;
 }
 
-// Calls f(unit index, glyph) for every code point of the text.
+// Calls f(index of its first unit, units it takes, glyph) for every code point of the text.
 template<typename F> void for_each_glyph(FaceInstance& face, std::u16string_view text, F&& f)
 {
     const int count = static_cast<int>(text.size());
