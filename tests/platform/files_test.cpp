@@ -4,6 +4,8 @@
 #include "platform/fs/find_file.h"
 #include "platform/handles.h"
 #include "support/child_process.h"
+#include "support/eventually.h"
+#include "support/role_process.h"
 #include "support/temp_device_root.h"
 
 #include <filesystem>
@@ -157,6 +159,103 @@ TEST_F(FilesTest, readers_share_and_a_writer_excludes_every_other_open)
     HANDLE after = open(u"\\Temp\\shared.txt", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
     EXPECT_NE(after, INVALID_HANDLE_VALUE);
     CloseHandle(after);
+}
+
+// Sharing used to be checked against the opens of the same process alone: a second program's
+// CREATE_ALWAYS emptied the log that the first still wrote.
+TEST_F(FilesTest, an_open_of_another_process_shares_as_its_share_mode_allows_until_that_process_ends)
+{
+    constexpr DWORD R = GENERIC_READ;
+    constexpr DWORD W = GENERIC_WRITE;
+    constexpr DWORD SR = FILE_SHARE_READ;
+    constexpr DWORD SW = FILE_SHARE_WRITE;
+    struct Case {
+        DWORD held_access;
+        DWORD held_share;
+        DWORD access;
+        DWORD share;
+        DWORD creation;
+        bool opens;
+    };
+    const Case cases[] = {
+        {R, SR, R, SR, OPEN_EXISTING, true},
+        {R, SR, W, SR, OPEN_EXISTING, false},
+        {R, SR | SW, W, SR, OPEN_EXISTING, true},
+        {W, SR, R, SR, OPEN_EXISTING, false},
+        {W, SR, R, SR | SW, OPEN_EXISTING, true},
+        {W, SR | SW, W, SR | SW, OPEN_EXISTING, true},
+        {R, 0, R, SR | SW, OPEN_EXISTING, false},
+        {R | W, SR | SW, R | W, SR | SW, OPEN_EXISTING, true},
+        {0, 0, R | W, 0, OPEN_EXISTING, true},
+        {R, SR, 0, 0, CREATE_ALWAYS, false},
+        // The log of a running program and the second start's log open.
+        {W, SR, W, SR, CREATE_ALWAYS, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+            << "held " << std::hex << c.held_access << "/" << c.held_share << ", opened " << c.access << "/"
+            << c.share << " creation " << c.creation);
+        write_host("Temp/shared.txt", "content");
+        fs::remove(device_root.host("holding"));
+        test_support::RoleProcess holder("hold_file_open", device_root.path(),
+            {"HOLD_ACCESS=" + std::to_string(c.held_access), "HOLD_SHARE=" + std::to_string(c.held_share)});
+        ASSERT_TRUE(test_support::eventually([&] { return fs::exists(device_root.host("holding")); }));
+
+        HANDLE second = open(u"\\temp\\Shared.txt", c.access, c.share, c.creation);
+        EXPECT_EQ(second != INVALID_HANDLE_VALUE, c.opens);
+        if (second != INVALID_HANDLE_VALUE) {
+            CloseHandle(second);
+            continue;
+        }
+        EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+        EXPECT_EQ(read_host("Temp/shared.txt"), "content");
+        holder.kill();
+        HANDLE after = open(u"\\temp\\Shared.txt", c.access, c.share, c.creation);
+        EXPECT_NE(after, INVALID_HANDLE_VALUE);
+        CloseHandle(after);
+    }
+}
+
+TEST_F(FilesTest, a_file_another_process_holds_open_is_neither_deleted_moved_nor_replaced)
+{
+    write_host("Temp/shared.txt", "held");
+    write_host("Temp/other.txt", "other");
+    test_support::RoleProcess holder("hold_file_open", device_root.path(),
+        {"HOLD_ACCESS=" + std::to_string(GENERIC_READ), "HOLD_SHARE=" + std::to_string(FILE_SHARE_READ)});
+    ASSERT_TRUE(test_support::eventually([&] { return fs::exists(device_root.host("holding")); }));
+
+    EXPECT_FALSE(DeleteFile(u"\\Temp\\shared.txt"));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    EXPECT_FALSE(MoveFile(u"\\Temp\\shared.txt", u"\\Temp\\moved.txt"));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    EXPECT_FALSE(MoveFileEx(u"\\Temp\\other.txt", u"\\Temp\\shared.txt", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(read_host("Temp/shared.txt"), "held");
+
+    holder.kill();
+    EXPECT_TRUE(MoveFileEx(u"\\Temp\\other.txt", u"\\Temp\\shared.txt", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(read_host("Temp/shared.txt"), "other");
+    EXPECT_TRUE(DeleteFile(u"\\Temp\\shared.txt"));
+}
+
+// "FlushFileBuffers": the handle must have the GENERIC_WRITE access right; "MoveFileEx": a
+// target that is open is not replaced, with ERROR_ACCESS_DENIED.
+TEST_F(FilesTest, flushing_a_read_handle_and_replacing_an_open_file_are_access_denied)
+{
+    write_host("Temp/a.txt", "A");
+    write_host("Temp/b.txt", "B");
+    HANDLE reader = open(u"\\Temp\\b.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(FlushFileBuffers(reader));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(MoveFileEx(u"\\Temp\\a.txt", u"\\Temp\\b.txt", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(read_host("Temp/b.txt"), "B");
+    CloseHandle(reader);
+
+    HANDLE writer = open(u"\\Temp\\b.txt", GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
+    EXPECT_TRUE(FlushFileBuffers(writer));
+    CloseHandle(writer);
 }
 
 // CREATE_ALWAYS used to fail with ERROR_INVALID_PARAMETER without write access, and to leave
