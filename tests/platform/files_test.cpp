@@ -216,6 +216,38 @@ TEST_F(FilesTest, an_open_of_another_process_shares_as_its_share_mode_allows_unt
     }
 }
 
+// Two opens at once in two processes are checked one after the other: an open that refuses
+// every other open serves as a lock, and no increment of the count it guards is lost.
+TEST_F(FilesTest, exclusive_opens_in_processes_at_once_exclude_each_other)
+{
+    constexpr int children = 6;
+    constexpr int increments = 40;
+    write_host("Temp/count.txt", "0");
+    const int failures = test_support::failures_of_children_at_once(children, [](int) {
+        for (int done = 0; done < increments;) {
+            HANDLE file = CreateFile(u"\\Temp\\count.txt", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (file == INVALID_HANDLE_VALUE) {
+                if (GetLastError() != ERROR_SHARING_VIOLATION)
+                    return false;
+                continue;
+            }
+            char text[16] = {};
+            DWORD got = 0;
+            ReadFile(file, text, sizeof text - 1, &got, nullptr);
+            const std::string next = std::to_string(std::stoi(text) + 1);
+            SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+            DWORD put = 0;
+            WriteFile(file, next.data(), static_cast<DWORD>(next.size()), &put, nullptr);
+            CloseHandle(file);
+            ++done;
+        }
+        return true;
+    });
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(read_host("Temp/count.txt"), std::to_string(children * increments));
+}
+
 TEST_F(FilesTest, a_file_another_process_holds_open_is_neither_deleted_moved_nor_replaced)
 {
     write_host("Temp/shared.txt", "held");
