@@ -435,6 +435,31 @@ TEST_F(FilesTest, moves_refuse_an_existing_target_unless_asked_to_replace)
     EXPECT_EQ(GetFileAttributes(u"\\Temp\\b.txt"), INVALID_FILE_ATTRIBUTES);
 }
 
+TEST_F(FilesTest, a_write_through_move_that_cannot_reach_storage_is_undone)
+{
+    for (const bool replacing : {true, false}) {
+        SCOPED_TRACE(replacing ? "over a file" : "to a new name");
+        write_host("Temp/new.txt", "new");
+        if (replacing)
+            write_host("Temp/target.txt", "old");
+        {
+            ScopedFailure failing("fsync.folder");
+            EXPECT_FALSE(MoveFileEx(u"\\Temp\\new.txt", u"\\Temp\\target.txt",
+                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+            EXPECT_EQ(GetLastError(), ERROR_GEN_FAILURE);
+        }
+        EXPECT_EQ(read_host("Temp/new.txt"), "new");
+        EXPECT_EQ(fs::exists(device_root.host("Temp/target.txt")), replacing);
+        EXPECT_EQ(read_host("Temp/target.txt"), replacing ? "old" : "");
+
+        EXPECT_TRUE(MoveFileEx(
+            u"\\Temp\\new.txt", u"\\Temp\\target.txt", MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+        EXPECT_EQ(read_host("Temp/target.txt"), "new");
+        EXPECT_FALSE(fs::exists(device_root.host("Temp/new.txt")));
+        EXPECT_TRUE(DeleteFile(u"\\Temp\\target.txt"));
+    }
+}
+
 TEST_F(FilesTest, attributes_give_size_and_times)
 {
     write_host("Temp/sized.txt", "123456");
