@@ -9,6 +9,7 @@
 #include "gui/shell/handover/instance_handover.h"
 #include "home/home_kinds.h"
 #include "home/starter.h"
+#include "platform/device_root.h"
 #include "platform/process/modules.h"
 #include "platform/shell/message_box.h"
 #include "platform/utf16.h"
@@ -40,6 +41,7 @@ std::u16string command_line(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    platform::require_usable_device_root();
     log_step("WinMain 0");
     log_step("WinMain 1");
     const std::u16string word = command_line(argc, argv);

@@ -318,7 +318,8 @@ int main(int argc, char** argv)
     if (argc > 1 && std::string(argv[1]) == "--serve")
         return serve();
     // A private root of its own, so the run touches no real device.
-    std::string pattern = (std::filesystem::temp_directory_path() / "corvane-bench-XXXXXX").string();
+    std::error_code error;
+    std::string pattern = (std::filesystem::temp_directory_path(error) / "corvane-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data()))
         return 1;
     setenv("CORVANE_ROOT", pattern.c_str(), 1);

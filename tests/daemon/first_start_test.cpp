@@ -56,6 +56,49 @@ std::vector<pid_t> children_of(pid_t parent)
     return children;
 }
 
+// Runs the program to its end as a user who cannot search the folder, by its mode or, for
+// root, as another user; what it printed and its exit code.
+test_support::ChildResult run_locked_out(const fs::path& program, const fs::path& folder,
+    const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
+{
+    test_support::ChildResult result;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return result;
+    std::error_code error;
+    fs::permissions(folder, fs::perms::none, error);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (geteuid() == 0 && (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0))
+            _exit(90);
+        dup2(fds[1], STDOUT_FILENO);
+        dup2(fds[1], STDERR_FILENO);
+        std::vector<std::string> words {program.string()};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (auto& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> entries(environment);
+        std::vector<char*> envp;
+        for (auto& entry : entries)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        execve(program.c_str(), argv.data(), envp.data());
+        _exit(91);
+    }
+    close(fds[1]);
+    char buffer[512];
+    for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;)
+        result.output.append(buffer, static_cast<std::size_t>(got));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    fs::permissions(folder, fs::perms::owner_all, error);
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
 class FirstStart : public test_support::DeviceRootTest {
 protected:
     void TearDown() override
@@ -221,6 +264,31 @@ TEST_F(FirstStart, programs_started_together_lay_a_fresh_root_out_once)
         for (std::size_t i = before; i < started.size(); ++i)
             waitpid(started[i], nullptr, 0);
         started.resize(before);
+    }
+}
+
+// Mended: on a root they could not search, the programs ended with an uncaught filesystem
+// error (exit 134) from their first look at the clock.
+TEST_F(FirstStart, a_root_that_cannot_be_searched_ends_each_program_with_one_message)
+{
+    const fs::path closed = device_root.host("closed");
+    const fs::path root = closed / "phone";
+    std::error_code error;
+    ASSERT_TRUE(fs::create_directories(root, error)) << error.message();
+    struct Case {
+        fs::path program;
+        std::vector<std::string> arguments;
+        std::string name;
+    } cases[] = {
+        {CORVANE_PROGRAM_PATH, {"run"}, "corvane"},
+        {CORVANE_WAKEWARD_PATH, {}, "wakeward"},
+        {CORVANE_DEVICE_TOOL_PATH, {"windows"}, "corvane-device"},
+    };
+    for (const auto& c : cases) {
+        const auto result = run_locked_out(c.program, closed, c.arguments, environment(root));
+        EXPECT_EQ(result.exit_code, 1) << result.output;
+        EXPECT_EQ(result.output,
+            c.name + ": device root " + root.string() + " cannot be reached: Permission denied\n");
     }
 }
 

@@ -80,7 +80,8 @@ protected:
     void install_standin(const std::string& file) const
     {
         const std::filesystem::path path = device_root.host(file);
-        std::filesystem::create_directories(path.parent_path());
+        std::error_code error;
+        std::filesystem::create_directories(path.parent_path(), error);
         std::ofstream(path, std::ios::binary)
             << platform::write_standin_description({u"Program", standin_class, "", true});
     }
@@ -125,7 +126,8 @@ protected:
         for (const auto& [kind, parameter] : icons)
             home::save_icon_record(sink, 0, kind, parameter);
         const std::filesystem::path path = device_root.host("Program Files/Corvane/pages.db");
-        std::filesystem::create_directories(path.parent_path());
+        std::error_code error;
+        std::filesystem::create_directories(path.parent_path(), error);
         std::ofstream(path, std::ios::binary) << sink.bytes;
     }
 
@@ -253,7 +255,8 @@ protected:
     void screenshot(const std::string& name) const
     {
         const std::filesystem::path shots = std::filesystem::path(CORVANE_BINARY_DIR) / "screens";
-        std::filesystem::create_directories(shots);
+        std::error_code error;
+        std::filesystem::create_directories(shots, error);
         // The first frame may still be on its way.
         ChildResult shot;
         EXPECT_TRUE(eventually([&] {
