@@ -365,7 +365,6 @@ int main(int argc, char** argv)
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
-    std::error_code error;
     std::filesystem::remove_all(runtime_dir(), error);
     std::filesystem::remove_all(pattern, error);
     return 0;

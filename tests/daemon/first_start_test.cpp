@@ -13,7 +13,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <set>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -56,46 +55,21 @@ std::vector<pid_t> children_of(pid_t parent)
     return children;
 }
 
-// Runs the program to its end as a user who cannot search the folder, by its mode or, for
-// root, as another user; what it printed and its exit code.
+// Runs the program to its end as a user who cannot search the folder: by its mode, or for
+// root, which passes every mode, as another user. What it printed and its exit code.
 test_support::ChildResult run_locked_out(const fs::path& program, const fs::path& folder,
     const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
 {
-    test_support::ChildResult result;
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0)
-        return result;
+    std::vector<std::string> words = arguments;
+    fs::path runner = program;
+    if (geteuid() == 0) {
+        words.insert(words.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", program.string()});
+        runner = "/usr/bin/setpriv";
+    }
     std::error_code error;
     fs::permissions(folder, fs::perms::none, error);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (geteuid() == 0 && (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0))
-            _exit(90);
-        dup2(fds[1], STDOUT_FILENO);
-        dup2(fds[1], STDERR_FILENO);
-        std::vector<std::string> words {program.string()};
-        words.insert(words.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (auto& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> entries(environment);
-        std::vector<char*> envp;
-        for (auto& entry : entries)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        execve(program.c_str(), argv.data(), envp.data());
-        _exit(91);
-    }
-    close(fds[1]);
-    char buffer[512];
-    for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;)
-        result.output.append(buffer, static_cast<std::size_t>(got));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    auto result = test_support::run_child_with(runner, words, environment);
     fs::permissions(folder, fs::perms::owner_all, error);
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }
 
@@ -146,16 +120,8 @@ protected:
     void end_programs_of(const fs::path& root) const
     {
         std::error_code error;
-        if (!fs::exists(root, error))
-            return;
-        std::istringstream lines(tool(root, {"windows"}).output);
-        for (std::string line; std::getline(lines, line);) {
-            std::istringstream fields(line);
-            std::string window;
-            pid_t owner = 0;
-            if (fields >> window >> owner && owner > 0 && owner != getpid())
-                kill(owner, SIGKILL);
-        }
+        if (fs::exists(root, error))
+            test_support::end_window_owners(tool(root, {"windows"}).output);
     }
 
     static bool home_screen_up(const test_support::ChildResult& windows)

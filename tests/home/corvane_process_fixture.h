@@ -56,17 +56,7 @@ protected:
 
     // The programs the home screen started outlive it: each is ended by the process id of its
     // window, so that none holds the test's output open or runs on in a removed root.
-    void end_started_programs() const
-    {
-        std::istringstream lines(tool({"windows"}).output);
-        for (std::string line; std::getline(lines, line);) {
-            std::istringstream fields(line);
-            std::string window;
-            pid_t owner = 0;
-            if (fields >> window >> owner && owner > 0 && owner != getpid())
-                kill(owner, SIGKILL);
-        }
-    }
+    void end_started_programs() const { end_window_owners(tool({"windows"}).output); }
 
     std::vector<std::string> environment() const
     {
