@@ -68,8 +68,7 @@ const PropertiesImpl& default_skin()
 std::filesystem::path file_in(const std::filesystem::path& folder, const std::u16string& name)
 {
     const std::string wanted = platform::utf16_to_utf8(name);
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+    for (const auto& entry : platform::host_folder_entries(folder))
         if (strcasecmp(entry.path().filename().c_str(), wanted.c_str()) == 0)
             return entry.path();
     return folder / wanted;
