@@ -1,6 +1,7 @@
 #include "platform/fs/path_mapper.h"
 
 #include "platform/device_root.h"
+#include "platform/fs/host_folder.h"
 #include "platform/unix_socket.h"
 #include "platform/utf16.h"
 
@@ -74,8 +75,7 @@ std::optional<std::string> find_entry(const fs::path& folder, std::u16string_vie
     if (lstat((folder / exact).c_str(), &info) == 0)
         return exact;
     std::optional<std::string> best;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error)) {
+    for (const auto& entry : host_folder_entries(folder)) {
         std::string candidate = entry.path().filename().string();
         if (equal_ignoring_case(utf8_to_utf16(candidate), name) && (!best || candidate < *best))
             best = candidate;
