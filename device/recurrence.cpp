@@ -11,7 +11,6 @@
 
 namespace device {
 
-using foundation::DateFields;
 using foundation::DateTime;
 using platform::RecurrenceType;
 
