@@ -203,11 +203,25 @@ TEST_F(LaunchIconTest, each_kind_saves_a_record_that_reads_back_into_the_same_ic
     }
 }
 
-TEST_F(LaunchIconTest, a_contact_id_that_is_no_number_reads_as_no_contact)
+// Mended fault: a number outside the ids wrapped into another contact's id (4294967373 into
+// 77) and was saved back as that contact.
+TEST_F(LaunchIconTest, a_contact_id_that_is_no_number_or_outside_the_ids_reads_as_no_contact)
 {
-    EXPECT_EQ(home::applet_of_record(u"contact", u"x12").contact.id, 0);
-    EXPECT_EQ(home::applet_of_record(u"contact", u"").contact.id, 0);
-    EXPECT_EQ(home::applet_of_record(u"contact", u"77").contact.id, 77);
+    struct Case {
+        const char16_t* parameter;
+        int id;
+    };
+    const Case cases[] = {{u"x12", 0}, {u"", 0}, {u"77", 77}, {u" +77", 77}, {u"2147483647", 2147483647},
+        {u"2147483648", 0}, {u"4294967373", 0}, {u"99999999999", 0}, {u"-5", 0}, {u"-0", 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(home::applet_of_record(u"contact", c.parameter).contact.id, c.id)
+            << platform::utf16_to_utf8(c.parameter);
+    ByteSink sink;
+    ASSERT_TRUE(foundation::write_int(sink, 1, 4));
+    ASSERT_TRUE(make(u"contact", u"4294967373")->save(sink, 0));
+    const auto records = records_of(sink.data);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].parameter, u"0");
 }
 
 TEST_F(LaunchIconTest, each_icon_starts_its_program_with_the_exact_parameters)

@@ -264,10 +264,12 @@ int list_contacts(const Arguments& args)
 
 struct RecurrenceName {
     const char* name;
-    int type;
+    RecurrenceType type;
 };
 constexpr RecurrenceName recurrence_names[]
-    = {{"daily", 0}, {"weekly", 1}, {"monthly", 2}, {"monthly-nth", 3}, {"yearly", 5}, {"yearly-nth", 6}};
+    = {{"daily", RecurrenceType::daily}, {"weekly", RecurrenceType::weekly},
+        {"monthly", RecurrenceType::monthly_on_day}, {"monthly-nth", RecurrenceType::monthly_on_nth_weekday},
+        {"yearly", RecurrenceType::yearly_on_day}, {"yearly-nth", RecurrenceType::yearly_on_nth_weekday}};
 
 const char* const weekday_names[] = {"sun", "mon", "tue", "wed", "thu", "fri", "sat"};
 
@@ -442,7 +444,7 @@ int add_appointment(const Arguments& args)
 const char* recurrence_name(long long type)
 {
     for (const auto& candidate : recurrence_names) {
-        if (candidate.type == type)
+        if (static_cast<long long>(candidate.type) == type)
             return candidate.name;
     }
     return "other";
