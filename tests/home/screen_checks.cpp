@@ -5,6 +5,8 @@
 #include "gui/elements/color_element.h"
 #include "gui/elements/image_element.h"
 #include "gui/graphics/colour.h"
+#include "gui/graphics/render_surface.h"
+#include "gui/graphics/text.h"
 #include "home/icon_page.h"
 #include "platform/utf16.h"
 
@@ -166,6 +168,36 @@ Rect ink_of(gui::TextElement& text, const Rect& box, const TextExtent& extent)
     return {x, y, w, h};
 }
 
+int ink_pixels(const platform::Surface& surface)
+{
+    int count = 0;
+    for (int y = 0; y < surface.height(); ++y)
+        for (int x = 0; x < surface.width(); ++x)
+            count += surface.row(y)[x] != 0 ? 1 : 0;
+    return count;
+}
+
+// A line is drawn in a box of the font's height: marks that reach above or below it (the dots
+// of a capital Ü) are cut there, however much room the element has. The line is drawn once in
+// such a box and once in a box three times as high, both at the same baseline.
+bool marks_cut(const gui::Font& font, std::u16string_view line)
+{
+    const int height = font.height();
+    const int width = font.measure(line).x + 4;
+    if (height <= 0 || line.empty())
+        return false;
+    gui::RenderSurface canvas({width, 3 * height});
+    const gui::Colour white {255, 255, 255, 255};
+    const auto drawn = [&](gui::Pair at, gui::Pair size, gui::VAlign valign) {
+        gui::fill_rect(
+            *canvas.view(), 0, 0, width, 3 * height, {0, 0, width, 3 * height}, gui::SolidFillOp(0));
+        gui::draw_text(font, canvas, white, line, at, size, gui::HAlign::left, valign, gui::Ellipsis::off);
+        return ink_pixels(*canvas.view());
+    };
+    const int in_line = drawn({0, height}, {width, height}, gui::VAlign::top);
+    return drawn({0, 0}, {width, 3 * height}, gui::VAlign::vcenter) > in_line;
+}
+
 std::set<std::u16string> language_texts(const gui::LanguageTable& language)
 {
     std::set<std::u16string> texts;
@@ -270,6 +302,15 @@ std::vector<Fault> text_fit_faults(
         if (extent.height > placed.box.height && !(elided_data && text.wrap()))
             fault("needs " + std::to_string(extent.height) + " px down, has "
                 + std::to_string(placed.box.height));
+        for (const gui::TextLine& line : text.lines()) {
+            const auto part
+                = std::u16string_view(text.text())
+                      .substr(static_cast<std::size_t>(line.start), static_cast<std::size_t>(line.length));
+            if (marks_cut(text.font(), part)) {
+                fault("loses the marks that reach past its line");
+                break;
+            }
+        }
         // A row partly scrolled out of its list is cut by the scroll, not by the layout.
         if (placed.scrolled)
             continue;

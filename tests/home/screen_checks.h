@@ -68,8 +68,9 @@ struct Fault {
 int key_colour_pixels(const platform::Frame& frame);
 
 // A text that does not fit its box: wider or taller than its box, its lines more than the box
-// holds, or drawn past the screen. The phone's own data (names, titles, numbers) may be cut
-// where the skin gives it an ellipsis; a text of the language file may not.
+// holds, marks of its letters cut off by the box of its line, cut by a parent or drawn past
+// the screen. The phone's own data (names, titles, numbers) may be cut where the skin gives it
+// an ellipsis; a text of the language file may not.
 std::vector<Fault> text_fit_faults(
     const std::vector<Placed>& texts, const platform::Frame& frame, const gui::LanguageTable& language);
 

@@ -61,10 +61,10 @@ std::string look_name(const Look& look)
         + std::to_string(look.height);
 }
 
-// Faults the checks find in the layout of the default skin (and so of the light one), which is
-// being mended apart from the checks: each is expected until that mending is merged, and its
-// entry is then lifted from this table. An entry that no longer matches fails the case, so
-// that none outlives its fault and hides a new one.
+// Faults the checks find that are being mended apart from the checks, in the layout of the
+// default skin (and so of the light one) and in the host's text: each is expected until its
+// mending is merged, and its entry is then lifted from this table. An entry that no longer
+// matches fails the case, so that none outlives its fault and hides a new one.
 struct KnownFault {
     const char* item;
     const char* check;
@@ -82,17 +82,21 @@ struct KnownFault {
     }
 };
 
-const std::vector<KnownFault> known_layout_faults {
+const std::vector<KnownFault> known_faults {
     {"badges inside their tiles", "badge", "", "", "/indicator"},
     {"the visible page dots centred", "page dots", "", "", ""},
     {"German texts that do not fit: the switcher icon's label", "text fit", "deutsch_240x320", "",
         "btnTask/text"},
     {"German texts that do not fit: the lock screen's slide text", "text fit", "deutsch_240x320",
         "lock_screen", "lockpanel/text"},
+    {"German texts that do not fit: the drag hint", "text fit", "deutsch_240x320", "edit_mode",
+        "dragpanel/dragtext"},
     {"German texts that do not fit: the gesture help's first page", "text fit", "deutsch_240x320",
         "gesture_help", "GestureRun/text"},
     {"texts that do not fit: the last line of the gesture help's menu page, in both languages", "text fit",
         "240x320", "gesture_help", "GestureMenu/text2"},
+    {"the host font's ascent lies below the dots of a capital \u00DC, which its line box cuts off",
+        "text fit", "deutsch", "agenda", "CalendarCaption/subject"},
 };
 
 class ScreenReview : public testing::TestWithParam<Look> {
@@ -117,6 +121,8 @@ protected:
         const std::u16string key = gui::choice_key(u"Corvane");
         ASSERT_TRUE(foundation::reg_write_string(key, u"Skin", platform::utf8_to_utf16(look.skin)));
         ASSERT_TRUE(foundation::reg_write_string(key, u"Language", platform::utf8_to_utf16(look.language)));
+        // The hint that edit mode shows the first time.
+        ASSERT_TRUE(foundation::reg_write_dword(key, u"First", 1));
 
         // As the program's start builds them.
         app = std::make_unique<gui::Application>(u"Corvane");
@@ -295,8 +301,8 @@ protected:
     bool expected(const std::string& screen, const Fault& fault)
     {
         const std::string look = look_name(GetParam());
-        for (std::size_t i = 0; i < known_layout_faults.size(); ++i)
-            if (known_layout_faults[i].matches(look, screen, fault)) {
+        for (std::size_t i = 0; i < known_faults.size(); ++i)
+            if (known_faults[i].matches(look, screen, fault)) {
                 seen_known[i] = true;
                 return true;
             }
@@ -306,10 +312,10 @@ protected:
     void expect_every_known_fault_seen() const
     {
         const std::string look = look_name(GetParam());
-        for (std::size_t i = 0; i < known_layout_faults.size(); ++i)
-            if (look.find(known_layout_faults[i].looks) != std::string::npos && !seen_known[i])
-                ADD_FAILURE() << "the known layout fault \"" << known_layout_faults[i].item
-                              << "\" no longer shows: lift it from known_layout_faults";
+        for (std::size_t i = 0; i < known_faults.size(); ++i)
+            if (look.find(known_faults[i].looks) != std::string::npos && !seen_known[i])
+                ADD_FAILURE() << "the known fault \"" << known_faults[i].item
+                              << "\" no longer shows: lift it from known_faults";
     }
 
     // In edit mode the icons wobble about the places the tree gives them; their texts are
@@ -473,7 +479,7 @@ protected:
     std::unique_ptr<device::Device> phone;
     std::unique_ptr<home::Starter> starter;
     std::vector<platform::HWND> programs;
-    std::vector<bool> seen_known = std::vector<bool>(known_layout_faults.size());
+    std::vector<bool> seen_known = std::vector<bool>(known_faults.size());
     std::uint32_t tick = 1000;
     int scale = 1;
     std::string screen_now;
