@@ -1,6 +1,5 @@
 #include "screen_checks.h"
 
-#include "gui/elements/button_element.h"
 #include "gui/elements/clip_element.h"
 #include "gui/elements/color_element.h"
 #include "gui/elements/image_element.h"
@@ -13,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -70,12 +70,10 @@ public:
         if (!e.id().empty())
             context.path += (context.path.empty() ? "" : "/") + text_of(e.id());
         out.push_back(context);
-        Rect inner = clip;
-        if (dynamic_cast<gui::ClipElement*>(&e) != nullptr)
-            inner = inner.intersect(context.box);
+        // Clips and lists keep what they draw inside themselves.
         auto* list = dynamic_cast<gui::VListElement*>(&e);
-        if (list != nullptr)
-            inner = inner.intersect(context.box);
+        const bool clips = list != nullptr || dynamic_cast<gui::ClipElement*>(&e) != nullptr;
+        const Rect inner = clips ? clip.intersect(context.box) : clip;
         for (const auto& child : e.children())
             element(*child, at + child->position() - e.position(), inner, context);
         if (list != nullptr)
@@ -131,6 +129,12 @@ gui::TextElement& text_element(const Placed& placed)
     return static_cast<gui::TextElement&>(*placed.element);
 }
 
+std::u16string_view line_of(const gui::TextElement& text, const gui::TextLine& line)
+{
+    return std::u16string_view(text.text())
+        .substr(static_cast<std::size_t>(line.start), static_cast<std::size_t>(line.length));
+}
+
 struct TextExtent {
     int widest = 0;
     int height = 0;
@@ -141,12 +145,8 @@ TextExtent extent_of(gui::TextElement& text)
     text.layout_lines();
     const gui::Pair whole = text.font().measure(text.text());
     TextExtent extent {0, whole.y * static_cast<int>(text.lines().size())};
-    for (const gui::TextLine& line : text.lines()) {
-        const auto part
-            = std::u16string_view(text.text())
-                  .substr(static_cast<std::size_t>(line.start), static_cast<std::size_t>(line.length));
-        extent.widest = std::max(extent.widest, text.font().measure(part).x);
-    }
+    for (const gui::TextLine& line : text.lines())
+        extent.widest = std::max(extent.widest, text.font().measure(line_of(text, line)).x);
     return extent;
 }
 
@@ -249,6 +249,55 @@ bool is_key(std::uint16_t pixel)
     return (pixel & ~gui::text_flag) == gui::key_colour;
 }
 
+// The pixels that the text drew: those that the recolouring changed.
+Rect ink_between(const platform::Frame& shown, const platform::Frame& recoloured, const Rect& area)
+{
+    int left = area.right();
+    int top = area.bottom();
+    int right = area.x;
+    int bottom = area.y;
+    for (int y = area.y; y < area.bottom(); ++y)
+        for (int x = area.x; x < area.right(); ++x)
+            if (shown.at(x, y) != recoloured.at(x, y)) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x + 1);
+                bottom = std::max(bottom, y + 1);
+            }
+    return {left, top, right - left, bottom - top};
+}
+
+struct Backdrop {
+    double ratio = 0.0;
+    std::uint16_t pixel = 0;
+};
+
+// The contrast that 90 % of the background pixels of the area reach against the colour, and
+// the pixel that sets it; nothing when the text covers the whole area.
+std::optional<Backdrop> backdrop_of(
+    const platform::Frame& shown, const platform::Frame& recoloured, const Rect& area, std::uint16_t colour)
+{
+    const double text = relative_luminance(colour);
+    std::vector<Backdrop> behind;
+    for (int y = area.y; y < area.bottom(); ++y)
+        for (int x = area.x; x < area.right(); ++x)
+            if (shown.at(x, y) == recoloured.at(x, y))
+                behind.push_back({contrast_ratio(text, relative_luminance(shown.at(x, y))), shown.at(x, y)});
+    if (behind.empty())
+        return std::nullopt;
+    const auto tenth = behind.begin() + static_cast<std::ptrdiff_t>(behind.size() / 10);
+    std::nth_element(behind.begin(), tenth, behind.end(),
+        [](const Backdrop& a, const Backdrop& b) { return a.ratio < b.ratio; });
+    return *tenth;
+}
+
+std::string ratio_text(double ratio)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%.2f:1", ratio);
+    return text;
+}
+
 } // namespace
 
 std::vector<Placed> placed_elements(gui::Element& form)
@@ -302,15 +351,10 @@ std::vector<Fault> text_fit_faults(
         if (extent.height > placed.box.height && !(elided_data && text.wrap()))
             fault("needs " + std::to_string(extent.height) + " px down, has "
                 + std::to_string(placed.box.height));
-        for (const gui::TextLine& line : text.lines()) {
-            const auto part
-                = std::u16string_view(text.text())
-                      .substr(static_cast<std::size_t>(line.start), static_cast<std::size_t>(line.length));
-            if (marks_cut(text.font(), part)) {
-                fault("loses the marks that reach past its line");
-                break;
-            }
-        }
+        const auto& lines = text.lines();
+        if (std::any_of(lines.begin(), lines.end(),
+                [&](const gui::TextLine& line) { return marks_cut(text.font(), line_of(text, line)); }))
+            fault("loses the marks that reach past its line");
         // A row partly scrolled out of its list is cut by the scroll, not by the layout.
         if (placed.scrolled)
             continue;
@@ -373,50 +417,23 @@ std::vector<Fault> contrast_faults(const std::vector<Placed>& texts, const platf
     for (const Placed& placed : texts) {
         gui::TextElement& text = text_element(placed);
         const Rect area = placed.box.intersect(placed.clip).intersect(screen);
-        Rect ink {area.right(), area.bottom(), 0, 0};
-        int right = area.x;
-        int bottom = area.y;
-        for (int y = area.y; y < area.bottom(); ++y)
-            for (int x = area.x; x < area.right(); ++x)
-                if (shown.at(x, y) != recoloured.at(x, y)) {
-                    ink.x = std::min(ink.x, x);
-                    ink.y = std::min(ink.y, y);
-                    right = std::max(right, x + 1);
-                    bottom = std::max(bottom, y + 1);
-                }
-        if (right <= ink.x || bottom <= ink.y)
+        const Rect ink = ink_between(shown, recoloured, area);
+        if (ink.empty())
             continue;
         // The background near the ink: a large box may also hold pictures the text is not on.
         const int margin = std::max(2, text.font().height() / 4);
         const Rect near
-            = Rect {ink.x - margin, ink.y - margin, right - ink.x + 2 * margin, bottom - ink.y + 2 * margin}
+            = Rect {ink.x - margin, ink.y - margin, ink.width + 2 * margin, ink.height + 2 * margin}
                   .intersect(area);
-        const double colour = relative_luminance(gui::pack565(text.color()));
-        std::vector<double> ratios;
-        std::vector<std::uint16_t> pixels;
-        for (int y = near.y; y < near.bottom(); ++y)
-            for (int x = near.x; x < near.right(); ++x)
-                if (shown.at(x, y) == recoloured.at(x, y)) {
-                    ratios.push_back(contrast_ratio(colour, relative_luminance(shown.at(x, y))));
-                    pixels.push_back(shown.at(x, y));
-                }
-        if (ratios.empty())
-            continue;
-        std::vector<std::size_t> order(ratios.size());
-        for (std::size_t i = 0; i < order.size(); ++i)
-            order[i] = i;
-        const std::size_t tenth = ratios.size() / 10;
-        std::nth_element(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(tenth), order.end(),
-            [&](std::size_t a, std::size_t b) { return ratios[a] < ratios[b]; });
-        const double ratio = ratios[order[tenth]];
+        const std::uint16_t colour = gui::pack565(text.color());
+        const std::optional<Backdrop> backdrop = backdrop_of(shown, recoloured, near, colour);
         const double needed = disabled(placed) ? need.disabled : need.normal;
-        if (ratio < needed) {
-            char detail[160];
-            std::snprintf(detail, sizeof detail, "\"%s\" %s on %s: %.2f:1, needs %.1f:1, around ",
-                text_of(text.text()).c_str(), hex(gui::pack565(text.color())).c_str(),
-                hex(pixels[order[tenth]]).c_str(), ratio, needed);
-            faults.push_back({"contrast", placed.path, detail + rect_text(near)});
-        }
+        if (!backdrop || backdrop->ratio >= needed)
+            continue;
+        faults.push_back({"contrast", placed.path,
+            "\"" + text_of(text.text()) + "\" " + hex(colour) + " on " + hex(backdrop->pixel) + ": "
+                + ratio_text(backdrop->ratio) + ", needs " + ratio_text(needed) + ", around "
+                + rect_text(near)});
     }
     return faults;
 }
