@@ -474,6 +474,21 @@ TEST_F(ContactIconTest, a_photo_is_stretched_to_exactly_the_frames_size_whatever
     }
 }
 
+// Mended fault: at 192 dpi the photo was loaded at twice the frame's size on the screen, so a
+// photo that filled the frame at 96 dpi sat small inside a ring of key colour.
+TEST_F(ContactIconTest, at_192_dpi_a_photo_as_large_as_the_frame_on_the_screen_fills_it)
+{
+    skin = std::make_unique<gui::PropertiesImpl>(test::install_skin(device_root, "home"), 192);
+    const int id = add({"--first", "Ada", "--photo", photo(20, 20, 0x07C0)});
+    auto icon = make<home::ContactIcon>(u"contact", platform::utf8_to_utf16(std::to_string(id)));
+    paint(*icon);
+    const platform::Surface& surface = shown(*icon);
+    ASSERT_EQ(surface.width(), 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            ASSERT_EQ(surface.pixels()[y * surface.pitch() / 2 + x], 0x07C0 | 0x0020) << x << "," << y;
+}
+
 TEST_F(ContactIconTest, a_contact_without_photo_shows_the_frame_and_an_unreadable_one_the_bad_picture)
 {
     const int plain = add({"--first", "Grace"});
