@@ -1,6 +1,7 @@
 #include "platform/ipc/journal_hook.h"
 
 #include "platform/device_root.h"
+#include "platform/fs/host_folder.h"
 #include "platform/shared_generation.h"
 #include "platform/state/clock.h"
 #include "platform/unix_socket.h"
@@ -211,7 +212,7 @@ private:
     {
         std::map<fs::path, UniqueFd> found;
         std::error_code error;
-        for (const auto& entry : fs::directory_iterator(current_dir, error)) {
+        for (const auto& entry : host_folder_entries(current_dir)) {
             std::string name = entry.path().filename().string();
             if (!name.starts_with(listener_prefix) || !name.ends_with(listener_suffix))
                 continue;

@@ -1,6 +1,7 @@
 #include "platform/ui/window_table.h"
 
 #include "platform/device_root.h"
+#include "platform/fs/host_folder.h"
 #include "platform/private_file.h"
 #include "platform/ui/registered_messages.h"
 #include "platform/ui/served_connection.h"
@@ -109,8 +110,8 @@ private:
 fs::path table_dir()
 {
     fs::path dir = runtime_dir() / "windows";
-    if (!fs::exists(dir)) {
-        std::error_code error;
+    std::error_code error;
+    if (!fs::exists(dir, error) && !error) {
         fs::create_directory(dir, error);
         fs::permissions(dir, fs::perms::owner_all, error);
     }
@@ -316,8 +317,7 @@ DWORD pid_of_socket(std::string_view name)
 // they would pile up in the runtime directory for as long as the root lives.
 void remove_files_of_dead_processes()
 {
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(runtime_dir(), error)) {
+    for (const auto& entry : host_folder_entries(runtime_dir())) {
         DWORD pid = pid_of_socket(entry.path().filename().string());
         if (pid == 0 || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
             continue;
@@ -578,9 +578,8 @@ void publish_windows()
 std::vector<TableEntry> foreign_windows()
 {
     std::vector<TableEntry> result;
-    std::error_code error;
     DWORD own = static_cast<DWORD>(getpid());
-    for (const auto& file : fs::directory_iterator(table_dir(), error)) {
+    for (const auto& file : host_folder_entries(table_dir())) {
         if (file.path().extension() != ".tab")
             continue;
         char* end = nullptr;

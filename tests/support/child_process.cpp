@@ -1,7 +1,9 @@
 #include "support/child_process.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sstream>
 #include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,6 +78,24 @@ ChildResult run_child(const fs::path& program, const std::vector<std::string>& a
     for (char** e = environ; *e; ++e)
         environment.emplace_back(*e);
     return collect(program, arguments, environment);
+}
+
+ChildResult run_child_with(const fs::path& program, const std::vector<std::string>& arguments,
+    const std::vector<std::string>& environment)
+{
+    return collect(program, arguments, environment);
+}
+
+void end_window_owners(const std::string& windows_listing)
+{
+    std::istringstream lines(windows_listing);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string window;
+        pid_t owner = 0;
+        if (fields >> window >> owner && owner > 0 && owner != getpid())
+            kill(owner, SIGKILL);
+    }
 }
 
 fs::path role_program()

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <sys/stat.h>
 
 using namespace platform;
 
@@ -81,6 +82,31 @@ TEST_F(DeviceToolScreen, screenshot_is_the_presented_frame_as_png)
     EXPECT_EQ(frame.at(239, 319), 0x001F);
 }
 
+// The screenshot used to be written through whatever its name was, a FIFO or a device too.
+TEST_F(DeviceToolScreen, a_screenshot_onto_a_fifo_or_a_folder_is_refused_and_through_a_link_lands_on_its_file)
+{
+    DisplayParameters parameters;
+    auto display = Display::Create(window, parameters);
+    ASSERT_TRUE(display);
+    ASSERT_TRUE(display->present());
+    ASSERT_EQ(mkfifo((root / "fifo.png").c_str(), 0600), 0);
+    std::filesystem::create_directory(root / "folder.png");
+    for (const char* name : {"fifo.png", "folder.png"}) {
+        auto shot = run_tool({"screenshot", (root / name).string()});
+        EXPECT_EQ(shot.exit_code, 1) << name;
+        EXPECT_NE(shot.output.find(std::string("corvane-device: ") + (root / name).string() + ": is a"),
+            std::string::npos)
+            << shot.output;
+    }
+    std::filesystem::create_symlink(root / "shots" / "one.png", root / "link.png");
+    std::filesystem::create_directory(root / "shots");
+    auto shot = run_tool({"screenshot", (root / "link.png").string()});
+    EXPECT_EQ(shot.exit_code, 0) << shot.output;
+    EXPECT_TRUE(std::filesystem::is_symlink(root / "link.png"));
+    std::ifstream in(root / "shots" / "one.png", std::ios::binary);
+    EXPECT_EQ(decode_png(std::string(std::istreambuf_iterator<char>(in), {})).width, 240);
+}
+
 TEST_F(DeviceToolScreen, taps_strokes_and_keys_reach_the_program_window)
 {
     DisplayParameters parameters;
@@ -147,6 +173,74 @@ TEST_F(DeviceToolScreen, wrong_or_unserved_screen_commands_fail_with_their_usage
         EXPECT_NE(result.output.find(c.says), std::string::npos) << result.output;
     }
     EXPECT_FALSE(std::filesystem::exists(root / "none.png"));
+}
+
+// Mended: points off the screen reached the program as presses no stylus can make, and a
+// screenshot was written as PNG under any name.
+TEST_F(DeviceToolScreen, points_off_the_screen_and_screenshots_not_named_png_are_refused)
+{
+    const std::string off = "is off the 240x320 screen: X is 0-239 and Y 0-319";
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {{"tap", "240", "10"}, "the point 240 10 " + off},
+        {{"press", "-1", "0"}, "the point -1 0 " + off},
+        {{"move", "0", "320"}, "the point 0 320 " + off},
+        {{"release", "239", "-5"}, "the point 239 -5 " + off},
+        {{"hold", "0", "400", "10"}, "the point 0 400 " + off},
+        {{"stroke", "0", "0", "300", "0", "--ms", "10"}, "the point 300 0 " + off},
+        {{"stroke", "0", "0", "10", "400", "3"}, "the point 10 400 " + off},
+        {{"screenshot", (root / "shot.jpg").string()},
+            "the screenshot is a PNG file: its name ends in .png, unlike " + (root / "shot.jpg").string()},
+        {{"screenshot", (root / "png").string()},
+            "the screenshot is a PNG file: its name ends in .png, unlike " + (root / "png").string()},
+    };
+    for (const auto& c : cases) {
+        auto result = run_tool(c.args);
+        EXPECT_EQ(result.exit_code, 2) << c.args[0];
+        EXPECT_EQ(result.output, "corvane-device: " + c.says + "\n");
+    }
+    // The corners are on the screen, and a turned screen is wider than it is tall.
+    EXPECT_EQ(
+        run_tool({"tap", "239", "319"}).output, "corvane-device: no running program shows the screen\n");
+    set_host_setting("screen_orientation", "1");
+    EXPECT_EQ(run_tool({"tap", "319", "0"}).output, "corvane-device: no running program shows the screen\n");
+    EXPECT_EQ(run_tool({"screenshot", (root / "SHOT.PNG").string()}).output,
+        "corvane-device: no running program has presented a frame\n");
+}
+
+TEST_F(DeviceToolScreen, screen_is_chosen_in_the_host_settings_before_the_programs_start)
+{
+    auto chosen = run_tool({"screen", "480", "640", "192"});
+    EXPECT_EQ(chosen.exit_code, 0) << chosen.output;
+    EXPECT_EQ(chosen.output, "screen 480x640 at 192 dpi from the next start of the programs\n");
+    EXPECT_EQ(host_setting("screen_width"), "480");
+    EXPECT_EQ(host_setting("screen_height"), "640");
+    EXPECT_EQ(host_setting("screen_dpi"), "192");
+    DisplayParameters parameters;
+    ASSERT_TRUE(Display::Create(window, parameters));
+    EXPECT_EQ(parameters.width, 480);
+    EXPECT_EQ(run_tool({"screen"}).output, "480x640 at 192 dpi, orientation 0\n");
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"480", "640"}, "screen needs WIDTH HEIGHT DPI (240 320 96, or 480 640 192), or nothing to show it"},
+        {{"0", "640", "192"}, "the screen WIDTH is 1 to 4096, not 0"},
+        {{"480", "4097", "192"}, "the screen HEIGHT is 1 to 4096, not 4097"},
+        {{"480", "640", "1001"}, "the screen DPI is 1 to 1000, not 1001"},
+        {{"480", "640", "19x"}, "the screen DPI is 1 to 1000, not 19x"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args {"screen"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        auto result = run_tool(args);
+        EXPECT_EQ(result.exit_code, 2) << c.says;
+        EXPECT_EQ(result.output, std::string("corvane-device: ") + c.says + "\n");
+    }
+    EXPECT_EQ(host_setting("screen_dpi"), "192");
 }
 
 // The tool is another process: the setting change crosses to the program's window.
