@@ -1,0 +1,317 @@
+// The default skin as the user meets it, read from the element tree of the running home form:
+// where things are drawn, whether taps reach what is drawn, and whether texts show whole.
+
+#include "byte_sink.h"
+#include "foundation/memory_reader.h"
+#include "foundation/registry.h"
+#include "foundation/shared_buffer.h"
+#include "gui/elements/builtin_kinds.h"
+#include "gui/elements/image_element.h"
+#include "gui/elements/vlist_element.h"
+#include "gui/graphics/render_surface.h"
+#include "gui/shell/skin_choice.h"
+#include "home/forms/applet_item.h"
+#include "home/icons/create_icon.h"
+#include "home/pages_file.h"
+#include "home_form_fixture.h"
+#include "platform/host_settings.h"
+#include "platform/pim/demo_pim.h"
+#include "platform/state/phone_state.h"
+#include "platform/state/system_metrics.h"
+#include "platform/utf16.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Look {
+    int width = 240;
+    int height = 320;
+    int dpi = 96;
+    int orientation = 0;
+    const char* skin = "default";
+    const char* language = "english";
+};
+
+std::string look_name(const testing::TestParamInfo<Look>& info)
+{
+    const Look& look = info.param;
+    return std::string(look.skin) + "_" + look.language + "_" + std::to_string(look.width)
+        + (look.orientation != 0 ? "_turned" : "");
+}
+
+const Look small_screen {};
+const Look large_screen {480, 640, 192};
+
+struct Box {
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+
+    bool inside(const Box& o) const
+    {
+        return x >= o.x && y >= o.y && x + w <= o.x + o.w && y + h <= o.y + o.h;
+    }
+    bool meets(const Box& o) const { return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h; }
+    gui::Pair centre() const { return {x + w / 2, y + h / 2}; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Box& b)
+{
+    return out << "(" << b.x << ", " << b.y << ") " << b.w << " by " << b.h;
+}
+
+// An element's box on the screen, for an element placed inside a parent drawn at the origin:
+// icons are laid out at (0, 0) and drawn at their cell, list rows at the list's edge.
+Box box_of(const gui::Element& element, gui::Pair origin = {})
+{
+    return {
+        origin.x + element.position().x, origin.y + element.position().y, element.size().x, element.size().y};
+}
+
+gui::Pair cell_origin(const home::IconPage& grid, int cell)
+{
+    return grid.position() + grid.cell_origin(cell);
+}
+
+// Where the list draws the row: from the top of its first loaded row down.
+gui::Pair row_origin(const gui::VListElement& list, const gui::Element& row)
+{
+    int y = list.position().y + static_cast<int>(std::floor(list.offset()));
+    for (const auto& loaded : list.items()) {
+        if (loaded.get() == &row)
+            break;
+        y += static_cast<int>(loaded->displayed_height);
+    }
+    return {list.position().x, y};
+}
+
+template<typename T> void collect(gui::Element& root, std::vector<T*>& found)
+{
+    if (auto* element = dynamic_cast<T*>(&root))
+        found.push_back(element);
+    for (std::size_t i = 0; i < root.child_count(); ++i)
+        collect(*root.child(i), found);
+}
+
+template<typename T> std::vector<T*> all_of(gui::Element& root)
+{
+    std::vector<T*> found;
+    collect(root, found);
+    return found;
+}
+
+// The home form of a fresh root with the demo contacts and appointments, at the look's screen,
+// skin and language, full screen and without the hint of the first drag.
+class DefaultLook : public test::HomeFormTest, public testing::WithParamInterface<Look> {
+protected:
+    void SetUp() override
+    {
+        const Look& look = GetParam();
+        ASSERT_TRUE(platform::set_host_setting("screen_width", std::to_string(look.width)));
+        ASSERT_TRUE(platform::set_host_setting("screen_height", std::to_string(look.height)));
+        ASSERT_TRUE(platform::set_host_setting("screen_dpi", std::to_string(look.dpi)));
+        ASSERT_TRUE(platform::set_host_setting("screen_orientation", std::to_string(look.orientation)));
+        const std::u16string options = gui::choice_key(u"Corvane");
+        ASSERT_TRUE(foundation::reg_write_string(options, u"Skin", platform::utf8_to_utf16(look.skin)));
+        ASSERT_TRUE(
+            foundation::reg_write_string(options, u"Language", platform::utf8_to_utf16(look.language)));
+        ASSERT_TRUE(foundation::reg_write_dword(options, u"First", 0));
+        // The widest counts a badge shows.
+        foundation::reg_write_dword(platform::user_phone_key, platform::missed_calls_value, 388);
+        foundation::reg_write_dword(platform::unread_sms_key, platform::unread_count_value, 388);
+        platform::seed_demo_pim(device_root.path(), device_root.host("no photos"));
+        HomeFormTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        app->enter_fullscreen(look.orientation);
+        start(u"run");
+    }
+
+    int scale() const { return GetParam().dpi / 96; }
+
+    gui::PropertiesImpl& skin() const { return starter->skin_properties(); }
+
+    void post(std::size_t flag, int contact = 0)
+    {
+        device::Notification notification;
+        notification.flags[flag] = 1;
+        notification.contact_id = contact;
+        phone->post(notification);
+        frames(20);
+    }
+
+    void choose(const char16_t* name)
+    {
+        std::vector<gui::MenuItem> items;
+        form()->on_menu(form()->popup_menu(), name, {}, items);
+        frames(20);
+    }
+
+    // The lock closes every form and menu; lifting it leaves the home page. The codes it sends
+    // are read, so that the queue never fills and holds up the next.
+    void back_home()
+    {
+        form()->set_lock_status(true);
+        frames(5);
+        form()->set_lock_status(false);
+        frames(5);
+        codes();
+    }
+
+    gui::VListElement& menu_list()
+    {
+        return *dynamic_cast<gui::VListElement*>(form()->popup_menu().find(u"vlist"));
+    }
+
+    // Fills the first page to the last cell, so that the bottom row holds icons too.
+    void fill_first_page()
+    {
+        home::IconPage& grid = *form()->grid();
+        while (grid.icon_count(0) < grid.icons_per_page())
+            ASSERT_EQ(
+                grid.insert_icon(0, grid.icon_count(0), home::create_icon(u"clock", skin(), true)), nullptr);
+        frames(40);
+    }
+
+    std::vector<std::u16string> kinds_on_first_page() const
+    {
+        test::ByteSink sink;
+        EXPECT_TRUE(form()->grid()->save(sink));
+        foundation::SharedBuffer buffer = foundation::SharedBuffer::with_size(sink.data.size());
+        std::copy(sink.data.begin(), sink.data.end(), buffer.writable_data());
+        foundation::MemoryReader reader(buffer);
+        std::vector<home::PageRecord> records;
+        EXPECT_TRUE(home::decode_page_records(reader, records));
+        std::vector<std::u16string> kinds;
+        for (const auto& record : records)
+            if (record.page == 0)
+                kinds.push_back(record.kind);
+        return kinds;
+    }
+
+    void tap(gui::Pair at)
+    {
+        press(at.x, at.y);
+        release(at.x, at.y);
+        frames(2);
+    }
+};
+
+class DefaultTaps : public DefaultLook { };
+INSTANTIATE_TEST_SUITE_P(BothDensities, DefaultTaps, testing::Values(small_screen, large_screen), look_name);
+
+TEST_P(DefaultTaps, a_tap_on_the_drawn_centre_of_a_delete_mark_deletes_its_icon)
+{
+    home::IconPage& grid = *form()->grid();
+    // A hold on a cell without an icon starts edit mode and takes nothing up.
+    const gui::Pair empty = cell_origin(grid, grid.icon_count(0)) + gui::Pair {10, 10};
+    press(empty.x, empty.y);
+    frames(15);
+    release(empty.x, empty.y);
+    frames(2);
+    ASSERT_TRUE(grid.is_edit_mode());
+    const std::vector<std::u16string> before = kinds_on_first_page();
+    ASSERT_EQ(before.at(5), u"battery");
+
+    gui::Element* mark = grid.icon(0, 5)->find(u"delete");
+    ASSERT_NE(mark, nullptr);
+    ASSERT_TRUE(mark->is_visible());
+    tap(box_of(*mark, cell_origin(grid, 5)).centre());
+
+    std::vector<std::u16string> expected = before;
+    expected.erase(expected.begin() + 5);
+    EXPECT_EQ(kinds_on_first_page(), expected);
+}
+
+// Each hit area takes a press at the centre of what is drawn for it.
+TEST_P(DefaultTaps, every_hit_area_takes_a_press_on_the_centre_of_its_picture)
+{
+    struct Target {
+        Box drawn;
+        std::function<bool()> pressed;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        std::function<Target()> target;
+    };
+    const auto button_in = [](gui::Element& root, const char16_t* id) {
+        return dynamic_cast<gui::ButtonElement*>(root.find(id));
+    };
+    const auto menu_row = [this](int index) {
+        gui::VListElement& list = menu_list();
+        gui::ItemElement* row = list.item(index);
+        return Target {box_of(*row, row_origin(list, *row)), [&list, row] { return list.pressed() == row; }};
+    };
+    const std::vector<Case> cases {
+        {"the plus icon's tile", [] {},
+            [&] {
+                home::IconPage& grid = *form()->grid();
+                gui::ButtonElement* button = button_in(*grid.icon(0, 0), u"btnPlus");
+                return Target {box_of(*button->find(u"#normal"), cell_origin(grid, 0)),
+                    [button] { return button->is_pressed(); }};
+            }},
+        {"a row of the plus menu", [&] { post(device::notify::open_plus_menu); },
+            [&] { return menu_row(1); }},
+        {"the help button of the plus menu", [&] { post(device::notify::open_plus_menu); },
+            [&] {
+                gui::VListElement& list = menu_list();
+                gui::ItemElement* row = list.item(0);
+                gui::ButtonElement* help = button_in(*row, u"Help");
+                return Target {box_of(*help, row_origin(list, *row)), [help] { return help->is_pressed(); }};
+            }},
+        {"a row of the profile menu", [&] { post(device::notify::open_profile_menu); },
+            [&] { return menu_row(2); }},
+        {"the chooser's back button", [&] { choose(u"Applications"); },
+            [&] {
+                gui::ButtonElement* back = form()->chooser().back_button();
+                return Target {box_of(*back), [back] { return back->is_pressed(); }};
+            }},
+        {"a row of the chooser", [&] { choose(u"Applications"); },
+            [&] {
+                gui::VListElement& list = *form()->chooser().list();
+                gui::ItemElement* row = list.item(0);
+                return Target {
+                    box_of(*row, row_origin(list, *row)), [&list, row] { return list.pressed() == row; }};
+            }},
+        {"the SMS button of the card", [&] { post(device::notify::open_contact, 1); },
+            [&] {
+                gui::VListElement& list = *form()->contact_card().list();
+                gui::ItemElement* row = list.item(1);
+                gui::ButtonElement* sms = button_in(*row, u"sms");
+                return Target {box_of(*sms, row_origin(list, *row)), [sms] { return sms->is_pressed(); }};
+            }},
+        {"the lock knob",
+            [&] {
+                form()->set_lock_status(true);
+                frames(10);
+            },
+            [&] {
+                gui::ButtonElement* knob = form()->slider();
+                return Target {box_of(*knob), [knob] { return knob->is_pressed(); }};
+            }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        back_home();
+        c.open();
+        const Target target = c.target();
+        const gui::Pair centre = target.drawn.centre();
+        press(centre.x, centre.y);
+        EXPECT_TRUE(target.pressed()) << target.drawn;
+        // A cancel, so that nothing the press began goes on.
+        app->dispatch_pointer({centre.x, centre.y, tick += 20, 0, 0, 1});
+        frames(2);
+    }
+}
+
+} // namespace
