@@ -314,4 +314,40 @@ TEST_P(DefaultTaps, every_hit_area_takes_a_press_on_the_centre_of_its_picture)
     }
 }
 
+// The badges at the widest count, the calendar's among them: each inside its tile, clear of
+// the tile's texts and of the label, in the cells of both orientations.
+class DefaultSkinBadges : public test_support::DeviceRootTest {
+protected:
+    gui::BuiltinKinds kinds;
+    home::HomeKinds home_kinds;
+    device::Device phone {nullptr};
+};
+
+TEST_F(DefaultSkinBadges, a_count_badge_lies_inside_its_tile_clear_of_every_text)
+{
+    for (const char16_t* skin_name : {u"default", u"light"}) {
+        for (const int dpi : {96, 192}) {
+            gui::PropertiesImpl skin(u"%app_path%/skins/bin/" + std::u16string(skin_name) + u".skin", dpi);
+            ASSERT_TRUE(skin.has_skin());
+            const int scale = dpi / 96;
+            for (const int cell_width : {60, 64}) {
+                for (const char16_t* key : {u"phone", u"sms", u"email", u"tasks", u"calendar"}) {
+                    SCOPED_TRACE(platform::utf16_to_utf8(std::u16string(skin_name) + u" " + key) + " at "
+                        + std::to_string(dpi) + " in a cell " + std::to_string(cell_width) + " wide");
+                    auto icon = home::create_icon(
+                        key, skin, true, u"\\Windows\\Start Menu\\Programs\\Calendar.lnk");
+                    ASSERT_NE(icon, nullptr);
+                    icon->place_x(0, cell_width * scale);
+                    icon->place_y(0, 80 * scale);
+                    gui::Element* button = icon->child(0);
+                    const Box badge = box_of(*icon->find(u"indicator"));
+                    EXPECT_TRUE(badge.inside(box_of(*button->find(u"#normal")))) << badge;
+                    for (gui::TextElement* text : all_of<gui::TextElement>(*button))
+                        EXPECT_FALSE(badge.meets(box_of(*text))) << platform::utf16_to_utf8(text->id());
+                }
+            }
+        }
+    }
+}
+
 } // namespace
