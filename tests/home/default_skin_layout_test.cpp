@@ -314,6 +314,52 @@ TEST_P(DefaultTaps, every_hit_area_takes_a_press_on_the_centre_of_its_picture)
     }
 }
 
+class HomeFurniture : public DefaultLook { };
+INSTANTIATE_TEST_SUITE_P(BothDensitiesBothWays, HomeFurniture,
+    testing::Values(small_screen, Look {240, 320, 96, 1}, large_screen, Look {480, 640, 192, 1}), look_name);
+
+TEST_P(HomeFurniture, the_page_dots_are_centred_as_a_group_for_any_number_of_pages)
+{
+    home::IconPage& grid = *form()->grid();
+    for (int pages = 1; pages <= 4; ++pages) {
+        SCOPED_TRACE(std::to_string(pages) + " pages");
+        while (grid.page_count() < pages)
+            ASSERT_EQ(
+                grid.insert_icon(grid.page_count(), 0, home::create_icon(u"clock", skin(), true)), nullptr);
+        frames(2);
+        int shown = 0;
+        int left = grid.size().x;
+        int right = 0;
+        for (int i = 0; i < home::IconPage::dot_count; ++i) {
+            gui::Element* dot = grid.find(u"dot" + platform::utf8_to_utf16(std::to_string(i)));
+            if (!dot->is_visible())
+                continue;
+            ++shown;
+            left = std::min(left, dot->position().x);
+            right = std::max(right, dot->position().x + dot->size().x);
+        }
+        EXPECT_EQ(shown, pages);
+        EXPECT_NEAR(left + right, 2 * grid.position().x + grid.size().x, 1);
+    }
+}
+
+TEST_P(HomeFurniture, the_status_marks_clear_every_tile_and_label_of_a_full_page)
+{
+    fill_first_page();
+    home::IconPage& grid = *form()->grid();
+    for (const char16_t* mark_id : {u"nodeWiFi", u"nodeBluetooth"}) {
+        const Box mark = box_of(*form()->find(mark_id));
+        SCOPED_TRACE(platform::utf16_to_utf8(mark_id));
+        EXPECT_TRUE(mark.inside(box_of(*form())));
+        for (int cell = 0; cell < grid.icon_count(0); ++cell) {
+            gui::Element* button = grid.icon(0, cell)->child(0);
+            for (const char16_t* part : {u"#normal", u"text"})
+                EXPECT_FALSE(mark.meets(box_of(*button->find(part), cell_origin(grid, cell))))
+                    << "cell " << cell << " " << platform::utf16_to_utf8(part);
+        }
+    }
+}
+
 // The badges at the widest count, the calendar's among them: each inside its tile, clear of
 // the tile's texts and of the label, in the cells of both orientations.
 class DefaultSkinBadges : public test_support::DeviceRootTest {
