@@ -396,4 +396,110 @@ TEST_F(DefaultSkinBadges, a_count_badge_lies_inside_its_tile_clear_of_every_text
     }
 }
 
+class MenuLook : public DefaultLook { };
+INSTANTIATE_TEST_SUITE_P(BothSkinsBothDensities, MenuLook,
+    testing::Values(
+        small_screen, large_screen, Look {240, 320, 96, 0, "light"}, Look {480, 640, 192, 0, "light"}),
+    look_name);
+
+TEST_P(MenuLook, a_menu_panel_is_as_tall_as_its_rows)
+{
+    struct Case {
+        std::size_t flag;
+        int rows_height;
+    };
+    // The plus menu: its row of buttons and eight rows; the profile menu: four rows.
+    for (const Case& c :
+        {Case {device::notify::open_plus_menu, 204}, Case {device::notify::open_profile_menu, 88}}) {
+        SCOPED_TRACE(c.rows_height);
+        back_home();
+        post(c.flag);
+        gui::VListElement& list = menu_list();
+        EXPECT_EQ(list.above(), -1);
+        EXPECT_EQ(list.below(), list.count());
+        EXPECT_EQ(list.loaded_height(), c.rows_height * scale());
+        EXPECT_EQ(list.size().y, c.rows_height * scale());
+        // The caption above the rows and the frame's edge below them.
+        EXPECT_EQ(form()->popup_menu().find(u"panel")->size().y, (c.rows_height + 30) * scale());
+    }
+}
+
+TEST_P(MenuLook, the_profile_rows_show_a_picture_of_their_mode)
+{
+    post(device::notify::open_profile_menu);
+    gui::VListElement& list = menu_list();
+    for (int index = 0; index < 3; ++index) {
+        SCOPED_TRACE(index);
+        gui::ItemElement* row = list.item(index);
+        ASSERT_NE(row, nullptr);
+        // The pictures beside the check mark's own.
+        const auto shown = [](gui::Element& root) {
+            int count = 0;
+            for (gui::ImageElement* image : all_of<gui::ImageElement>(root))
+                count += image->is_visible() && image->size().x > 0 ? 1 : 0;
+            return count;
+        };
+        const int pictures = shown(*row) - shown(*row->find(u"checked"));
+        EXPECT_EQ(pictures, 1);
+        for (gui::TextElement* text : all_of<gui::TextElement>(*row))
+            EXPECT_EQ(text->id(), u"#text") << platform::utf16_to_utf8(text->text());
+    }
+}
+
+// Relative luminance of an RGB565 pixel, as contrast is reckoned.
+double luminance(std::uint16_t pixel)
+{
+    const auto linear = [](int value, int top) {
+        const double c = static_cast<double>(value) / top;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(pixel >> 11, 31) + 0.7152 * linear(pixel >> 5 & 63, 63)
+        + 0.0722 * linear(pixel & 31, 31);
+}
+
+double contrast(std::uint16_t a, std::uint16_t b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_P(MenuLook, the_check_mark_stands_out_from_the_menu_panel)
+{
+    post(device::notify::open_plus_menu);
+    gui::VListElement& list = menu_list();
+    // The lock screen's row, checked while the lock option is on.
+    gui::ItemElement* row = list.item(5);
+    ASSERT_NE(row, nullptr);
+    gui::Element* mark = row->find(u"checked");
+    ASSERT_TRUE(mark->is_visible());
+    const Box drawn = box_of(*mark, row_origin(list, *row));
+    const gui::Pair screen {GetParam().width, GetParam().height};
+    gui::RenderSurface with(screen);
+    form()->popup_menu().render(with, {0, 0});
+    mark->set_visible(false);
+    gui::RenderSurface without(screen);
+    form()->popup_menu().render(without, {0, 0});
+    int standing_out = 0;
+    for (int y = drawn.y; y < drawn.y + drawn.h; ++y)
+        for (int x = drawn.x; x < drawn.x + drawn.w; ++x)
+            standing_out += contrast(with.view()->row(y)[x], without.view()->row(y)[x]) >= 3.0 ? 1 : 0;
+    // A sixth of the mark's square at least: its tick on the dark panel, its disc on the light.
+    EXPECT_GE(standing_out * 6, drawn.w * drawn.h) << standing_out << " pixels of " << drawn;
+}
+
+class TurnedMenu : public DefaultLook { };
+INSTANTIATE_TEST_SUITE_P(SmallScreenTurned, TurnedMenu, testing::Values(Look {240, 320, 96, 1}), look_name);
+
+TEST_P(TurnedMenu, a_menu_taller_than_the_screen_fills_its_height_and_scrolls)
+{
+    post(device::notify::open_plus_menu);
+    gui::Element* panel = form()->popup_menu().find(u"panel");
+    EXPECT_EQ(panel->position().y, 0);
+    EXPECT_EQ(panel->size().y, 232);
+    gui::VListElement& list = menu_list();
+    EXPECT_EQ(list.size().y, 202);
+    EXPECT_GT(list.content_height(), list.size().y);
+}
+
 } // namespace
