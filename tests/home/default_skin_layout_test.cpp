@@ -502,4 +502,61 @@ TEST_P(TurnedMenu, a_menu_taller_than_the_screen_fills_its_height_and_scrolls)
     EXPECT_GT(list.content_height(), list.size().y);
 }
 
+class FormRows : public DefaultLook {
+protected:
+    void SetUp() override
+    {
+        // The control-panel applets of the demo device, some with icons of their own.
+        std::filesystem::create_directories(device_root.host("Windows"));
+        std::filesystem::copy_file(
+            std::filesystem::path(CORVANE_TEST_SOURCE_DIR) / "data/device/files/Windows/cplmain.cpl",
+            device_root.host("Windows/cplmain.cpl"), std::filesystem::copy_options::overwrite_existing);
+        std::ofstream(device_root.host("My Documents/notes.txt")) << "Pack the charger.\n";
+        DefaultLook::SetUp();
+    }
+};
+INSTANTIATE_TEST_SUITE_P(BothDensities, FormRows, testing::Values(small_screen, large_screen), look_name);
+
+TEST_P(FormRows, a_chooser_row_shows_one_picture_of_the_size_of_a_system_icon)
+{
+    choose(u"Settings");
+    ASSERT_TRUE(form()->chooser().is_shown());
+    const gui::Pair icon_size {
+        platform::GetSystemMetrics(platform::SM_CXICON), platform::GetSystemMetrics(platform::SM_CYICON)};
+    EXPECT_EQ(icon_size, (gui::Pair {32 * scale(), 32 * scale()}));
+    int icons = 0;
+    for (const auto& loaded : form()->chooser().list()->items()) {
+        auto* row = dynamic_cast<home::AppletItem*>(loaded.get());
+        ASSERT_NE(row, nullptr);
+        SCOPED_TRACE(platform::utf16_to_utf8(row->title()->text()));
+        EXPECT_NE(row->icon_node()->is_visible(), row->picture()->is_visible());
+        const gui::Element& shown = row->icon_node()->is_visible()
+            ? static_cast<gui::Element&>(*row->icon_node())
+            : *row->picture();
+        EXPECT_EQ(shown.size(), icon_size);
+        icons += row->icon_node()->is_visible() ? 1 : 0;
+    }
+    EXPECT_GT(icons, 0);
+}
+
+TEST_P(FormRows, a_finder_file_icon_sits_on_the_centre_of_its_row)
+{
+    choose(u"Finder");
+    form()->finder().browse(u"/My Documents");
+    frames(2);
+    gui::VListElement& list = *form()->finder().list();
+    // The way up, then the file.
+    gui::ItemElement* row = list.item(1);
+    ASSERT_NE(row, nullptr);
+    const gui::Element* icon = row->find(u"iconnode");
+    ASSERT_NE(icon, nullptr);
+    // The file's icon is drawn at its own size, a small system icon's, from the box's corner:
+    // the box must be the icon's.
+    const gui::Pair small_icon {
+        platform::GetSystemMetrics(platform::SM_CXSMICON), platform::GetSystemMetrics(platform::SM_CYSMICON)};
+    EXPECT_EQ(small_icon, (gui::Pair {16 * scale(), 16 * scale()}));
+    EXPECT_EQ(icon->size(), small_icon);
+    EXPECT_EQ(box_of(*icon).centre().y, box_of(*row).centre().y);
+}
+
 } // namespace
