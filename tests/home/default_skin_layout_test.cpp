@@ -19,6 +19,7 @@
 #include "platform/state/phone_state.h"
 #include "platform/state/system_metrics.h"
 #include "platform/utf16.h"
+#include "text_fit.h"
 
 #include <cmath>
 #include <filesystem>
@@ -557,6 +558,52 @@ TEST_P(FormRows, a_finder_file_icon_sits_on_the_centre_of_its_row)
     EXPECT_EQ(small_icon, (gui::Pair {16 * scale(), 16 * scale()}));
     EXPECT_EQ(icon->size(), small_icon);
     EXPECT_EQ(box_of(*icon).centre().y, box_of(*row).centre().y);
+}
+
+class TextLook : public DefaultLook { };
+INSTANTIATE_TEST_SUITE_P(BothLanguagesBothDensities, TextLook,
+    testing::Values(small_screen, large_screen, Look {240, 320, 96, 0, "default", "deutsch"},
+        Look {480, 640, 192, 0, "default", "deutsch"}),
+    look_name);
+
+TEST_P(TextLook, texts_with_room_for_them_show_whole)
+{
+    const auto expect_whole = [](gui::Element& root) {
+        for (gui::TextElement* text : all_of<gui::TextElement>(root)) {
+            if (!text->is_visible() || text->text().empty())
+                continue;
+            EXPECT_TRUE(test::fits_its_box(*text))
+                << platform::utf16_to_utf8(text->text()) << " in " << box_of(*text);
+        }
+    };
+    {
+        SCOPED_TRACE("the label of the running programs");
+        home::IconPage& grid = *form()->grid();
+        expect_whole(*grid.icon(0, 3));
+    }
+    {
+        SCOPED_TRACE("the lock screen");
+        form()->set_lock_status(true);
+        frames(10);
+        expect_whole(*form()->lock_panel());
+        back_home();
+    }
+    {
+        SCOPED_TRACE("the gesture help");
+        form()->show_gesture_help(true);
+        frames(40);
+        for (const auto& row : form()->gesture_help().list()->items())
+            expect_whole(*row);
+        back_home();
+    }
+    // Ann Berg's e-mail address and Carla Moreno's web page, on rows without an SMS button.
+    for (const int contact : {1, 3}) {
+        SCOPED_TRACE("the card of contact " + std::to_string(contact));
+        post(device::notify::open_contact, contact);
+        for (const auto& row : form()->contact_card().list()->items())
+            expect_whole(*row);
+        back_home();
+    }
 }
 
 } // namespace
