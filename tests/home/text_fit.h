@@ -7,30 +7,28 @@
 
 namespace test {
 
-// The text's own width, measured as a growing text would be.
-inline int natural_width(gui::TextElement& text)
+// The text's own size along one axis, measured as a growing text would be: its width, or the
+// height of its lines where that is more than the box's own.
+inline int measured_as_growing(gui::TextElement& text, void (gui::TextElement::*measure)(gui::SizeRange&))
 {
     const bool grew = text.grow();
     text.set_grow(true);
     text.invalidate_lines();
     gui::SizeRange range;
-    text.measure_x(range);
+    (text.*measure)(range);
     text.set_grow(grew);
     text.invalidate_lines();
     return range.preferred;
 }
 
-// The height of the text's lines, or the box's own height where that is more.
+inline int natural_width(gui::TextElement& text)
+{
+    return measured_as_growing(text, &gui::TextElement::measure_x);
+}
+
 inline int natural_height(gui::TextElement& text)
 {
-    const bool grew = text.grow();
-    text.set_grow(true);
-    text.invalidate_lines();
-    gui::SizeRange range;
-    text.measure_y(range);
-    text.set_grow(grew);
-    text.invalidate_lines();
-    return range.preferred;
+    return measured_as_growing(text, &gui::TextElement::measure_y);
 }
 
 // A wrapped text fits when all its lines fit the height; another one when its line fits both ways.
