@@ -83,14 +83,6 @@ struct KnownFault {
 };
 
 const std::vector<KnownFault> known_faults {
-    {"badges inside their tiles", "badge", "", "", "/indicator"},
-    {"the visible page dots centred", "page dots", "", "", ""},
-    {"German texts that do not fit: the drag hint", "text fit", "deutsch_240x320", "edit_mode",
-        "dragpanel/dragtext"},
-    {"German texts that do not fit: the gesture help's first page", "text fit", "deutsch_240x320",
-        "gesture_help", "GestureRun/text"},
-    {"German texts that do not fit: the last line of the gesture help's menu page", "text fit",
-        "deutsch_240x320", "gesture_help", "GestureMenu/text2"},
     {"the host font's ascent lies below the dots of a capital \u00DC, which its line box cuts off",
         "text fit", "deutsch", "agenda", "CalendarCaption/subject"},
 };
