@@ -1,5 +1,6 @@
 #include "platform/gdi/font_engine.h"
 
+#include "platform/gdi/font_cell.h"
 #include "platform/gdi/glyph_ink.h"
 #include "platform/utf16.h"
 
@@ -23,7 +24,6 @@ namespace {
 // The Tahoma-compatible faces of Debian's fonts-wine live where fontconfig does not look.
 constexpr const char* wine_font_dir = "/usr/share/wine/fonts";
 constexpr const char* fallback_family = "DejaVu Sans";
-constexpr int default_em_pixels = 12;
 
 struct FontFile {
     std::string path;
@@ -214,22 +214,19 @@ std::shared_ptr<FaceInstance> FaceInstance::open(const LOGFONTW& font)
         return nullptr;
     }
     FT_Activate_Size(impl->size);
-    int em = default_em_pixels;
-    if (font.lfHeight < 0)
-        em = -font.lfHeight;
-    else if (font.lfHeight > 0 && face->ascender - face->descender > 0)
-        em = std::max(1,
-            static_cast<int>((static_cast<long>(font.lfHeight) * face->units_per_EM)
-                / (face->ascender - face->descender)));
-    em = std::min(em, 1024);
+    FontCell cell = device_cell(face, font.lfHeight);
+    const int em = cell.em;
     FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(em));
     impl->embolden = bold && !file.bold;
     impl->oblique = italic && !file.italic;
 
     std::shared_ptr<FaceInstance> instance(new FaceInstance(std::move(impl)));
+    for (const char32_t letter : western_letters())
+        if (FT_Get_Char_Index(face, letter) != 0)
+            cell.hold(instance->draw(letter));
     const FT_Size_Metrics& metrics = face->size->metrics;
-    instance->ascent_pixels = static_cast<int>((metrics.ascender + 63) >> 6);
-    instance->descent_pixels = static_cast<int>((-metrics.descender + 63) >> 6);
+    instance->ascent_pixels = cell.ascent;
+    instance->descent_pixels = cell.descent;
     instance->internal_leading_pixels = std::max(0, instance->height() - em);
     instance->max_width_pixels = static_cast<int>((metrics.max_advance + 63) >> 6);
     instance->font_weight = bold ? FW_BOLD : FW_NORMAL;
@@ -250,6 +247,11 @@ std::shared_ptr<FaceInstance> FaceInstance::open(const LOGFONTW& font)
 Glyph FaceInstance::render(char32_t code_point)
 {
     std::lock_guard guard(fonts().lock);
+    return draw(code_point);
+}
+
+Glyph FaceInstance::draw(char32_t code_point)
+{
     Glyph glyph;
     FT_Face face = freetype->face;
     FT_Activate_Size(freetype->size);

@@ -57,6 +57,8 @@ private:
     struct Impl;
     explicit FaceInstance(std::unique_ptr<Impl> impl);
     Glyph render(char32_t code_point);
+    // The glyph, drawn while the caller holds the font library's lock.
+    Glyph draw(char32_t code_point);
 
     std::unique_ptr<Impl> freetype;
     std::vector<Glyph> low;

@@ -82,10 +82,7 @@ struct KnownFault {
     }
 };
 
-const std::vector<KnownFault> known_faults {
-    {"the host font's ascent lies below the dots of a capital \u00DC, which its line box cuts off",
-        "text fit", "deutsch", "agenda", "CalendarCaption/subject"},
-};
+const std::vector<KnownFault> known_faults {};
 
 class ScreenReview : public testing::TestWithParam<Look> {
 protected:
