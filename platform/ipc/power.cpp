@@ -4,9 +4,9 @@
 #include "platform/fail_switch.h"
 #include "platform/handles.h"
 #include "platform/ipc/msg_queue.h"
+#include "platform/process/process_alive.h"
 
 #include <atomic>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -100,11 +100,6 @@ public:
         fs::remove(file, error);
     }
 };
-
-bool process_alive(pid_t pid)
-{
-    return kill(pid, 0) == 0 || errno == EPERM;
-}
 
 struct RegisteredQueue {
     fs::path file;

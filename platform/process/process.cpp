@@ -5,6 +5,7 @@
 #include "platform/handles.h"
 #include "platform/process/launch_journal.h"
 #include "platform/process/launch_target.h"
+#include "platform/process/process_alive.h"
 #include "platform/utf16.h"
 
 #include <csignal>
@@ -31,7 +32,7 @@ public:
         : pid(pid)
         , child(child)
         , program(std::move(program))
-        , pidfd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)))
+        , pidfd(process_end_descriptor(pid))
     {
     }
     ~Process() override;
@@ -192,7 +193,7 @@ BOOL CreateProcess(LPCWSTR application, LPCWSTR command_line, SECURITY_ATTRIBUTE
 HANDLE OpenProcess(DWORD, BOOL, DWORD process_id)
 {
     pid_t pid = static_cast<pid_t>(process_id);
-    if (should_fail("OpenProcess") || pid <= 0 || (kill(pid, 0) != 0 && errno != EPERM)) {
+    if (should_fail("OpenProcess") || !process_alive(pid)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
@@ -212,7 +213,7 @@ BOOL GetExitCodeProcess(HANDLE handle, DWORD* exit_code)
         return FALSE;
     }
     *exit_code = process->exit_code();
-    if (!process->child && *exit_code == STILL_ACTIVE && kill(process->pid, 0) != 0 && errno == ESRCH)
+    if (!process->child && *exit_code == STILL_ACTIVE && !process_alive(process->pid))
         *exit_code = 0; // not ours to reap: its code is unknown
     return TRUE;
 }
