@@ -1,7 +1,9 @@
 #include "platform/ui/messages.h"
 
 #include "platform/ui/window_registry.h"
-#include "platform/ui/window_table.h"
+#include "platform/ui/window_table_client.h"
+#include "platform/ui/window_table_requests.h"
+#include "platform/ui/window_table_wire.h"
 
 #include <algorithm>
 #include <atomic>

@@ -3,7 +3,9 @@
 #include "platform/gdi/screen_dc.h"
 #include "platform/ui/edit_control.h"
 #include "platform/ui/window_registry.h"
-#include "platform/ui/window_table.h"
+#include "platform/ui/window_table_client.h"
+#include "platform/ui/window_table_requests.h"
+#include "platform/ui/window_table_server.h"
 #include "platform/utf16.h"
 
 #include <algorithm>
