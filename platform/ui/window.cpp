@@ -480,7 +480,7 @@ BOOL EnumWindows(WNDENUMPROC callback, LPARAM param)
         return FALSE;
     for (const auto& entry : all_top_level())
         if (!callback(entry.hwnd, param))
-            break;
+            return FALSE;
     return TRUE;
 }
 
