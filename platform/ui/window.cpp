@@ -1,7 +1,7 @@
 #include "platform/ui/window.h"
 
 #include "platform/gdi/screen_dc.h"
-#include "platform/ui/edit_control.h"
+#include "platform/ui/system_classes.h"
 #include "platform/ui/window_registry.h"
 #include "platform/ui/window_table_client.h"
 #include "platform/ui/window_table_requests.h"
@@ -99,6 +99,20 @@ std::vector<HWND> visible_children(HWND hwnd)
             && window->read([](const WindowState& state) { return state.visible; }))
             found.push_back(window->hwnd);
     return found;
+}
+
+// Once per process, before its first window.
+void register_system_classes()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const SystemClass& system : system_classes()) {
+            WNDCLASS window_class;
+            window_class.lpfnWndProc = system.proc;
+            window_class.lpszClassName = system.name;
+            RegisterClass(&window_class);
+        }
+    });
 }
 
 std::vector<TableEntry> all_top_level()
