@@ -3,6 +3,7 @@
 #include "platform/fs/seed.h"
 #include "platform/gdi/bmp_header.h"
 #include "platform/little_endian.h"
+#include "platform/never_destroyed.h"
 
 #include <fstream>
 #include <map>
@@ -24,7 +25,7 @@ struct Cache {
 
 Cache& cache()
 {
-    static auto* instance = new Cache;
+    static NeverDestroyed<Cache> instance;
     return *instance;
 }
 

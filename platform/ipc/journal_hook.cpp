@@ -2,6 +2,7 @@
 
 #include "platform/counted_change.h"
 #include "platform/device_root.h"
+#include "platform/never_destroyed.h"
 #include "platform/shared_generation.h"
 #include "platform/state/clock.h"
 #include "platform/unix_socket.h"
@@ -139,7 +140,7 @@ struct HookState {
 
 HookState& hook_state()
 {
-    static auto* state = new HookState;
+    static NeverDestroyed<HookState> state;
     return *state;
 }
 
@@ -212,7 +213,7 @@ private:
 
 Forwarder& forwarder()
 {
-    static auto* instance = new Forwarder;
+    static NeverDestroyed<Forwarder> instance;
     return *instance;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/device_root.h"
 #include "platform/fail_switch.h"
+#include "platform/never_destroyed.h"
 #include "platform/sync/wait.h"
 #include "platform/ui/messages.h"
 #include "platform/unix_socket.h"
@@ -30,7 +31,7 @@ struct OpenNames {
 
 OpenNames& open_names()
 {
-    static auto* instance = new OpenNames;
+    static NeverDestroyed<OpenNames> instance;
     return *instance;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/ui/thread_queue.h"
 
+#include "platform/never_destroyed.h"
 #include "platform/ui/window_registry.h"
 
 #include <algorithm>
@@ -23,7 +24,7 @@ struct QueueDirectory {
 
 QueueDirectory& directory()
 {
-    static auto* instance = new QueueDirectory; // lives as long as threads may post
+    static NeverDestroyed<QueueDirectory> instance;
     return *instance;
 }
 
