@@ -2,6 +2,7 @@
 
 #include "platform/fs/seed.h"
 #include "platform/gdi/bmp_header.h"
+#include "platform/gdi/key_colour.h"
 #include "platform/little_endian.h"
 #include "platform/never_destroyed.h"
 
@@ -15,8 +16,6 @@
 namespace platform {
 
 namespace {
-
-constexpr std::uint16_t key_colour = 0xF81F;
 
 struct Cache {
     std::mutex lock;

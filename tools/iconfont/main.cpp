@@ -15,6 +15,7 @@
 // hexadecimal ("-" for a tile or ring without a glyph), sizes in pixels. DX and DY move the
 // glyph from the centre.
 
+#include "platform/gdi/key_colour.h"
 #include "platform/little_endian.h"
 
 #include <ft2build.h>
@@ -32,7 +33,8 @@
 
 namespace {
 
-constexpr std::uint16_t key_colour = 0xF81F;
+using platform::key_colour;
+
 // Frame pixels with this bit leave the pixel under them in place.
 constexpr std::uint16_t window_flag = 0x20;
 

@@ -10,6 +10,7 @@
 //             colours of the picture;
 //   bitmap    a 16-bit bitmap: maps every pixel but the key colour.
 
+#include "platform/gdi/key_colour.h"
 #include "platform/little_endian.h"
 
 #include <cstdint>
@@ -25,7 +26,7 @@
 
 namespace {
 
-constexpr std::uint16_t key_colour = 0xF81F;
+using platform::key_colour;
 
 struct Rgb {
     int r = 0;
