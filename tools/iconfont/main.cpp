@@ -44,7 +44,8 @@ struct Rgb {
     int b = 0;
 };
 
-struct Spec {
+// One picture, as one line of the list describes it.
+struct PictureDescription {
     std::string name;
     int width = 0;
     int height = 0;
@@ -109,7 +110,7 @@ bool on_ring(int x, int y, int width, int height)
     return cx * cx + cy * cy <= radius * radius;
 }
 
-bool is_gradient(const Spec& spec)
+bool is_gradient(const PictureDescription& spec)
 {
     return spec.shape == "gradient";
 }
@@ -124,7 +125,7 @@ int dither_channel(double value, int bits, int x, int y)
     return std::clamp(static_cast<int>(std::floor(value / 255.0 * levels + threshold - 0.5)), 0, levels);
 }
 
-std::vector<std::uint16_t> compose_gradient(const Spec& spec)
+std::vector<std::uint16_t> compose_gradient(const PictureDescription& spec)
 {
     std::vector<std::uint16_t> pixels(static_cast<std::size_t>(spec.width) * spec.height);
     for (int y = 0; y < spec.height; ++y) {
@@ -144,7 +145,7 @@ std::vector<std::uint16_t> compose_gradient(const Spec& spec)
 }
 
 // The glyph's coverage (0 to 255) for every pixel of the picture.
-bool render_glyph(FT_Face face, const Spec& spec, std::vector<std::uint8_t>& coverage)
+bool render_glyph(FT_Face face, const PictureDescription& spec, std::vector<std::uint8_t>& coverage)
 {
     coverage.assign(static_cast<std::size_t>(spec.width) * spec.height, 0);
     if (is_gradient(spec) || spec.codepoint == 0)
@@ -173,7 +174,7 @@ bool render_glyph(FT_Face face, const Spec& spec, std::vector<std::uint8_t>& cov
     return true;
 }
 
-std::vector<std::uint16_t> compose(const Spec& spec, const std::vector<std::uint8_t>& coverage)
+std::vector<std::uint16_t> compose(const PictureDescription& spec, const std::vector<std::uint8_t>& coverage)
 {
     if (is_gradient(spec))
         return compose_gradient(spec);
@@ -210,7 +211,8 @@ std::vector<std::uint16_t> compose(const Spec& spec, const std::vector<std::uint
     return pixels;
 }
 
-bool write_bitmap(const std::string& path, const Spec& spec, const std::vector<std::uint16_t>& pixels)
+bool write_bitmap(
+    const std::string& path, const PictureDescription& spec, const std::vector<std::uint16_t>& pixels)
 {
     const std::size_t stride = (static_cast<std::size_t>(spec.width) * 2 + 3) & ~std::size_t {3};
     const std::size_t offset = 14 + 40 + 12;
@@ -243,7 +245,7 @@ bool write_bitmap(const std::string& path, const Spec& spec, const std::vector<s
     return static_cast<bool>(out);
 }
 
-bool parse_line(const std::string& line, Spec& spec)
+bool parse_line(const std::string& line, PictureDescription& spec)
 {
     std::istringstream in(line);
     std::string back;
@@ -301,7 +303,7 @@ int main(int argc, char** argv)
         ++number;
         if (line.empty() || line[0] == '#')
             continue;
-        Spec spec;
+        PictureDescription spec;
         std::vector<std::uint8_t> coverage;
         if (!parse_line(line, spec)) {
             std::cerr << argv[2] << ":" << number << ": bad picture line\n";
