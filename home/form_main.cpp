@@ -223,7 +223,7 @@ bool FormMain::load_pages()
     IconPage& target = *icon_grid;
     const auto make = [this](const PageRecord& record) -> std::unique_ptr<HomeIcon> {
         // The saved parameter is the link path of the kinds that keep one.
-        auto icon = create_icon(record.kind, choice, true, record.parameter);
+        auto icon = create_icon(record.kind, choice, Label::shown, record.parameter);
         if (icon && record.kind == u"plus")
             has_plus = true;
         if (icon && record.kind == u"task")
@@ -251,7 +251,7 @@ void FormMain::fill_default_pages()
     for (const char16_t* kind : default_kinds) {
         std::unique_ptr<HomeIcon> icon;
         try {
-            icon = create_icon(kind, choice, true);
+            icon = create_icon(kind, choice, Label::shown);
         } catch (const pelkor::SkinError&) {
             foundation::get_log() << "Default pages : no skin node for " << kind << "\n";
         }
@@ -299,7 +299,7 @@ void FormMain::add_fixed_icons()
             continue;
         std::unique_ptr<HomeIcon> icon;
         try {
-            icon = create_icon(kind, choice, true);
+            icon = create_icon(kind, choice, Label::shown);
         } catch (const pelkor::SkinError&) {
             foundation::get_log() << "Load pages : no skin node for " << kind << "\n";
         }
@@ -314,7 +314,7 @@ void FormMain::add_fixed_icons()
 std::unique_ptr<HomeIcon> FormMain::make_icon(const device::Applet& applet)
 {
     try {
-        return create_icon(applet.kind, choice, applet, true);
+        return create_icon(applet.kind, choice, applet, Label::shown);
     } catch (const pelkor::SkinError&) {
         foundation::get_log() << "Add icon : no skin node for " << applet.kind << "\n";
     }

@@ -108,7 +108,8 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT min, UINT max)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return -1;
     }
-    current_queue()->get(msg, hwnd, min, max, true, true);
+    current_queue()->get(
+        msg, hwnd, min, max, ThreadQueue::Removal::remove, ThreadQueue::Waiting::wait_for_one);
     return msg->message == WM_QUIT ? FALSE : TRUE;
 }
 
@@ -116,7 +117,9 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT min, UINT max, UINT remove)
 {
     if (!msg)
         return FALSE;
-    return current_queue()->get(msg, hwnd, min, max, (remove & PM_REMOVE) != 0, false);
+    const auto removal
+        = (remove & PM_REMOVE) != 0 ? ThreadQueue::Removal::remove : ThreadQueue::Removal::keep;
+    return current_queue()->get(msg, hwnd, min, max, removal, ThreadQueue::Waiting::answer_at_once);
 }
 
 BOOL TranslateMessage(const MSG*)

@@ -257,7 +257,7 @@ TEST_F(IconPageTest, a_dragged_icon_turns_the_page_once_at_an_edge_until_the_pen
 TEST_F(IconPageTest, a_quick_tap_on_the_corner_deletes_removable_icons_only)
 {
     fill(*grid, 0, 2);
-    ASSERT_EQ(grid->insert_icon(0, 2, home::create_icon(u"plus", *skin, true)), nullptr);
+    ASSERT_EQ(grid->insert_icon(0, 2, home::create_icon(u"plus", *skin, home::Label::shown)), nullptr);
     fill(*grid, 0, 2, 2);
     frames(1.0);
     enter_edit_mode(200, 300);
