@@ -8,6 +8,7 @@
 #include "gui/shell/handover/instance_handover.h"
 #include "platform/handles.h"
 #include "platform/ipc/power.h"
+#include "platform/process/end_signals.h"
 #include "platform/state/clock.h"
 #include "platform/sync/wait.h"
 
@@ -31,6 +32,16 @@ bool send_code(int code)
 {
     foundation::MsgQueueWriter writer(foundation::corvane_queue);
     return writer.create_write_queue() && writer.write_message(code);
+}
+
+// A signal ends the daemon as "wakeward kill" does: by the exit code on its own queue, so that
+// the loop ends and the hook, the queue and the power registration are let go in order. A full
+// queue takes the code once the loop has read some; a queue already gone needs no code.
+void send_exit_to_self()
+{
+    constexpr int tries = 10;
+    for (int i = 0; i < tries && !send_code(foundation::MESSAGE_EXIT); ++i)
+        Sleep(100);
 }
 
 std::u16string time_now()
@@ -62,8 +73,11 @@ int Daemon::win_main(const std::u16string& command_line)
         reader.stop_power_notifications();
         return 0;
     }
-    log_tick("WinMain 1\n");
     {
+        // Only the daemon ends this way: a start that pokes a running daemon, or tells it to
+        // end, holds nothing and ends at once on a signal.
+        const EndSignals end_signals(send_exit_to_self);
+        log_tick("WinMain 1\n");
         Daemon daemon(reader);
         daemon.run();
     }

@@ -38,7 +38,10 @@ bool AtomicFileWriter::commit()
     }
     file->close();
     file.reset();
-    if (!platform::MoveFileEx(beside.c_str(), target.c_str(), platform::MOVEFILE_REPLACE_EXISTING)) {
+    // Write-through: the move is on storage when the call returns, so that after a power cut
+    // the file is the old one or the whole new one, never a name without its data.
+    if (!platform::MoveFileEx(beside.c_str(), target.c_str(),
+            platform::MOVEFILE_REPLACE_EXISTING | platform::MOVEFILE_WRITE_THROUGH)) {
         platform::DeleteFile(beside.c_str());
         return false;
     }

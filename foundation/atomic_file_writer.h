@@ -21,8 +21,9 @@ public:
     std::size_t write(const void* source, std::size_t n) override;
     bool is_open() const override;
 
-    // Flushes, closes and moves the new file into place in one step. False (the old file
-    // untouched) when any write fell short or a step failed.
+    // Flushes the data to storage, closes and moves the new file into place in one step, and
+    // returns once the move is on storage too. False (the old file untouched) when any write
+    // fell short or a step failed.
     bool commit();
 
 private:

@@ -9,8 +9,10 @@
 #include "gui/shell/handover/instance_handover.h"
 #include "home/home_kinds.h"
 #include "home/starter.h"
+#include "platform/process/end_signals.h"
 #include "platform/process/modules.h"
 #include "platform/shell/message_box.h"
+#include "platform/ui/messages.h"
 #include "platform/utf16.h"
 
 #include <memory>
@@ -40,6 +42,11 @@ std::u16string command_line(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Ctrl-C, kill and the end of the session end the program as the menu's Exit does: by the
+    // quit message to this thread, so that the teardown saves and closes all it always does.
+    const platform::DWORD main_thread = platform::GetCurrentThreadId();
+    const platform::EndSignals end_signals(
+        [main_thread] { platform::PostThreadMessage(main_thread, platform::WM_QUIT, 0, 0); });
     log_step("WinMain 0");
     log_step("WinMain 1");
     const std::u16string word = command_line(argc, argv);

@@ -1,7 +1,7 @@
 #include "platform/host_settings.h"
 
+#include "platform/base/whole_file.h"
 #include "platform/device_root.h"
-#include "platform/private_file.h"
 #include "platform/shared_generation.h"
 #include "platform/unix_socket.h"
 
@@ -103,7 +103,8 @@ bool write_settings(const fs::path& path, const Settings& values)
     std::string text;
     for (const auto& [k, v] : values)
         text += k + '=' + v + '\n';
-    return write_private_file(path, text);
+    // A setting the user made must survive a power cut: the file is synced, and so is its folder.
+    return write_whole_file(path, text, 0600);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 //   (the two hops between processes without the dispatch and the hand-over);
 // - the CPU the idle daemon takes while nothing arrives, beside a reader blocked on a queue.
 
+#include "bench/support/private_root.h"
+#include "bench/support/ratio_reporter.h"
 #include "daemon/stroke_gestures.h"
 #include "foundation/msg_queue_writer.h"
 #include "foundation/queue_codes.h"
@@ -27,7 +29,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <spawn.h>
 #include <string>
@@ -318,54 +319,23 @@ void BM_IdleReference_BlockedReader(benchmark::State& state)
 }
 BENCHMARK(BM_IdleReference_BlockedReader)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs)
-            if (!times.count(run.run_name.str()) || run.aggregate_name == "median")
-                times[run.run_name.str()] = run.GetAdjustedRealTime();
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        ratio("BM_StylusEvents_DaemonHook/real_time", "BM_StylusEventsReference_NoHook/real_time");
-        ratio("BM_CodeToHandOver/real_time", "BM_CodeToHandOverReference_QueueAndSocket/real_time");
-    }
-
-private:
-    void ratio(const std::string& measured, const std::string& reference)
-    {
-        if (times.count(measured) && times.count(reference) && times[reference] > 0)
-            std::printf(
-                "%s / %s = %.2f\n", measured.c_str(), reference.c_str(), times[measured] / times[reference]);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc > 1 && std::string(argv[1]) == "--relay")
         return relay();
-    // A private root of its own, so the run touches no real device; the daemon runs on it.
-    std::string pattern = (std::filesystem::temp_directory_path() / "corvane-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
+    // The daemon runs on a root of the run's own.
+    bench::PrivateRoot root(bench::Display::headless);
+    if (!root)
         return 1;
-    setenv("CORVANE_ROOT", pattern.c_str(), 1);
-    setenv("CORVANE_DISPLAY", "headless", 1);
-    set_device_root(pattern);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bench::RatioReporter reporter;
+    reporter.compare("BM_StylusEvents_DaemonHook/real_time", "BM_StylusEventsReference_NoHook/real_time");
+    reporter.compare("BM_CodeToHandOver/real_time", "BM_CodeToHandOverReference_QueueAndSocket/real_time");
+    const int status = bench::run_benchmarks(argc, argv, reporter);
     for (pid_t pid : started) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
-    std::error_code error;
-    std::filesystem::remove_all(runtime_dir(), error);
-    std::filesystem::remove_all(pattern, error);
-    return 0;
+    return status;
 }

@@ -1,12 +1,11 @@
 // The next occurrence of recurring appointments whose patterns began decades ago, against the
 // same appointments begun last year, measured in the same run: the cost must not grow with the
-// years since a pattern began. Printed as ratios "<group>: <subject> takes N x the reference".
+// years since a pattern began. Each subject is printed as a ratio of its group's reference.
 
+#include "bench/support/ratio_reporter.h"
 #include "device/recurrence.h"
 
 #include <benchmark/benchmark.h>
-#include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -91,45 +90,10 @@ void register_kinds()
         [](benchmark::State& state) { run(state, calendar(1966, 2026)); });
 }
 
-class RatioReporter final : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& run : runs) {
-            const std::string name = run.benchmark_name();
-            const auto slash = name.find('/');
-            if (slash != std::string::npos && run.iterations != 0)
-                times[name.substr(0, slash)][name.substr(slash + 1)] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        for (const auto& [group, subjects] : times) {
-            const auto reference = subjects.find("reference");
-            if (reference == subjects.end() || reference->second <= 0)
-                continue;
-            for (const auto& [subject, time] : subjects)
-                if (subject != "reference")
-                    std::printf("%s: %s takes %.2f x the reference\n", group.c_str(), subject.c_str(),
-                        time / reference->second);
-        }
-    }
-
-private:
-    std::map<std::string, std::map<std::string, double>> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     register_kinds();
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::run_benchmarks(argc, argv);
 }

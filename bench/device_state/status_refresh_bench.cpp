@@ -1,8 +1,9 @@
 // A status refresh of the home screen: every state query of the Device that the icons make on
 // a refresh notification, against the same number of look-ups in a std::unordered_map that
 // holds the same values, in the same run. Each query is also measured alone against one
-// look-up. Printed as ratios "<group>: <subject> takes N x the reference".
+// look-up. Each subject is printed as a ratio of its group's reference.
 
+#include "bench/support/ratio_reporter.h"
 #include "device/device.h"
 #include "foundation/registry.h"
 #include "platform/host_settings.h"
@@ -10,9 +11,7 @@
 #include "support/temp_device_root.h"
 
 #include <benchmark/benchmark.h>
-#include <cstdio>
 #include <functional>
-#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -126,37 +125,6 @@ void register_benchmarks(device::Device& device)
     }
 }
 
-class RatioReporter final : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& run : runs) {
-            const std::string name = run.benchmark_name();
-            const auto slash = name.find('/');
-            if (slash != std::string::npos && run.iterations != 0)
-                times[name.substr(0, slash)][name.substr(slash + 1)] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        for (const auto& [group, subjects] : times) {
-            const auto reference = subjects.find("reference");
-            if (reference == subjects.end() || reference->second <= 0)
-                continue;
-            for (const auto& [subject, time] : subjects)
-                if (subject != "reference")
-                    std::printf("%s: %s takes %.1f x the reference\n", group.c_str(), subject.c_str(),
-                        time / reference->second);
-        }
-    }
-
-private:
-    std::map<std::string, std::map<std::string, double>> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -165,9 +133,5 @@ int main(int argc, char** argv)
     set_phone_state();
     device::Device device(nullptr);
     register_benchmarks(device);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::run_benchmarks(argc, argv);
 }

@@ -2,6 +2,9 @@
 // streaming texture that the sdl backend shows (its format conversion and upload), alone and
 // with the copy to the window, against memcpy of the same bytes in the same run. Without a
 // display only the reference runs. Ratios are printed after the table.
+
+#include "bench/support/ratio_reporter.h"
+#include "bench/support/screen_sizes.h"
 #include "platform/display/display_backend.h"
 #include "platform/display/sdl_view.h"
 
@@ -9,17 +12,13 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct Size {
-    int width;
-    int height;
-};
-constexpr Size sizes[] = {{240, 320}, {480, 640}};
+using bench::Size;
+using bench::sizes;
 
 std::vector<std::uint16_t> noise(Size size)
 {
@@ -86,35 +85,6 @@ template<bool to_window> void BM_SdlPresent(benchmark::State& state)
             + SDL_GetCurrentVideoDriver() + "/" + info.name);
 }
 
-// Keeps every run's time so that each SDL run can be set against memcpy of its size.
-class RatioReporter final : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs)
-            if (!run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    void print_ratios() const
-    {
-        for (const char* arg : {"0", "1"}) {
-            auto reference = times.find(std::string("BM_Memcpy/") + arg);
-            if (reference == times.end() || reference->second <= 0)
-                continue;
-            for (const char* name : {"BM_SdlUpload/", "BM_SdlUploadAndShow/"}) {
-                auto measured = times.find(name + std::string(arg));
-                if (measured != times.end())
-                    std::printf("%s%s / %s = %.1f\n", name, arg, reference->first.c_str(),
-                        measured->second / reference->second);
-            }
-        }
-    }
-
-private:
-    std::map<std::string, double> times;
-};
-
 // The rule the program itself follows: without a display server it runs headless, and SDL's
 // off-screen driver would measure no window at all.
 bool video_available()
@@ -141,17 +111,17 @@ extern "C" const char* __asan_default_options()
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
     const bool video = video_available();
+    bench::RatioReporter reporter;
     if (video) {
         benchmark::RegisterBenchmark("BM_SdlUpload", BM_SdlPresent<false>)->Arg(0)->Arg(1);
         benchmark::RegisterBenchmark("BM_SdlUploadAndShow", BM_SdlPresent<true>)->Arg(0)->Arg(1);
+        for (const char* arg : {"0", "1"})
+            for (const char* name : {"BM_SdlUpload/", "BM_SdlUploadAndShow/"})
+                reporter.compare(name + std::string(arg), std::string("BM_Memcpy/") + arg);
     }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print_ratios();
+    const int status = bench::run_benchmarks(argc, argv, reporter);
     if (video)
         SDL_Quit();
-    benchmark::Shutdown();
-    return 0;
+    return status;
 }

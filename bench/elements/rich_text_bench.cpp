@@ -2,9 +2,11 @@
 // which makes a text element for every word, and a relayout of the unchanged text, which must
 // reuse them all and allocate nothing. The reference, measured first at each width, places the
 // same text elements at the positions and sizes the flow gave them, straight through place_x
-// and place_y: the same placements reaching the same state, without deciding them.
+// and place_y: the same placements reaching the same state, without deciding them. Each layout
+// also reports the heap allocations it makes.
 
-#include "../support/allocation_count.h"
+#include "bench/support/allocation_count.h"
+#include "bench/support/ratio_reporter.h"
 #include "gui/elements/rich_text_element.h"
 
 #include <benchmark/benchmark.h>
@@ -51,24 +53,8 @@ struct Page {
     gui::RichTextElement rich;
 };
 
-double reference_ns[2] = {0.0, 0.0};
-
-int slot(int width)
+void report(benchmark::State& state, std::uint64_t allocations, const Page& page)
 {
-    return width == 240 ? 0 : 1;
-}
-
-double per_iteration_ns(std::chrono::steady_clock::time_point begin, const benchmark::State& state)
-{
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - begin).count()
-        / static_cast<double>(state.iterations());
-}
-
-void report(benchmark::State& state, int width, double ns, std::uint64_t allocations, const Page& page)
-{
-    state.counters["ns_per_layout"] = ns;
-    if (reference_ns[slot(width)] > 0.0)
-        state.counters["x_reference"] = ns / reference_ns[slot(width)];
     state.counters["allocations_per_layout"]
         = static_cast<double>(allocations) / static_cast<double>(state.iterations());
     state.counters["lines"] = static_cast<double>(page.rich.flow_lines().size());
@@ -88,7 +74,6 @@ void same_placements_reference(benchmark::State& state, int width)
     for (const auto& child : page.rich.children())
         placements.push_back({child.get(), child->position(), child->size()});
     const auto before = bench::allocation_count();
-    const auto begin = std::chrono::steady_clock::now();
     for (auto _ : state) {
         for (const Placement& p : placements) {
             p.element->request_layout();
@@ -98,8 +83,7 @@ void same_placements_reference(benchmark::State& state, int width)
         }
         benchmark::ClobberMemory();
     }
-    reference_ns[slot(width)] = per_iteration_ns(begin, state);
-    report(state, width, reference_ns[slot(width)], bench::allocation_count() - before, page);
+    report(state, bench::allocation_count() - before, page);
 }
 
 void relayout(benchmark::State& state, int width)
@@ -107,41 +91,36 @@ void relayout(benchmark::State& state, int width)
     Page page(width);
     page.lay_out();
     const auto before = bench::allocation_count();
-    const auto begin = std::chrono::steady_clock::now();
     for (auto _ : state) {
         page.lay_out();
         benchmark::ClobberMemory();
     }
-    report(state, width, per_iteration_ns(begin, state), bench::allocation_count() - before, page);
+    report(state, bench::allocation_count() - before, page);
 }
 
+// Timed by hand: only the layout of each new page counts, not making and freeing the page.
 void first_layout(benchmark::State& state, int width)
 {
-    double elapsed = 0.0;
     std::uint64_t allocations = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         auto page = std::make_unique<Page>(width);
-        state.ResumeTiming();
         const auto count = bench::allocation_count();
         const auto begin = std::chrono::steady_clock::now();
         page->lay_out();
-        elapsed += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - begin).count();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
         allocations += bench::allocation_count() - count;
-        state.PauseTiming();
-        page.reset();
-        state.ResumeTiming();
     }
     Page shown(width);
     shown.lay_out();
-    report(state, width, elapsed / static_cast<double>(state.iterations()), allocations, shown);
+    report(state, allocations, shown);
 }
 
 } // namespace
 
-BENCHMARK_CAPTURE(same_placements_reference, w240, 240);
-BENCHMARK_CAPTURE(same_placements_reference, w480, 480);
-BENCHMARK_CAPTURE(relayout, w240, 240);
-BENCHMARK_CAPTURE(relayout, w480, 480);
-BENCHMARK_CAPTURE(first_layout, w240, 240);
-BENCHMARK_CAPTURE(first_layout, w480, 480);
+BENCHMARK_CAPTURE(same_placements_reference, w240, 240)->Name("rich_text/reference/w240");
+BENCHMARK_CAPTURE(same_placements_reference, w480, 480)->Name("rich_text/reference/w480");
+BENCHMARK_CAPTURE(relayout, w240, 240)->Name("rich_text/relayout/w240");
+BENCHMARK_CAPTURE(relayout, w480, 480)->Name("rich_text/relayout/w480");
+BENCHMARK_CAPTURE(first_layout, w240, 240)->Name("rich_text/first_layout/w240")->UseManualTime();
+BENCHMARK_CAPTURE(first_layout, w480, 480)->Name("rich_text/first_layout/w480")->UseManualTime();

@@ -1,9 +1,10 @@
 // Frames of a vertical list of 5,000 rows: a fling frame and a settle frame, each against a
-// frame of the same list standing still (the reference, measured in the same run before
-// them), with and without painting the rows; the rows alive at any time, and the heap in use before the list
+// frame of the same list standing still (the reference, measured in the same run), with and
+// without painting the rows; the rows alive at any time, and the heap in use before the list
 // is filled and after it is reset. Every fling starts in the middle of the list, so that no
 // timed frame finds the list pinned at one of its ends.
 
+#include "bench/support/ratio_reporter.h"
 #include "gui/elements/skin_element.h"
 #include "gui/elements/vlist_element.h"
 #include "gui/graphics/render_surface.h"
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <cstdio>
 #include <malloc.h>
 
 namespace {
@@ -96,40 +96,20 @@ struct Scene {
     gui::RenderSurface screen {{240, 320}};
 };
 
-// Nanoseconds of a still frame, unpainted and painted.
-double still_frame_ns[2] = {0.0, 0.0};
-
-void report_ratio(benchmark::State& state, double elapsed_ns, int frames, Paint paint)
-{
-    const double per_frame = frames > 0 ? elapsed_ns / frames : 0.0;
-    const double still = still_frame_ns[static_cast<int>(paint)];
-    state.counters["ns_per_frame"] = per_frame;
-    if (still > 0.0)
-        state.counters["x_still_frame"] = per_frame / still;
-    state.counters["most_rows_alive"] = most_rows_alive;
-}
-
-// The reference: registered first, so the subjects after it compare with this run's figure.
 void still_frame(benchmark::State& state, Paint paint)
 {
     Scene scene;
-    const auto begin = std::chrono::steady_clock::now();
     for (auto _ : state)
         scene.tick(paint);
-    const auto end = std::chrono::steady_clock::now();
-    still_frame_ns[static_cast<int>(paint)] = std::chrono::duration<double, std::nano>(end - begin).count()
-        / static_cast<double>(state.iterations());
-    state.counters["ns_per_frame"] = still_frame_ns[static_cast<int>(paint)];
     state.counters["most_rows_alive"] = most_rows_alive;
 }
 
-// Times single frames of a scene; the pen strokes that start each run again are not timed.
+// Times single frames of a scene by hand; the pen strokes that start each run again are not timed.
 template<typename NeedsRestart, typename Restart>
 void timed_frames(
     benchmark::State& state, Scene& scene, Paint paint, NeedsRestart needs_restart, Restart restart)
 {
     most_rows_alive = rows_alive;
-    double elapsed = 0.0;
     int frames = 0;
     int moving = 0;
     for (auto _ : state) {
@@ -138,11 +118,12 @@ void timed_frames(
         const double before = scene.list->offset();
         const auto begin = std::chrono::steady_clock::now();
         scene.tick(paint);
-        elapsed += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - begin).count();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
         ++frames;
         moving += scene.list->offset() != before || scene.list->velocity() != 0.0 ? 1 : 0;
     }
-    report_ratio(state, elapsed, frames, paint);
+    state.counters["most_rows_alive"] = most_rows_alive;
     // Frames in which the rows moved: a benchmark of motion must not time a list at rest.
     state.counters["moving_frames_pct"] = frames > 0 ? 100.0 * moving / frames : 0.0;
 }
@@ -186,20 +167,15 @@ void memory_after_reset(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK_CAPTURE(still_frame, unpainted, Paint::no);
-BENCHMARK_CAPTURE(still_frame, painted, Paint::yes);
-BENCHMARK_CAPTURE(fling_frame, unpainted, Paint::no);
-BENCHMARK_CAPTURE(fling_frame, painted, Paint::yes);
-BENCHMARK_CAPTURE(settle_frame, unpainted, Paint::no);
-BENCHMARK_CAPTURE(settle_frame, painted, Paint::yes);
+BENCHMARK_CAPTURE(still_frame, unpainted, Paint::no)->Name("vlist/reference/unpainted");
+BENCHMARK_CAPTURE(still_frame, painted, Paint::yes)->Name("vlist/reference/painted");
+BENCHMARK_CAPTURE(fling_frame, unpainted, Paint::no)->Name("vlist/fling/unpainted")->UseManualTime();
+BENCHMARK_CAPTURE(fling_frame, painted, Paint::yes)->Name("vlist/fling/painted")->UseManualTime();
+BENCHMARK_CAPTURE(settle_frame, unpainted, Paint::no)->Name("vlist/settle/unpainted")->UseManualTime();
+BENCHMARK_CAPTURE(settle_frame, painted, Paint::yes)->Name("vlist/settle/painted")->UseManualTime();
 BENCHMARK(memory_after_reset)->Iterations(3);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    std::printf("reference: one frame of the still list takes %.1f ns, %.1f ns painted\n", still_frame_ns[0],
-        still_frame_ns[1]);
-    benchmark::Shutdown();
-    return 0;
+    return bench::run_benchmarks(argc, argv);
 }

@@ -1,8 +1,10 @@
 // Opening each form of the home screen: construction, skin bind, show and the first frame, at
-// 240x320 and 480x640. The reference, measured in the same run at the same size, loads the same
-// skin node into a bare element, pushes it and paints its first frame: the ratio is what the
-// form's binding, rows and list add to the tree it draws.
+// 240x320 and 480x640. The reference loads the same skin node into a bare element, pushes it and
+// paints its first frame: the ratio is what the form's binding, rows and list add to the tree it
+// draws. Each iteration opens both, on the same application, the one before the other in turns,
+// so that the two see the same caches and the same load of the machine.
 
+#include "bench/support/ratio_reporter.h"
 #include "bench/support/screen_sizes.h"
 #include "device/device.h"
 #include "gui/elements/skin_element.h"
@@ -81,109 +83,115 @@ struct Rig {
     std::unique_ptr<platform::Surface> frame;
 };
 
+// Emptied at the end of main: a rig destroyed among the static objects at exit would save the
+// device's caches through host objects that are already gone.
+std::map<int, std::unique_ptr<Rig>>& rigs()
+{
+    static std::map<int, std::unique_ptr<Rig>> made;
+    return made;
+}
+
 Rig& rig(int index)
 {
-    static std::map<int, std::unique_ptr<Rig>> rigs;
-    auto& made = rigs[index];
+    auto& made = rigs()[index];
     // One application at a time: the previous size's goes first.
     if (made == nullptr) {
-        rigs.clear();
-        auto& fresh = rigs[index];
+        rigs().clear();
+        auto& fresh = rigs()[index];
         fresh = std::make_unique<Rig>(sizes[index]);
         return *fresh;
     }
     return *made;
 }
 
-// Nanoseconds of the reference, by form and size.
-std::map<std::pair<int, int>, double>& reference_ns()
+void bare_tree_open(Rig& r, const char16_t* node)
 {
-    static std::map<std::pair<int, int>, double> measured;
-    return measured;
+    gui::SkinElement form;
+    if (!form.load_from_skin(r.properties, node))
+        pelkor::throw_node_not_found_in_skin(node);
+    r.app->push_form(form, gui::Overlay::no, gui::Animate::no);
+    r.first_frame();
+    r.app->remove_form(form, gui::Animate::no);
 }
 
-template<typename Body> double timed(benchmark::State& state, Body&& body)
+void form_open(Rig& r, int form)
+{
+    switch (form) {
+    case 0: {
+        home::FormFinder finder(r.properties);
+        finder.browse(u"/My Documents");
+        finder.show();
+        r.first_frame();
+        break;
+    }
+    case 1: {
+        home::FormTask task(r.properties);
+        task.show({10, 10});
+        r.first_frame();
+        break;
+    }
+    case 2: {
+        home::FormSplash splash(r.properties);
+        splash.show(true);
+        r.first_frame();
+        break;
+    }
+    case 3: {
+        home::FormCalendar calendar(r.properties);
+        calendar.show({10, 10});
+        r.first_frame();
+        break;
+    }
+    case 4: {
+        home::FormContactsList contacts(r.properties);
+        contacts.show();
+        r.first_frame();
+        break;
+    }
+    default: {
+        home::FormContact contact(r.properties);
+        contact.show(r.card, {10, 10});
+        r.first_frame();
+        break;
+    }
+    }
+}
+
+template<typename Body> double seconds_of(Body&& body)
 {
     const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
-        body();
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count()
-        / static_cast<double>(state.iterations());
+    body();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void report(benchmark::State& state, double per_open)
+// Timed by hand: the iteration's time is the form's open; the bare tree's is kept beside it.
+void form_open_pair(benchmark::State& state)
 {
-    const auto found
-        = reference_ns().find({static_cast<int>(state.range(0)), static_cast<int>(state.range(1))});
-    if (found != reference_ns().end() && found->second > 0)
-        state.counters["x_bare_tree"] = per_open / found->second;
+    const int form = static_cast<int>(state.range(0));
+    Rig& r = rig(static_cast<int>(state.range(1)));
+    double form_seconds = 0.0;
+    double bare_seconds = 0.0;
+    bool bare_first = true;
+    for (auto _ : state) {
+        double opened = 0.0;
+        if (bare_first)
+            bare_seconds += seconds_of([&] { bare_tree_open(r, nodes[form]); });
+        opened = seconds_of([&] { form_open(r, form); });
+        if (!bare_first)
+            bare_seconds += seconds_of([&] { bare_tree_open(r, nodes[form]); });
+        bare_first = !bare_first;
+        form_seconds += opened;
+        state.SetIterationTime(opened);
+    }
+    const double opens = static_cast<double>(state.iterations());
+    state.counters["bare_tree_us"] = 1e6 * bare_seconds / opens;
+    if (bare_seconds > 0.0)
+        state.counters["x_bare_tree"] = form_seconds / bare_seconds;
     state.SetItemsProcessed(state.iterations());
 }
 
-void bare_tree_open(benchmark::State& state)
-{
-    Rig& r = rig(static_cast<int>(state.range(1)));
-    const char16_t* node = nodes[state.range(0)];
-    reference_ns()[{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))}] = timed(state, [&] {
-        gui::SkinElement form;
-        if (!form.load_from_skin(r.properties, node))
-            pelkor::throw_node_not_found_in_skin(node);
-        r.app->push_form(form, gui::Overlay::no, gui::Animate::no);
-        r.first_frame();
-        r.app->remove_form(form, gui::Animate::no);
-    });
-}
-
-void form_open(benchmark::State& state)
-{
-    Rig& r = rig(static_cast<int>(state.range(1)));
-    const double per_open = timed(state, [&] {
-        switch (state.range(0)) {
-        case 0: {
-            home::FormFinder finder(r.properties);
-            finder.browse(u"/My Documents");
-            finder.show();
-            r.first_frame();
-            break;
-        }
-        case 1: {
-            home::FormTask task(r.properties);
-            task.show({10, 10});
-            r.first_frame();
-            break;
-        }
-        case 2: {
-            home::FormSplash splash(r.properties);
-            splash.show(true);
-            r.first_frame();
-            break;
-        }
-        case 3: {
-            home::FormCalendar calendar(r.properties);
-            calendar.show({10, 10});
-            r.first_frame();
-            break;
-        }
-        case 4: {
-            home::FormContactsList contacts(r.properties);
-            contacts.show();
-            r.first_frame();
-            break;
-        }
-        default: {
-            home::FormContact contact(r.properties);
-            contact.show(r.card, {10, 10});
-            r.first_frame();
-            break;
-        }
-        }
-    });
-    report(state, per_open);
-}
-
 // Arguments: the form (finder, switcher, gesture help, agenda, contacts list, contact card), then
-// the size (240x320, 480x640). The
-// reference of each pair runs right before it.
+// the size (240x320, 480x640).
 void arguments(benchmark::internal::Benchmark* bench)
 {
     for (int size = 0; size < 2; ++size)
@@ -193,6 +201,18 @@ void arguments(benchmark::internal::Benchmark* bench)
 
 } // namespace
 
-BENCHMARK(bare_tree_open)->Apply(arguments)->Unit(benchmark::kMicrosecond);
-BENCHMARK(form_open)->Apply(arguments)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+BENCHMARK(form_open_pair)
+    ->Name("form_open")
+    ->Apply(arguments)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// The pairs take turns inside each iteration; benchmarks taking turns as well would only build
+// the application of the other size again and again.
+int main(int argc, char** argv)
+{
+    bench::RatioReporter reporter;
+    const int status = bench::run_benchmarks(argc, argv, reporter, bench::Interleave::no);
+    rigs().clear();
+    return status;
+}

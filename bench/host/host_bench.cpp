@@ -9,6 +9,8 @@
 //   clock in milliseconds, which is all the tick count needs once the settings are known.
 
 #include "bench/support/allocation_count.h"
+#include "bench/support/private_root.h"
+#include "bench/support/ratio_reporter.h"
 #include "platform/device_root.h"
 #include "platform/ipc/msg_queue.h"
 #include "platform/state/clock.h"
@@ -25,7 +27,6 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
-#include <map>
 #include <mutex>
 #include <spawn.h>
 #include <string>
@@ -273,43 +274,11 @@ void BM_TickReference_MonotonicClock(benchmark::State& state)
 }
 BENCHMARK(BM_TickReference_MonotonicClock);
 
-// Prints each measured cost over its reference once the run is over.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        // With repetitions the median stands for the benchmark; a single run stands for itself.
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !times.count(run.run_name.str()))
-                times[run.run_name.str()] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                times[run.run_name.str()] = run.GetAdjustedRealTime();
-        }
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        ratio("BM_QueueWriteToRead", "BM_QueueReference_SocketPair");
-        const auto copy_data = [](const char* name) {
-            return std::string(name) + "/repeats:" + std::to_string(copy_data_repetitions) + "/real_time";
-        };
-        ratio(copy_data("BM_CopyDataRoundTrip"), copy_data("BM_CopyDataReference_RawSocket"));
-        ratio(copy_data("BM_CopyDataRoundTrip"), copy_data("BM_CopyDataReference_HandedOver"));
-        ratio(copy_data("BM_CopyDataReference_HandedOver"), copy_data("BM_CopyDataReference_RawSocket"));
-        ratio("BM_PostToDispatch", "BM_PostReference_LockedDeque");
-        ratio("BM_TickCount", "BM_TickReference_MonotonicClock");
-    }
-
-private:
-    void ratio(const std::string& measured, const std::string& reference)
-    {
-        if (times.count(measured) && times.count(reference) && times[reference] > 0)
-            std::printf(
-                "%s / %s = %.2f\n", measured.c_str(), reference.c_str(), times[measured] / times[reference]);
-    }
-    std::map<std::string, double> times;
-};
+// The copy-data benchmarks repeat themselves, which their names say.
+std::string copy_data(const char* name)
+{
+    return std::string(name) + "/repeats:" + std::to_string(copy_data_repetitions) + "/real_time";
+}
 
 } // namespace
 
@@ -317,29 +286,21 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && std::string(argv[1]) == "--serve")
         return serve();
-    // A private root of its own, so the run touches no real device.
-    std::string pattern = (std::filesystem::temp_directory_path() / "corvane-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
+    bench::PrivateRoot root;
+    if (!root)
         return 1;
-    setenv("CORVANE_ROOT", pattern.c_str(), 1);
-    set_device_root(pattern);
-    // Runs of the benchmarks take turns, so that a subject and its reference see the same load.
-    std::vector<char*> arguments(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    if (std::none_of(arguments.begin(), arguments.end(), [](const char* a) {
-            return std::string(a).starts_with("--benchmark_enable_random_interleaving");
-        }))
-        arguments.insert(arguments.begin() + 1, interleave.data());
-    int count = static_cast<int>(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bench::RatioReporter reporter;
+    reporter.compare("BM_QueueWriteToRead", "BM_QueueReference_SocketPair");
+    reporter.compare(copy_data("BM_CopyDataRoundTrip"), copy_data("BM_CopyDataReference_RawSocket"));
+    reporter.compare(copy_data("BM_CopyDataRoundTrip"), copy_data("BM_CopyDataReference_HandedOver"));
+    reporter.compare(
+        copy_data("BM_CopyDataReference_HandedOver"), copy_data("BM_CopyDataReference_RawSocket"));
+    reporter.compare("BM_PostToDispatch", "BM_PostReference_LockedDeque");
+    reporter.compare("BM_TickCount", "BM_TickReference_MonotonicClock");
+    const int status = bench::run_benchmarks(argc, argv, reporter);
     if (server_pid) {
         kill(server_pid, SIGKILL);
         waitpid(server_pid, nullptr, 0);
     }
-    std::error_code error;
-    std::filesystem::remove_all(runtime_dir(), error);
-    std::filesystem::remove_all(pattern, error);
-    return 0;
+    return status;
 }

@@ -1,8 +1,8 @@
 // The real program as a user meets it, run on the headless display of a demo device root:
 // - first_frame: the time from starting the program to its first presented frame, the median of
 //   10 starts at each size, against a program that only opens the display and presents one frame,
-//   started and timed the same way in the same run;
-// - idle: the CPU time of the home screen over 30 s with nothing happening, the median of 3 runs,
+//   started and timed the same way in the same run, the two starts taking turns;
+// - idle: the CPU time of the home screen over 30 s with nothing happening, the median of 5 runs,
 //   against a bare Sleep(10) loop running beside it, and the frames presented meanwhile (the
 //   clock, battery and memory are held still, so that a frame means a paint with nothing changed).
 // - idle_frame_times: when the idle program presents frames, to tell the refreshes' frames from
@@ -10,6 +10,7 @@
 // All watch the screen through its socket, as the device tool does. Runs for about two minutes;
 // not part of the test suite.
 
+#include "bench/support/ratio_reporter.h"
 #include "bench/support/screen_sizes.h"
 #include "platform/display/display_server.h"
 #include "platform/host_settings.h"
@@ -36,7 +37,7 @@ using Clock = std::chrono::steady_clock;
 using bench::Size;
 using bench::sizes;
 constexpr int starts = 10;
-constexpr int idle_runs = 3;
+constexpr int idle_runs = 5;
 constexpr auto idle_window = 30s;
 // Long enough for the first frame's push transition and the one frame that follows it.
 constexpr auto settle_time = 3s;
@@ -88,12 +89,13 @@ private:
     pid_t pid;
 };
 
-// Waits until the screen's socket answers, which it does from the first presented frame on.
+// Waits until the program has presented its first frame. The screen's socket answers from the
+// moment the display is open, with a count of 0 until a frame is presented.
 bool wait_for_first_frame(std::chrono::milliseconds limit = 10s)
 {
     const auto deadline = Clock::now() + limit;
     while (Clock::now() < deadline) {
-        if (platform::fetch_presented_count())
+        if (const auto presented = platform::fetch_presented_count(); presented && *presented > 0)
             return true;
         std::this_thread::sleep_for(200us);
     }
@@ -212,6 +214,8 @@ void idle(benchmark::State& state)
     state.counters["frames_in_30s"] = static_cast<double>(most_frames);
     if (median(reference) > 0.0)
         state.counters["x_reference"] = median(home) / median(reference);
+    // The goal: the loop's own pass adds at most a fifth to what its wake-ups cost.
+    state.counters["goal_x_reference"] = 1.2;
 }
 
 // When the idle program presents its frames: the count is read every 50 ms for 12 s and the
@@ -267,19 +271,22 @@ void idle_frame_times(benchmark::State& state)
 int main(int argc, char** argv)
 {
     device_root();
+    // Each benchmark takes its repetitions inside, the subject and its reference side by side.
     for (const Size& size : sizes) {
         const std::string name
             = "first_frame/" + std::to_string(size.width) + "x" + std::to_string(size.height);
         benchmark::RegisterBenchmark(name.c_str(), first_frame, size)
             ->Iterations(1)
+            ->Repetitions(1)
             ->Unit(benchmark::kMillisecond);
     }
-    benchmark::RegisterBenchmark("idle/240x320", idle)->Iterations(1)->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("idle/240x320", idle)
+        ->Iterations(1)
+        ->Repetitions(1)
+        ->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark("idle_frame_times/240x320", idle_frame_times)
         ->Iterations(1)
+        ->Repetitions(1)
         ->Unit(benchmark::kSecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::run_benchmarks(argc, argv);
 }

@@ -1,7 +1,10 @@
 // Skin loading and lookups, and one frame of a form of about 200 elements, each beside a
-// reference measured in the same run: reading the file, std::map lookups, and filling the
-// screen once. Opening a skin whose names all point into one long run is measured beside a
-// skin of the same size and tree whose names each have a run of their own.
+// reference measured in the same run: reading every file the load opens (the skin and its
+// bitmaps), whole and in one read each; std::map lookups; and filling the screen once. Opening
+// a skin whose names all point into one long run is measured beside a skin of the same size and
+// tree whose names each have a run of their own.
+
+#include "bench/support/ratio_reporter.h"
 #include "gui/elements/color_element.h"
 #include "gui/elements/image_element.h"
 #include "gui/elements/node_registry.h"
@@ -10,14 +13,17 @@
 #include "gui/skin/properties.h"
 #include "gui/skin/skin_bytes.h"
 #include "gui/skin/skin_image.h"
+#include "platform/utf16.h"
 #include "support/temp_device_root.h"
 
 #include <benchmark/benchmark.h>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <filesystem>
 #include <map>
-#include <set>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -56,16 +62,62 @@ const PropertiesImpl& default_skin()
     return skin;
 }
 
-void BM_ReadSkinFile_Reference(benchmark::State& state)
+// The host file of a name in the skin's folder, whose lookups ignore case as the device's do.
+std::filesystem::path file_in(const std::filesystem::path& folder, const std::u16string& name)
 {
-    auto path = device().host("Program Files/Corvane/skins/bin/default.skin");
-    for (auto _ : state) {
-        std::ifstream in(path, std::ios::binary);
-        std::vector<char> bytes {std::istreambuf_iterator<char>(in), {}};
-        benchmark::DoNotOptimize(bytes.data());
-    }
+    const std::string wanted = platform::utf16_to_utf8(name);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (strcasecmp(entry.path().filename().c_str(), wanted.c_str()) == 0)
+            return entry.path();
+    return folder / wanted;
 }
-BENCHMARK(BM_ReadSkinFile_Reference);
+
+// Every file a load of the default skin opens: the skin, then the bitmap of each picture it names.
+std::vector<std::filesystem::path> files_the_load_opens()
+{
+    const auto folder = device().host("Program Files/Corvane/skins/bin");
+    std::vector<std::filesystem::path> files {folder / "default.skin"};
+    for (const std::u16string& name : default_skin().skin().picture_names())
+        files.push_back(file_in(folder, name + u".bmp"));
+    return files;
+}
+
+// Reads a whole file in one read into a buffer kept from the last file.
+bool read_whole(const std::filesystem::path& path, std::vector<std::uint8_t>& buffer)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info { };
+    bool whole = fstat(fd, &info) == 0;
+    if (whole) {
+        buffer.resize(static_cast<std::size_t>(info.st_size));
+        whole = read(fd, buffer.data(), buffer.size()) == static_cast<ssize_t>(buffer.size());
+    }
+    close(fd);
+    return whole;
+}
+
+void BM_ReadSkinFiles_Reference(benchmark::State& state)
+{
+    const auto files = files_the_load_opens();
+    std::vector<std::uint8_t> buffer;
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        for (const auto& file : files) {
+            if (!read_whole(file, buffer)) {
+                state.SkipWithError("a file of the skin does not read");
+                return;
+            }
+            bytes += static_cast<std::int64_t>(buffer.size());
+            benchmark::DoNotOptimize(buffer.data());
+        }
+    }
+    state.SetBytesProcessed(bytes);
+    state.counters["files"] = static_cast<double>(files.size());
+}
+BENCHMARK(BM_ReadSkinFiles_Reference);
 
 void BM_LoadDefaultSkin(benchmark::State& state)
 {
@@ -254,58 +306,19 @@ void BM_Frame200Cached(benchmark::State& state)
 }
 BENCHMARK(BM_Frame200Cached)->Args({240, 320})->Args({480, 640});
 
-// Prints every benchmark's time as a ratio of its reference from the same run.
-class RatioReporter final : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        // With repetitions, the ratios are of the medians.
-        for (const Run& run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Aggregate && !median)
-                continue;
-            const auto& named = run.run_name;
-            const std::string name = named.function_name + (named.args.empty() ? "" : "/" + named.args);
-            if (median || !medians.contains(name))
-                times[name] = run.GetAdjustedRealTime();
-            if (median)
-                medians.insert(name);
-        }
-    }
-
-    void print_ratios() const
-    {
-        const std::pair<const char*, const char*> pairs[] = {
-            {"BM_LoadDefaultSkin", "BM_ReadSkinFile_Reference"},
-            {"BM_OpenNamesInOneRun", "BM_OpenNamesApart_Reference"},
-            {"BM_FindNode", "BM_MapLookup_Reference"},
-            {"BM_Frame200/240/320", "BM_FillScreen_Reference/240/320"},
-            {"BM_Frame200Cached/240/320", "BM_FillScreen_Reference/240/320"},
-            {"BM_Frame200/480/640", "BM_FillScreen_Reference/480/640"},
-            {"BM_Frame200Cached/480/640", "BM_FillScreen_Reference/480/640"},
-        };
-        for (const auto& [name, reference] : pairs) {
-            auto a = times.find(name);
-            auto b = times.find(reference);
-            if (a != times.end() && b != times.end() && b->second > 0)
-                std::printf("%-28s %8.2f x %s\n", name, a->second / b->second, reference);
-        }
-    }
-
-private:
-    std::map<std::string, double> times;
-    std::set<std::string> medians;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print_ratios();
-    benchmark::Shutdown();
-    return 0;
+    bench::RatioReporter reporter;
+    reporter.compare("BM_LoadDefaultSkin", "BM_ReadSkinFiles_Reference",
+        "reading the skin and its bitmaps whole, one read each", 3.0);
+    reporter.compare("BM_OpenNamesInOneRun", "BM_OpenNamesApart_Reference");
+    reporter.compare("BM_FindNode", "BM_MapLookup_Reference");
+    for (const char* size : {"240/320", "480/640"}) {
+        const std::string fill = std::string("BM_FillScreen_Reference/") + size;
+        reporter.compare(std::string("BM_Frame200/") + size, fill, "a fill of the whole screen", 10.0);
+        reporter.compare(std::string("BM_Frame200Cached/") + size, fill, "a fill of the whole screen");
+    }
+    return bench::run_benchmarks(argc, argv, reporter);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-// The count of heap allocations this benchmark binary has made, from its own operator new.
+// The count of heap allocations this benchmark binary has made: every call of malloc, calloc,
+// realloc and the aligned allocators, and so every operator new, on any thread.
 
 #include <cstdint>
 

@@ -1,6 +1,7 @@
 // TaskList::refresh over 30 windows, against EnumWindows alone over the same windows: the
 // switcher refreshes at every activation, so what the refresh adds to the walk is what counts.
 
+#include "bench/support/ratio_reporter.h"
 #include "device/tasks/task_list.h"
 #include "platform/ui/window.h"
 #include "support/temp_device_root.h"
@@ -72,6 +73,10 @@ void task_list_refresh(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(enum_windows_alone);
-BENCHMARK(task_list_refresh);
-BENCHMARK_MAIN();
+BENCHMARK(enum_windows_alone)->Name("task_list/reference");
+BENCHMARK(task_list_refresh)->Name("task_list/refresh");
+
+int main(int argc, char** argv)
+{
+    return bench::run_benchmarks(argc, argv);
+}

@@ -1,5 +1,7 @@
 #include "platform/display/png_file.h"
 
+#include "platform/base/output_target.h"
+
 #include <cstring>
 #include <fstream>
 #include <png.h>
@@ -190,14 +192,17 @@ Frame decode_png(const std::string& bytes)
     return frame;
 }
 
-bool write_png(const Frame& frame, const std::filesystem::path& path)
+std::string write_png_file(const Frame& frame, const std::filesystem::path& path)
 {
     std::string bytes = encode_png(frame);
     if (bytes.empty())
-        return false;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out.flush());
+        return path.string() + ": the frame cannot be encoded";
+    return write_output_file(path, bytes);
+}
+
+bool write_png(const Frame& frame, const std::filesystem::path& path)
+{
+    return write_png_file(frame, path).empty();
 }
 
 } // namespace platform

@@ -17,6 +17,9 @@ std::string encode_png(const Frame& frame);
 // 8192 pixels. Tests compare screenshots and golden images with it.
 Frame decode_png(const std::string& bytes);
 
+// Writes the frame whole as a tool's output (platform/base/output_target.h): empty when
+// written, otherwise a message that says why not.
+std::string write_png_file(const Frame& frame, const std::filesystem::path& path);
 bool write_png(const Frame& frame, const std::filesystem::path& path);
 
 } // namespace platform

@@ -186,8 +186,8 @@ int screenshot(const std::vector<std::string>& args, std::ostream& out, std::ost
         err << "no running program has presented a frame\n";
         return 1;
     }
-    if (!write_png(*frame, args[1])) {
-        err << "cannot write " << args[1] << "\n";
+    if (const std::string problem = write_png_file(*frame, args[1]); !problem.empty()) {
+        err << problem << "\n";
         return 1;
     }
     out << frame->width << "x" << frame->height << " " << args[1] << "\n";

@@ -1,19 +1,20 @@
 #include "platform/fs/files.h"
 
+#include "platform/base/whole_file.h"
 #include "platform/fail_switch.h"
 #include "platform/fs/host_stat.h"
+#include "platform/fs/open_record.h"
 #include "platform/fs/path_mapper.h"
 #include "platform/handles.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
-#include <map>
-#include <mutex>
+#include <memory>
+#include <optional>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace platform {
 
@@ -24,101 +25,27 @@ std::u16string_view view_of(LPCWSTR path)
     return path ? std::u16string_view(path) : std::u16string_view();
 }
 
-// The open files of this process by inode, with the access and sharing of each open.
-class ShareTable {
-public:
-    struct Open {
-        DWORD access = 0;
-        DWORD share = 0;
-    };
-    using Key = std::pair<dev_t, ino_t>;
-
-    // An open without read or write access takes no part in sharing: it neither blocks nor is
-    // blocked. One that truncates is checked as a writer: emptying a file writes to it.
-    bool try_add(Key key, Open open, bool truncating)
-    {
-        Open checked {open.access | (truncating ? GENERIC_WRITE : 0), open.share};
-        if (checked.access == 0)
-            return true;
-        std::lock_guard guard(lock);
-        for (const Open& other : opens[key]) {
-            if (conflicts(checked, other) || conflicts(other, checked))
-                return false;
-        }
-        if (open.access != 0)
-            opens[key].push_back(open);
-        return true;
-    }
-
-    void remove(Key key, Open open)
-    {
-        if (open.access == 0)
-            return;
-        std::lock_guard guard(lock);
-        auto found = opens.find(key);
-        if (found == opens.end())
-            return;
-        auto& list = found->second;
-        for (auto it = list.begin(); it != list.end(); ++it) {
-            if (it->access == open.access && it->share == open.share) {
-                list.erase(it);
-                break;
-            }
-        }
-        if (list.empty())
-            opens.erase(found);
-    }
-
-    bool is_open(Key key)
-    {
-        std::lock_guard guard(lock);
-        return opens.count(key) != 0;
-    }
-
-private:
-    // Whether `open` may not join while `other` is held: `other`'s share mode must allow it.
-    static bool conflicts(Open open, Open other)
-    {
-        return ((open.access & GENERIC_READ) && !(other.share & FILE_SHARE_READ))
-            || ((open.access & GENERIC_WRITE) && !(other.share & FILE_SHARE_WRITE));
-    }
-
-    std::mutex lock;
-    std::map<Key, std::vector<Open>> opens;
-};
-
-// Never destroyed: files still open when the program ends are closed by the handle table's
-// destructor, which may run after this table's would have.
-ShareTable& share_table()
-{
-    static ShareTable& instance = *new ShareTable;
-    return instance;
-}
-
 class FileObject final : public KernelObject {
 public:
-    FileObject(int fd, ShareTable::Key key, ShareTable::Open open)
+    FileObject(int fd, DWORD access, std::unique_ptr<OpenRecord> record)
         : fd(fd)
-        , key(key)
-        , open(open)
+        , access(access)
+        , record(std::move(record))
     {
     }
-    ~FileObject() override
-    {
-        ::close(fd);
-        share_table().remove(key, open);
-    }
+    ~FileObject() override { ::close(fd); }
     FileObject(const FileObject&) = delete;
     FileObject& operator=(const FileObject&) = delete;
 
-    bool can_read() const { return open.access & GENERIC_READ; }
-    bool can_write() const { return open.access & GENERIC_WRITE; }
+    bool can_read() const { return access & GENERIC_READ; }
+    bool can_write() const { return access & GENERIC_WRITE; }
 
     const int fd;
 
 private:
-    ShareTable::Key key;
-    ShareTable::Open open;
+    DWORD access;
+    // What other processes see of this open; gone with it.
+    std::unique_ptr<OpenRecord> record;
 };
 
 std::shared_ptr<FileObject> file_of(HANDLE handle)
@@ -161,52 +88,103 @@ HANDLE fail_open(DWORD error)
 
 } // namespace
 
+namespace {
+
+// A name that went to another file between the open and its sharing check (a rename over it,
+// a delete) is opened again, as what it names now.
+constexpr int max_open_attempts = 8;
+
+struct Opened {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    bool again = false;
+};
+
+bool names(const std::filesystem::path& host, FileIdentity file)
+{
+    struct stat info { };
+    return lstat(host.c_str(), &info) == 0 && FileIdentity {info.st_dev, info.st_ino} == file;
+}
+
+Opened open_once(LPCWSTR path, DWORD access, DWORD share_mode, DWORD creation)
+{
+    auto mapped = map_ce_path(view_of(path));
+    if (!mapped)
+        return {};
+    if (mapped->exists && creation == CREATE_NEW)
+        return {fail_open(ERROR_FILE_EXISTS)};
+    if (!mapped->exists && (creation == OPEN_EXISTING || creation == TRUNCATE_EXISTING))
+        return {fail_open(ERROR_FILE_NOT_FOUND)};
+
+    // The device truncates only through a handle that may write.
+    if (creation == TRUNCATE_EXISTING && !(access & GENERIC_WRITE))
+        return {fail_open(ERROR_INVALID_PARAMETER)};
+
+    bool existed = mapped->exists;
+    bool created = !existed && creates(creation);
+    int fd = ::open(mapped->host.c_str(), open_flags(access, creation, created), 0600);
+    if (fd < 0)
+        return {fail_open(error_from_errno(errno))};
+    // A failed open never leaves behind a file it made.
+    auto fail_opened = [&](DWORD error) {
+        ::close(fd);
+        if (created)
+            ::unlink(mapped->host.c_str());
+        return Opened {fail_open(error)};
+    };
+    struct stat info { };
+    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))
+        return fail_opened(ERROR_ACCESS_DENIED);
+    const FileIdentity file {info.st_dev, info.st_ino};
+    const DWORD held = access & (GENERIC_READ | GENERIC_WRITE);
+    const DWORD shared = share_mode & (FILE_SHARE_READ | FILE_SHARE_WRITE);
+    // An open without read or write access takes no part in sharing: it neither blocks nor is
+    // blocked. One that truncates is checked as a writer: emptying a file writes to it.
+    const bool truncating = truncates(creation) && existed;
+    const DWORD checked = held | (truncating ? GENERIC_WRITE : 0);
+    std::unique_ptr<OpenRecord> record;
+    if (checked != 0) {
+        record = std::make_unique<OpenRecord>(file);
+        if (!record->entered())
+            return fail_opened(error_from_errno(errno));
+        // The file is another's now, even one this call made: it stays.
+        if (record->conflicts(checked, shared)) {
+            ::close(fd);
+            return {fail_open(ERROR_SHARING_VIOLATION)};
+        }
+        if (!names(mapped->host, file)) {
+            ::close(fd);
+            return {INVALID_HANDLE_VALUE, true};
+        }
+        if (held != 0)
+            record->announce(held, shared);
+    }
+    // Truncation waits for the sharing check, so a refused open never empties a file in use.
+    if (truncating && ftruncate(fd, 0) != 0)
+        return fail_opened(error_from_errno(errno));
+    if (held == 0)
+        record.reset();
+    else
+        record->settle();
+    auto object = std::make_shared<FileObject>(fd, held, std::move(record));
+    SetLastError((existed && (creation == CREATE_ALWAYS || creation == OPEN_ALWAYS)) ? ERROR_ALREADY_EXISTS
+                                                                                     : ERROR_SUCCESS);
+    return {make_handle(std::move(object))};
+}
+
+} // namespace
+
 HANDLE CreateFile(LPCWSTR path, DWORD access, DWORD share_mode, void*, DWORD creation, DWORD, HANDLE)
 {
     if (creation < CREATE_NEW || creation > TRUNCATE_EXISTING)
         return fail_open(ERROR_INVALID_PARAMETER);
     if (should_fail("CreateFile"))
         return fail_open(ERROR_ACCESS_DENIED);
-    auto mapped = map_ce_path(view_of(path));
-    if (!mapped)
-        return INVALID_HANDLE_VALUE;
-    if (mapped->exists && creation == CREATE_NEW)
-        return fail_open(ERROR_FILE_EXISTS);
-    if (!mapped->exists && (creation == OPEN_EXISTING || creation == TRUNCATE_EXISTING))
-        return fail_open(ERROR_FILE_NOT_FOUND);
-
-    // The device truncates only through a handle that may write.
-    if (creation == TRUNCATE_EXISTING && !(access & GENERIC_WRITE))
-        return fail_open(ERROR_INVALID_PARAMETER);
-
-    bool existed = mapped->exists;
-    bool created = !existed && creates(creation);
-    int fd = ::open(mapped->host.c_str(), open_flags(access, creation, created), 0600);
-    if (fd < 0)
-        return fail_open(error_from_errno(errno));
-    // A failed open never leaves behind a file it made.
-    auto fail_opened = [&](DWORD error) {
-        ::close(fd);
-        if (created)
-            ::unlink(mapped->host.c_str());
-        return fail_open(error);
-    };
-    struct stat info { };
-    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))
-        return fail_opened(ERROR_ACCESS_DENIED);
-    ShareTable::Key key {info.st_dev, info.st_ino};
-    ShareTable::Open open {
-        access & (GENERIC_READ | GENERIC_WRITE), share_mode & (FILE_SHARE_READ | FILE_SHARE_WRITE)};
-    bool truncating = truncates(creation) && existed;
-    if (!share_table().try_add(key, open, truncating))
-        return fail_opened(ERROR_SHARING_VIOLATION);
-    // Truncation waits for the sharing check, so a refused open never empties a file in use.
-    auto object = std::make_shared<FileObject>(fd, key, open);
-    if (truncating && ftruncate(fd, 0) != 0)
-        return fail_open(error_from_errno(errno));
-    SetLastError((existed && (creation == CREATE_ALWAYS || creation == OPEN_ALWAYS)) ? ERROR_ALREADY_EXISTS
-                                                                                     : ERROR_SUCCESS);
-    return make_handle(std::move(object));
+    for (int attempt = 0; attempt < max_open_attempts; ++attempt) {
+        Opened opened = open_once(path, access, share_mode, creation);
+        if (!opened.again)
+            return opened.handle;
+    }
+    return fail_open(ERROR_SHARING_VIOLATION);
 }
 
 BOOL ReadFile(HANDLE handle, void* buffer, DWORD to_read, DWORD* read, void*)
@@ -338,6 +316,11 @@ BOOL FlushFileBuffers(HANDLE handle)
     auto file = file_of(handle);
     if (!file)
         return FALSE;
+    // The device flushes only through a handle that may write.
+    if (!file->can_write()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
     if (should_fail("FlushFileBuffers") || fsync(file->fd) != 0) {
         SetLastError(ERROR_GEN_FAILURE);
         return FALSE;
@@ -358,16 +341,23 @@ std::optional<MappedPath> existing(LPCWSTR path)
     return mapped;
 }
 
-bool in_use(const std::filesystem::path& host)
+std::optional<FileIdentity> identity_of(const std::filesystem::path& host)
 {
     struct stat info { };
-    return lstat(host.c_str(), &info) == 0 && share_table().is_open({info.st_dev, info.st_ino});
+    if (lstat(host.c_str(), &info) != 0)
+        return std::nullopt;
+    return FileIdentity {info.st_dev, info.st_ino};
 }
 
 BOOL fail(DWORD error)
 {
     SetLastError(error);
     return FALSE;
+}
+
+BOOL fail_from_errno()
+{
+    return fail(error_from_errno(errno));
 }
 
 } // namespace
@@ -379,11 +369,20 @@ BOOL DeleteFile(LPCWSTR path)
     auto mapped = existing(path);
     if (!mapped)
         return FALSE;
-    if (std::filesystem::is_directory(std::filesystem::symlink_status(mapped->host)))
+    std::error_code error;
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(mapped->host, error)))
         return fail(ERROR_ACCESS_DENIED);
-    if (in_use(mapped->host))
+    auto file = identity_of(mapped->host);
+    if (!file)
+        return fail_from_errno();
+    // Under the file's guard no open of another process slips in between the check and the
+    // removal.
+    OpenRecord record(*file);
+    if (!record.entered())
+        return fail_from_errno();
+    if (record.held_open())
         return fail(ERROR_SHARING_VIOLATION);
-    return ::unlink(mapped->host.c_str()) == 0 ? TRUE : fail(error_from_errno(errno));
+    return ::unlink(mapped->host.c_str()) == 0 ? TRUE : fail_from_errno();
 }
 
 BOOL MoveFileEx(LPCWSTR from, LPCWSTR to, DWORD flags)
@@ -396,13 +395,34 @@ BOOL MoveFileEx(LPCWSTR from, LPCWSTR to, DWORD flags)
     auto target = map_ce_path(view_of(to));
     if (!target)
         return FALSE;
-    bool same = target->exists && std::filesystem::equivalent(source->host, target->host);
+    auto moved = identity_of(source->host);
+    if (!moved)
+        return fail_from_errno();
+    auto replaced = target->exists ? identity_of(target->host) : std::nullopt;
+    bool same = replaced == moved;
     if (target->exists && !same && !(flags & MOVEFILE_REPLACE_EXISTING))
         return fail(ERROR_ALREADY_EXISTS);
-    if (in_use(source->host) || (target->exists && !same && in_use(target->host)))
+    if (same)
+        replaced.reset();
+    // Both guards, always taken in the same order, so that two moves between the same two
+    // files in two processes cannot wait for each other.
+    std::optional<OpenRecord> first;
+    std::optional<OpenRecord> second;
+    first.emplace(replaced ? std::min(*moved, *replaced) : *moved);
+    if (replaced)
+        second.emplace(std::max(*moved, *replaced));
+    if (!first->entered() || (second && !second->entered()))
+        return fail_from_errno();
+    const bool moved_first = !replaced || *moved < *replaced;
+    if ((moved_first ? *first : *second).held_open())
         return fail(ERROR_SHARING_VIOLATION);
+    // The device refuses to replace a file that is open, as it refuses to delete it.
+    if (replaced && (moved_first ? *second : *first).held_open())
+        return fail(ERROR_ACCESS_DENIED);
     // A rename that only changes case keeps the new case: rename onto the given name.
-    return ::rename(source->host.c_str(), target->host.c_str()) == 0 ? TRUE : fail(error_from_errno(errno));
+    if (flags & MOVEFILE_WRITE_THROUGH)
+        return replace_durably(source->host, target->host) ? TRUE : fail_from_errno();
+    return ::rename(source->host.c_str(), target->host.c_str()) == 0 ? TRUE : fail_from_errno();
 }
 
 BOOL MoveFile(LPCWSTR from, LPCWSTR to)

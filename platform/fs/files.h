@@ -38,10 +38,12 @@ inline constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFF;
 inline constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFF;
 
 inline constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
+inline constexpr DWORD MOVEFILE_WRITE_THROUGH = 0x8;
 
 // Opens or creates a file. Sharing follows the device: an open conflicts with every open of
-// the same file whose share mode does not allow its access, or whose access its own share mode
-// does not allow (ERROR_SHARING_VIOLATION). The last component is never followed as a link.
+// the same file, in any process of the root, whose share mode does not allow its access, or
+// whose access its own share mode does not allow (ERROR_SHARING_VIOLATION); the opens of a
+// process that ended no longer count. The last component is never followed as a link.
 HANDLE CreateFile(LPCWSTR path, DWORD access, DWORD share_mode, void* security, DWORD creation, DWORD flags,
     HANDLE template_file);
 
@@ -53,12 +55,17 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD to_write, DWORD* written, 
 // the end is allowed. Success leaves the last error as it was.
 DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distance_high, DWORD method);
 DWORD GetFileSize(HANDLE file, DWORD* size_high);
+// Fails with ERROR_ACCESS_DENIED on a handle without write access.
 BOOL FlushFileBuffers(HANDLE file);
 
+// Fails with ERROR_SHARING_VIOLATION while any process has the file open.
 BOOL DeleteFile(LPCWSTR path);
 // Fails with ERROR_ALREADY_EXISTS when the target exists.
 BOOL MoveFile(LPCWSTR from, LPCWSTR to);
-// With MOVEFILE_REPLACE_EXISTING an existing target is replaced in one step.
+// With MOVEFILE_REPLACE_EXISTING an existing target is replaced in one step; a target that
+// any process has open is not (ERROR_ACCESS_DENIED), and an open source is not moved
+// (ERROR_SHARING_VIOLATION). With MOVEFILE_WRITE_THROUGH the call returns once the move is on
+// storage, and a move that cannot be put there is undone and fails.
 BOOL MoveFileEx(LPCWSTR from, LPCWSTR to, DWORD flags);
 BOOL CreateDirectory(LPCWSTR path, void* security);
 BOOL RemoveDirectory(LPCWSTR path);

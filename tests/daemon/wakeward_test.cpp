@@ -13,6 +13,7 @@
 #include "platform/ui/window.h"
 #include "support/child_process.h"
 #include "support/eventually.h"
+#include "support/recording_archive.h"
 #include "support/temp_device_root.h"
 
 #include <csignal>
@@ -311,6 +312,113 @@ TEST_F(WakewardTest, without_the_journal_hook_the_daemon_runs_on_without_strokes
 
 // A start of the program begins the log file anew, so only the home screen's log tells what
 // the daemon handed after it.
+// The power registrations of a process (of any, for 0) in the runtime directory: one that ends
+// in order stops its own, one that dies leaves them for the next broadcast to find stale.
+std::vector<std::string> power_registrations(pid_t pid)
+{
+    std::vector<std::string> held;
+    std::error_code error;
+    const std::string prefix = pid ? std::to_string(pid) + "-" : "";
+    for (const auto& entry : fs::directory_iterator(runtime_dir() / "power", error))
+        if (entry.path().extension() == ".reg" && entry.path().filename().string().starts_with(prefix))
+            held.push_back(entry.path().filename().string());
+    return held;
+}
+
+// The queue is free for a new reader.
+bool queue_released()
+{
+    const auto options = foundation::queue_options(foundation::QueueEnd::reader);
+    HANDLE queue = CreateMsgQueue(foundation::corvane_queue, &options);
+    if (!queue)
+        return false;
+    CloseMsgQueue(queue);
+    return true;
+}
+
+// The daemon used to die by the signal, its queue and power registration left behind.
+TEST_F(WakewardTest, a_signal_ends_the_daemon_as_kill_does_and_lets_go_of_its_queue_and_power_registration)
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        fs::remove(device_root.host("Temp/Wakeward.exe.txt"));
+        start_daemon();
+        const pid_t pid = daemon;
+        ASSERT_FALSE(power_registrations(pid).empty());
+        kill(daemon, signal);
+        int status = -1;
+        ASSERT_TRUE(
+            eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(10)));
+        daemon = -1;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_TRUE(daemon_logged(" MESSAGE_EXIT\n"));
+        EXPECT_EQ(power_registrations(pid), std::vector<std::string> {});
+        EXPECT_TRUE(queue_released());
+    }
+}
+
+// Ctrl-C in the terminal of the run script reaches its whole process group: the script, the
+// home screen in front and the daemon it started in the background.
+TEST_F(WakewardTest, ctrl_c_in_the_run_script_s_terminal_ends_the_home_screen_whole_and_then_the_daemon)
+{
+    // The script as it is, in a tree of its own whose build holds this build's programs and
+    // whose cmake finds the build done.
+    const fs::path tree = device_root.path() / "tree";
+    for (const char* folder : {"tools", "build/release", "bin"})
+        fs::create_directories(tree / folder);
+    fs::create_symlink(CORVANE_SOURCE_DIR "/tools/run-corvane.sh", tree / "tools" / "run-corvane.sh");
+    fs::create_symlink(CORVANE_WAKEWARD_PATH, tree / "build" / "release" / "wakeward");
+    fs::create_symlink(CORVANE_PROGRAM_PATH, tree / "build" / "release" / "corvane");
+    std::ofstream(tree / "bin" / "cmake") << "#!/bin/sh\nexit 0\n";
+    fs::permissions(tree / "bin" / "cmake", fs::perms::owner_all);
+    test_support::install_touch_indicator(device_root.path());
+
+    std::vector<std::string> environment = test_support::role_environment(device_root.path(),
+        {"CORVANE_DISPLAY=headless", "CORVANE_CORVANE_BIN=" CORVANE_PROGRAM_PATH,
+            "CORVANE_STANDIN_BIN=" CORVANE_STANDIN_PATH});
+    for (std::string& entry : environment)
+        if (entry.starts_with("PATH="))
+            entry = "PATH=" + (tree / "bin").string() + ":" + entry.substr(5);
+    const std::string script = (tree / "tools" / "run-corvane.sh").string();
+    const pid_t group = fork();
+    ASSERT_GE(group, 0);
+    if (group == 0) {
+        setpgid(0, 0);
+        std::vector<char*> argv {const_cast<char*>(script.c_str()), nullptr};
+        std::vector<char*> envp;
+        for (std::string& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        execve(script.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    setpgid(group, group);
+    struct Group {
+        pid_t id;
+        ~Group() { kill(-id, SIGKILL); }
+    } ended_at_last {group};
+
+    const fs::path archive = device_root.host("Temp/Corvane.exe.zip");
+    ASSERT_TRUE(daemon_logged("WinMain 1\n"));
+    ASSERT_TRUE(eventually([&] {
+        std::error_code error;
+        return home_screen_pid() != 0 && fs::file_size(archive, error) > 30000 && !error;
+    }));
+    kill(-group, SIGINT);
+    int status = -1;
+    ASSERT_TRUE(
+        eventually([&] { return waitpid(group, &status, WNOHANG) == group; }, std::chrono::seconds(20)));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    const auto recording = test_support::read_recording(archive, 240, 320);
+    EXPECT_EQ(recording.problem, "");
+    EXPECT_FALSE(recording.frame_names.empty());
+    EXPECT_TRUE(daemon_logged(" MESSAGE_EXIT\n"));
+    EXPECT_EQ(home_screen_pid(), 0);
+    EXPECT_EQ(power_registrations(0), std::vector<std::string> {});
+    EXPECT_TRUE(queue_released());
+}
+
 TEST_F(WakewardTest, a_second_start_pokes_the_running_daemon_and_ends)
 {
     start_daemon();

@@ -122,4 +122,20 @@ TEST_F(FileTest, atomic_writer_keeps_the_old_file_when_a_write_fails_or_is_aband
     EXPECT_FALSE(fs::exists(device_root.host("Program Files/Corvane/pages.db.new")));
 }
 
+// The folder used not to be synced after the rename, so that a power cut could undo the
+// rename of a save reported as done.
+TEST_F(FileTest, atomic_writer_fails_and_keeps_the_old_file_when_the_data_or_the_folder_cannot_be_synced)
+{
+    for (const char* sync : {"FlushFileBuffers", "fsync.folder"}) {
+        SCOPED_TRACE(sync);
+        write_host("Program Files/Corvane/pages.db", "old pages");
+        AtomicFileWriter writer(u"%app_path%/pages.db");
+        writer.write("new", 3);
+        platform::ScopedFailure failing(sync);
+        EXPECT_FALSE(writer.commit());
+        EXPECT_EQ(read_host("Program Files/Corvane/pages.db"), "old pages");
+        EXPECT_FALSE(fs::exists(device_root.host("Program Files/Corvane/pages.db.new")));
+    }
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // The command words, the lock and the forms of the real program, driven from outside.
 
 #include "corvane_process_fixture.h"
+#include "foundation/registry.h"
 #include "platform/host_settings.h"
 #include "platform/process/launch_journal.h"
 
@@ -143,6 +144,34 @@ TEST_F(CorvaneProcess, a_contact_chosen_in_the_list_opens_its_card_whose_action_
     const platform::LaunchRecord call = launch_on_tap(207, 149);
     EXPECT_EQ(call.program, u"PhoneMakeCall");
     EXPECT_EQ(call.parameters, u"+46 70 123 45 67");
+}
+
+// A second start used to empty the running program's log as it opened its own: the running
+// one went on at its old offset behind a run of NUL bytes, its earlier lines gone.
+TEST_F(CorvaneProcess, the_log_of_the_running_program_stays_whole_across_twenty_hand_overs)
+{
+    foundation::reg_write_dword(u"HKEY_CURRENT_USER\\Software\\Hemlo", u"Log", 1);
+    start({"run"});
+    ASSERT_TRUE(home_logged("WinMain 4"));
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(hand_over("run"), 0);
+    ASSERT_TRUE(home_logged("on_other_instance_started1:run", 20));
+
+    std::ifstream in(device_root.host("Temp/Corvane.exe.txt"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+    EXPECT_EQ(bytes.size() % 2, 0u);
+    std::size_t nul_units = 0;
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
+        nul_units += bytes[i] == 0 && bytes[i + 1] == 0;
+    EXPECT_EQ(nul_units, 0u);
+    // The running program's own lines from its start on, each once: the second starts' logs
+    // are refused, not mixed in.
+    EXPECT_EQ(home_log().find("WinMain 0"), home_log().find_first_not_of("0123456789"));
+    EXPECT_EQ(times_logged("WinMain 0"), 1u);
+    EXPECT_EQ(times_logged("WinMain 4"), 1u);
+    EXPECT_EQ(times_logged("on_other_instance_started1:run"), 20u);
 }
 
 } // namespace

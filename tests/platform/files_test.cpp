@@ -4,6 +4,8 @@
 #include "platform/fs/find_file.h"
 #include "platform/handles.h"
 #include "support/child_process.h"
+#include "support/eventually.h"
+#include "support/role_process.h"
 #include "support/temp_device_root.h"
 
 #include <filesystem>
@@ -159,6 +161,135 @@ TEST_F(FilesTest, readers_share_and_a_writer_excludes_every_other_open)
     CloseHandle(after);
 }
 
+// Sharing used to be checked against the opens of the same process alone: a second program's
+// CREATE_ALWAYS emptied the log that the first still wrote.
+TEST_F(FilesTest, an_open_of_another_process_shares_as_its_share_mode_allows_until_that_process_ends)
+{
+    constexpr DWORD R = GENERIC_READ;
+    constexpr DWORD W = GENERIC_WRITE;
+    constexpr DWORD SR = FILE_SHARE_READ;
+    constexpr DWORD SW = FILE_SHARE_WRITE;
+    struct Case {
+        DWORD held_access;
+        DWORD held_share;
+        DWORD access;
+        DWORD share;
+        DWORD creation;
+        bool opens;
+    };
+    const Case cases[] = {
+        {R, SR, R, SR, OPEN_EXISTING, true},
+        {R, SR, W, SR, OPEN_EXISTING, false},
+        {R, SR | SW, W, SR, OPEN_EXISTING, true},
+        {W, SR, R, SR, OPEN_EXISTING, false},
+        {W, SR, R, SR | SW, OPEN_EXISTING, true},
+        {W, SR | SW, W, SR | SW, OPEN_EXISTING, true},
+        {R, 0, R, SR | SW, OPEN_EXISTING, false},
+        {R | W, SR | SW, R | W, SR | SW, OPEN_EXISTING, true},
+        {0, 0, R | W, 0, OPEN_EXISTING, true},
+        {R, SR, 0, 0, CREATE_ALWAYS, false},
+        // The log of a running program and the second start's log open.
+        {W, SR, W, SR, CREATE_ALWAYS, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+            << "held " << std::hex << c.held_access << "/" << c.held_share << ", opened " << c.access << "/"
+            << c.share << " creation " << c.creation);
+        write_host("Temp/shared.txt", "content");
+        fs::remove(device_root.host("holding"));
+        test_support::RoleProcess holder("hold_file_open", device_root.path(),
+            {"HOLD_ACCESS=" + std::to_string(c.held_access), "HOLD_SHARE=" + std::to_string(c.held_share)});
+        ASSERT_TRUE(test_support::eventually([&] { return fs::exists(device_root.host("holding")); }));
+
+        HANDLE second = open(u"\\temp\\Shared.txt", c.access, c.share, c.creation);
+        EXPECT_EQ(second != INVALID_HANDLE_VALUE, c.opens);
+        if (second != INVALID_HANDLE_VALUE) {
+            CloseHandle(second);
+            continue;
+        }
+        EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+        EXPECT_EQ(read_host("Temp/shared.txt"), "content");
+        holder.kill();
+        HANDLE after = open(u"\\temp\\Shared.txt", c.access, c.share, c.creation);
+        EXPECT_NE(after, INVALID_HANDLE_VALUE);
+        CloseHandle(after);
+    }
+}
+
+// Two opens at once in two processes are checked one after the other: an open that refuses
+// every other open serves as a lock, and no increment of the count it guards is lost.
+TEST_F(FilesTest, exclusive_opens_in_processes_at_once_exclude_each_other)
+{
+    constexpr int children = 6;
+    constexpr int increments = 40;
+    write_host("Temp/count.txt", "0");
+    const int failures = test_support::failures_of_children_at_once(children, [](int) {
+        for (int done = 0; done < increments;) {
+            HANDLE file = CreateFile(u"\\Temp\\count.txt", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (file == INVALID_HANDLE_VALUE) {
+                if (GetLastError() != ERROR_SHARING_VIOLATION)
+                    return false;
+                continue;
+            }
+            char text[16] = {};
+            DWORD got = 0;
+            ReadFile(file, text, sizeof text - 1, &got, nullptr);
+            const std::string next = std::to_string(std::stoi(text) + 1);
+            SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+            DWORD put = 0;
+            WriteFile(file, next.data(), static_cast<DWORD>(next.size()), &put, nullptr);
+            CloseHandle(file);
+            ++done;
+        }
+        return true;
+    });
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(read_host("Temp/count.txt"), std::to_string(children * increments));
+}
+
+TEST_F(FilesTest, a_file_another_process_holds_open_is_neither_deleted_moved_nor_replaced)
+{
+    write_host("Temp/shared.txt", "held");
+    write_host("Temp/other.txt", "other");
+    test_support::RoleProcess holder("hold_file_open", device_root.path(),
+        {"HOLD_ACCESS=" + std::to_string(GENERIC_READ), "HOLD_SHARE=" + std::to_string(FILE_SHARE_READ)});
+    ASSERT_TRUE(test_support::eventually([&] { return fs::exists(device_root.host("holding")); }));
+
+    EXPECT_FALSE(DeleteFile(u"\\Temp\\shared.txt"));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    EXPECT_FALSE(MoveFile(u"\\Temp\\shared.txt", u"\\Temp\\moved.txt"));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    EXPECT_FALSE(MoveFileEx(u"\\Temp\\other.txt", u"\\Temp\\shared.txt", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(read_host("Temp/shared.txt"), "held");
+
+    holder.kill();
+    EXPECT_TRUE(MoveFileEx(u"\\Temp\\other.txt", u"\\Temp\\shared.txt", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(read_host("Temp/shared.txt"), "other");
+    EXPECT_TRUE(DeleteFile(u"\\Temp\\shared.txt"));
+}
+
+// "FlushFileBuffers": the handle must have the GENERIC_WRITE access right; "MoveFileEx": a
+// target that is open is not replaced, with ERROR_ACCESS_DENIED.
+TEST_F(FilesTest, flushing_a_read_handle_and_replacing_an_open_file_are_access_denied)
+{
+    write_host("Temp/a.txt", "A");
+    write_host("Temp/b.txt", "B");
+    HANDLE reader = open(u"\\Temp\\b.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(FlushFileBuffers(reader));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(MoveFileEx(u"\\Temp\\a.txt", u"\\Temp\\b.txt", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(read_host("Temp/b.txt"), "B");
+    CloseHandle(reader);
+
+    HANDLE writer = open(u"\\Temp\\b.txt", GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
+    EXPECT_TRUE(FlushFileBuffers(writer));
+    CloseHandle(writer);
+}
+
 // CREATE_ALWAYS used to fail with ERROR_INVALID_PARAMETER without write access, and to leave
 // an empty file behind where there had been none.
 TEST_F(FilesTest, create_always_without_write_access_opens_and_truncates)
@@ -302,6 +433,31 @@ TEST_F(FilesTest, moves_refuse_an_existing_target_unless_asked_to_replace)
     EXPECT_EQ(GetFileAttributes(u"\\Temp\\SUB") & FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY);
     EXPECT_TRUE(DeleteFile(u"\\temp\\b.txt"));
     EXPECT_EQ(GetFileAttributes(u"\\Temp\\b.txt"), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(FilesTest, a_write_through_move_that_cannot_reach_storage_is_undone)
+{
+    for (const bool replacing : {true, false}) {
+        SCOPED_TRACE(replacing ? "over a file" : "to a new name");
+        write_host("Temp/new.txt", "new");
+        if (replacing)
+            write_host("Temp/target.txt", "old");
+        {
+            ScopedFailure failing("fsync.folder");
+            EXPECT_FALSE(MoveFileEx(u"\\Temp\\new.txt", u"\\Temp\\target.txt",
+                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+            EXPECT_EQ(GetLastError(), ERROR_GEN_FAILURE);
+        }
+        EXPECT_EQ(read_host("Temp/new.txt"), "new");
+        EXPECT_EQ(fs::exists(device_root.host("Temp/target.txt")), replacing);
+        EXPECT_EQ(read_host("Temp/target.txt"), replacing ? "old" : "");
+
+        EXPECT_TRUE(MoveFileEx(
+            u"\\Temp\\new.txt", u"\\Temp\\target.txt", MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+        EXPECT_EQ(read_host("Temp/target.txt"), "new");
+        EXPECT_FALSE(fs::exists(device_root.host("Temp/new.txt")));
+        EXPECT_TRUE(DeleteFile(u"\\Temp\\target.txt"));
+    }
 }
 
 TEST_F(FilesTest, attributes_give_size_and_times)

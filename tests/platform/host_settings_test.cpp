@@ -1,9 +1,12 @@
 #include "platform/host_settings.h"
 
 #include "platform/display/screen_geometry.h"
+#include "platform/fail_switch.h"
 #include "support/child_process.h"
 #include "support/temp_device_root.h"
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +16,12 @@ using namespace platform;
 namespace {
 
 using HostSettingsTest = test_support::DeviceRootTest;
+
+std::string read_file(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 std::filesystem::path device_tool()
 {
@@ -47,6 +56,23 @@ TEST_F(HostSettingsTest, a_setting_written_here_is_seen_at_once_and_an_empty_val
     EXPECT_EQ(host_setting_or("screen_dpi", ""), "192");
     ASSERT_TRUE(set_host_setting("screen_dpi", ""));
     EXPECT_EQ(host_setting("screen_dpi"), std::nullopt);
+}
+
+TEST_F(HostSettingsTest, a_setting_whose_file_or_folder_cannot_be_synced_fails_and_leaves_the_old_file)
+{
+    ASSERT_TRUE(set_host_setting("screen_dpi", "192"));
+    const std::filesystem::path file = device_root.host(".host/settings");
+    const std::string before = read_file(file);
+    for (const char* sync : {"fsync", "fsync.folder"}) {
+        SCOPED_TRACE(sync);
+        ScopedFailure failing(sync);
+        EXPECT_FALSE(set_host_setting("screen_dpi", "96"));
+        EXPECT_EQ(read_file(file), before);
+        std::size_t entries = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
+            entries += entry.path().filename().string().starts_with("settings.new");
+        EXPECT_EQ(entries, 0u);
+    }
 }
 
 TEST_F(HostSettingsTest, a_stamp_stays_current_until_a_write_here_or_elsewhere_or_a_root_switch)

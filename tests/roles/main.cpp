@@ -42,6 +42,7 @@ constexpr Role roles[] = {
     {"show_sdl_window", test_roles::show_sdl_window},
     {"follow_device_state", test_roles::follow_device_state},
     {"watch_calendar", test_roles::watch_calendar},
+    {"hold_file_open", test_roles::hold_file_open},
     {"exit_with_a_file_open", test_roles::exit_with_a_file_open, Ending::through_exit},
 };
 

@@ -205,6 +205,21 @@ int write_twenty_settings()
     return 0;
 }
 
+int hold_file_open()
+{
+    const auto number = [](const char* name) {
+        const char* value = std::getenv(name);
+        return static_cast<DWORD>(value ? std::strtoul(value, nullptr, 0) : 0);
+    };
+    HANDLE file = CreateFile(u"\\Temp\\shared.txt", number("HOLD_ACCESS"), number("HOLD_SHARE"), nullptr,
+        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return 1;
+    raise_flag("holding");
+    pause(); // until killed: death must end the open
+    return 0;
+}
+
 int exit_with_a_file_open()
 {
     HANDLE mutex = CreateMutex(nullptr, FALSE, u"First");

@@ -18,6 +18,8 @@ int idle_reader();
 int read_parent_value_and_answer();
 int overwrite_delete_and_add_values();
 int write_twenty_settings();
+// Holds \Temp\shared.txt open with the access and share mode in HOLD_ACCESS and HOLD_SHARE.
+int hold_file_open();
 // Ends through exit with a handle made before the file it leaves open.
 int exit_with_a_file_open();
 

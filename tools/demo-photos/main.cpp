@@ -1,9 +1,11 @@
 // Draws the demo device's contact photos into a folder: a head and shoulders on a coloured
-// ground, written as PNG or JPEG by the photo's name.
+// ground, written whole as PNG or JPEG by the photo's name.
+
+#include "platform/base/output_target.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <jpeglib.h>
-#include <memory>
 #include <png.h>
 #include <string>
 #include <vector>
@@ -53,12 +55,16 @@ Rows draw(const Photo& photo)
     return pixels;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+void append_png_bytes(png_structp png, png_bytep data, png_size_t length)
+{
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
 
-bool write_png(std::FILE* file, const Photo& photo, Rows& pixels)
+void no_flush(png_structp)
+{
+}
+
+bool encode_png(const Photo& photo, Rows& pixels, std::string& out)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -70,7 +76,7 @@ bool write_png(std::FILE* file, const Photo& photo, Rows& pixels)
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, &out, append_png_bytes, no_flush);
     png_set_IHDR(png, info, photo.size, photo.size, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
         PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -81,13 +87,15 @@ bool write_png(std::FILE* file, const Photo& photo, Rows& pixels)
     return true;
 }
 
-bool write_jpeg(std::FILE* file, const Photo& photo, Rows& pixels)
+bool encode_jpeg(const Photo& photo, Rows& pixels, std::string& out)
 {
     jpeg_compress_struct jpeg;
     jpeg_error_mgr errors;
     jpeg.err = jpeg_std_error(&errors);
     jpeg_create_compress(&jpeg);
-    jpeg_stdio_dest(&jpeg, file);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&jpeg, &buffer, &size);
     jpeg.image_width = static_cast<JDIMENSION>(photo.size);
     jpeg.image_height = static_cast<JDIMENSION>(photo.size);
     jpeg.input_components = 3;
@@ -100,24 +108,26 @@ bool write_jpeg(std::FILE* file, const Photo& photo, Rows& pixels)
         jpeg_write_scanlines(&jpeg, &row, 1);
     }
     jpeg_finish_compress(&jpeg);
+    out.assign(reinterpret_cast<const char*>(buffer), size);
     jpeg_destroy_compress(&jpeg);
+    std::free(buffer);
     return true;
 }
 
 bool write_photo(const std::string& folder, const Photo& photo)
 {
-    std::string path = folder + "/" + photo.name;
-    File file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
-        std::perror(path.c_str());
+    const std::string path = folder + "/" + photo.name;
+    Rows pixels = draw(photo);
+    std::string bytes;
+    const bool is_png = std::string(photo.name).ends_with(".png");
+    if (!(is_png ? encode_png(photo, pixels, bytes) : encode_jpeg(photo, pixels, bytes))) {
+        std::fprintf(stderr, "%s: cannot be encoded\n", path.c_str());
         return false;
     }
-    Rows pixels = draw(photo);
-    bool is_png = std::string(photo.name).ends_with(".png");
-    bool written = is_png ? write_png(file.get(), photo, pixels) : write_jpeg(file.get(), photo, pixels);
-    if (!written)
-        std::fprintf(stderr, "%s: cannot be written\n", path.c_str());
-    return written;
+    const std::string problem = platform::write_output_file(path, bytes);
+    if (!problem.empty())
+        std::fprintf(stderr, "%s\n", problem.c_str());
+    return problem.empty();
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 // hexadecimal ("-" for a tile or ring without a glyph), sizes in pixels. DX and DY move the
 // glyph from the centre.
 
+#include "platform/base/output_target.h"
 #include "platform/gdi/key_colour.h"
 #include "platform/little_endian.h"
 
@@ -25,10 +26,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <span>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -211,8 +216,9 @@ std::vector<std::uint16_t> compose(const PictureDescription& spec, const std::ve
     return pixels;
 }
 
-bool write_bitmap(
-    const std::string& path, const PictureDescription& spec, const std::vector<std::uint16_t>& pixels)
+// Empty when written; otherwise why not.
+std::string write_bitmap(const std::string& path, const PictureDescription& spec,
+    const std::vector<std::uint16_t>& pixels, std::span<const std::filesystem::path> inputs)
 {
     const std::size_t stride = (static_cast<std::size_t>(spec.width) * 2 + 3) & ~std::size_t {3};
     const std::size_t offset = 14 + 40 + 12;
@@ -240,9 +246,8 @@ bool write_bitmap(
         for (int x = 0; x < spec.width; ++x)
             platform::write_le16(row + 2 * x, pixels[static_cast<std::size_t>(y) * spec.width + x]);
     }
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-    return static_cast<bool>(out);
+    return platform::write_output_file(
+        path, std::string_view(reinterpret_cast<const char*>(file.data()), file.size()), inputs);
 }
 
 bool parse_line(const std::string& line, PictureDescription& spec)
@@ -292,11 +297,14 @@ int main(int argc, char** argv)
         std::cerr << argv[1] << ": cannot open the font\n";
         return 1;
     }
+    // A folder opens as an empty list, which would draw nothing and pass.
+    std::error_code error;
     std::ifstream list(argv[2]);
-    if (!list) {
+    if (!std::filesystem::is_regular_file(argv[2], error) || !list) {
         std::cerr << argv[2] << ": cannot open the list\n";
         return 1;
     }
+    const std::filesystem::path inputs[] {argv[1], argv[2]};
     int failures = 0;
     int number = 0;
     for (std::string line; std::getline(list, line);) {
@@ -312,9 +320,10 @@ int main(int argc, char** argv)
             std::cerr << argv[2] << ":" << number << ": the font has no glyph " << std::hex << spec.codepoint
                       << std::dec << "\n";
             ++failures;
-        } else if (!write_bitmap(
-                       std::string(argv[3]) + "/" + spec.name + ".bmp", spec, compose(spec, coverage))) {
-            std::cerr << argv[3] << "/" << spec.name << ".bmp: cannot write\n";
+        } else if (const std::string problem = write_bitmap(std::string(argv[3]) + "/" + spec.name + ".bmp",
+                       spec, compose(spec, coverage), inputs);
+                   !problem.empty()) {
+            std::cerr << problem << "\n";
             ++failures;
         }
     }

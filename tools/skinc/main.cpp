@@ -4,7 +4,10 @@
 //
 // Pictures given without coordinates take the size of DIR/<name>.bmp (DIR defaults to the
 // folder of SOURCE). On a fault the message names the file and line, and OUTPUT is not written.
+// OUTPUT is written whole: a link is followed to its target, which must be a regular file or a
+// new name in an existing folder, and never SOURCE.
 
+#include "platform/base/output_target.h"
 #include "skin_compiler.h"
 
 #include <cstdio>
@@ -44,29 +47,6 @@ bool read_source(const std::filesystem::path& input, std::string& text)
     return true;
 }
 
-// The bytes go to OUTPUT.partial first, so that OUTPUT is either the old file or the whole new
-// one; the partial file never stays behind.
-bool write_output(const std::filesystem::path& output, const std::vector<std::uint8_t>& bytes)
-{
-    std::filesystem::path partial = output;
-    partial += ".partial";
-    bool written = false;
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        written = static_cast<bool>(out);
-    }
-    std::error_code error;
-    if (written)
-        std::filesystem::rename(partial, output, error);
-    if (!written || error) {
-        std::filesystem::remove(partial, error);
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -87,16 +67,19 @@ int main(int argc, char** argv)
     std::error_code error;
     if (std::filesystem::is_directory(input, error))
         return fault(input + ": is a directory, not a skin source");
-    if (output.filename().empty() || std::filesystem::is_directory(output, error))
-        return fault(output.string() + ": names a directory; the compiled skin is written to a file");
+    const std::filesystem::path inputs[] {input};
+    if (auto target = platform::resolve_output_target(output, inputs); !target.problem.empty())
+        return fault(output.string() + ": " + target.problem);
     std::string text;
     if (!read_source(input, text))
         return fault(input + ": cannot be read");
     try {
         skinc::Source source = skinc::parse_source(text, input, bitmaps);
         std::vector<std::uint8_t> bytes = skinc::compile_skin(source, input);
-        if (!write_output(output, bytes))
-            return fault(output.string() + ": cannot be written");
+        const std::string problem = platform::write_output_file(
+            output, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), inputs);
+        if (!problem.empty())
+            return fault(problem);
     } catch (const skinc::SourceError& e) {
         return fault(e.what());
     }

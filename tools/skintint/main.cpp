@@ -10,23 +10,36 @@
 //             colours of the picture;
 //   bitmap    a 16-bit bitmap: maps every pixel but the key colour.
 
+#include "platform/base/output_target.h"
+#include "platform/gdi/bmp_header.h"
 #include "platform/gdi/key_colour.h"
 #include "platform/little_endian.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <map>
 #include <regex>
+#include <span>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
 
 using platform::key_colour;
+
+struct Arguments {
+    std::string palette;
+    std::string prefix;
+    std::string mode;
+    std::string in;
+    std::string out;
+};
 
 struct Rgb {
     int r = 0;
@@ -57,15 +70,34 @@ std::string hex_colour(const Rgb& c)
     return text;
 }
 
+// A folder opens as an empty file, which would pass for an empty palette or source: only a
+// regular file is read.
+bool read_file(const std::string& path, std::string& out)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        std::cerr << path
+                  << (std::filesystem::is_directory(path, error) ? ": is a folder, not a file\n"
+                                                                 : ": cannot open\n");
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::cerr << path << ": cannot open\n";
+        return false;
+    }
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
 class Palette {
 public:
     bool load(const std::string& path)
     {
-        std::ifstream in(path);
-        if (!in) {
-            std::cerr << path << ": cannot open the palette\n";
+        std::string text;
+        if (!read_file(path, text))
             return false;
-        }
+        std::istringstream in(text);
         int number = 0;
         for (std::string line; std::getline(in, line);) {
             ++number;
@@ -107,24 +139,14 @@ private:
     std::map<std::uint16_t, Rgb> map;
 };
 
-bool read_file(const std::string& path, std::string& out)
+// The output is written whole; it may be neither the palette nor the input.
+bool write_file(const Arguments& arguments, const std::string& text)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::cerr << path << ": cannot open\n";
-        return false;
-    }
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
-
-bool write_file(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (!out)
-        std::cerr << path << ": cannot write\n";
-    return static_cast<bool>(out);
+    const std::filesystem::path inputs[] {arguments.palette, arguments.in};
+    const std::string problem = platform::write_output_file(arguments.out, text, inputs);
+    if (!problem.empty())
+        std::cerr << problem << "\n";
+    return problem.empty();
 }
 
 // Rewrites every match of PATTERN in TEXT with what REPLACE makes of it.
@@ -147,7 +169,7 @@ std::string tint_source_line(const std::string& line, const Palette& palette, co
 {
     static const std::regex hex_colour_attribute(R"((\bcolor\s+\w+\s*=\s*)(#[0-9A-Fa-f]{6}))");
     static const std::regex tuple_colour_attribute(
-        R"((\bcolor\s+\w+\s*=\s*)\(\s*(\d+)\s*,\s*(\d+)\s*,\s*(\d+)\s*\))");
+        R"((\bcolor\s+\w+\s*=\s*)\(\s*(\d{1,3})\s*,\s*(\d{1,3})\s*,\s*(\d{1,3})\s*\))");
     static const std::regex picture_attribute(R"((\bpicture\s+\w+\s*=\s*")([^"]*"))");
     std::string code = line;
     std::string comment;
@@ -173,8 +195,11 @@ std::string tint_source_line(const std::string& line, const Palette& palette, co
         return m[1].str() + hex_colour(palette.apply(colour));
     });
     code = replace_all(code, tuple_colour_attribute, [&](const std::smatch& m) {
-        const Rgb colour
-            = palette.apply(Rgb {std::stoi(m[2].str()), std::stoi(m[3].str()), std::stoi(m[4].str())});
+        const Rgb given {std::stoi(m[2].str()), std::stoi(m[3].str()), std::stoi(m[4].str())};
+        // Not a colour: the compiler reports it where it stands.
+        if (given.r > 255 || given.g > 255 || given.b > 255)
+            return m[0].str();
+        const Rgb colour = palette.apply(given);
         return m[1].str() + "(" + std::to_string(colour.r) + ", " + std::to_string(colour.g) + ", "
             + std::to_string(colour.b) + ")";
     });
@@ -183,24 +208,22 @@ std::string tint_source_line(const std::string& line, const Palette& palette, co
     return code + comment;
 }
 
-bool tint_source(
-    const Palette& palette, const std::string& prefix, const std::string& in, const std::string& out)
+bool tint_source(const Palette& palette, const Arguments& arguments)
 {
     std::string text;
-    if (!read_file(in, text))
+    if (!read_file(arguments.in, text))
         return false;
     std::istringstream lines(text);
     std::string result;
     for (std::string line; std::getline(lines, line);)
-        result += tint_source_line(line, palette, prefix) + "\n";
-    return write_file(out, result);
+        result += tint_source_line(line, palette, arguments.prefix) + "\n";
+    return write_file(arguments, result);
 }
 
-bool tint_pictures(
-    const Palette& palette, const std::string& prefix, const std::string& in, const std::string& out)
+bool tint_pictures(const Palette& palette, const Arguments& arguments)
 {
     std::string text;
-    if (!read_file(in, text))
+    if (!read_file(arguments.in, text))
         return false;
     std::istringstream lines(text);
     std::string result;
@@ -216,10 +239,10 @@ bool tint_pictures(
             continue;
         }
         if (fields.size() < 8) {
-            std::cerr << in << ":" << number << ": bad picture line\n";
+            std::cerr << arguments.in << ":" << number << ": bad picture line\n";
             return false;
         }
-        fields[0] = prefix + fields[0];
+        fields[0] = arguments.prefix + fields[0];
         for (const std::size_t at : {std::size_t {4}, std::size_t {5}}) {
             Rgb colour;
             if (parse_hex_colour(fields[at], colour))
@@ -230,38 +253,38 @@ bool tint_pictures(
             joined += (joined.empty() ? "" : " ") + field;
         result += joined + "\n";
     }
-    return write_file(out, result);
+    return write_file(arguments, result);
 }
 
-bool tint_bitmap(const Palette& palette, const std::string& in, const std::string& out)
+bool tint_bitmap(const Palette& palette, const Arguments& arguments)
 {
     std::string text;
-    if (!read_file(in, text))
+    if (!read_file(arguments.in, text))
         return false;
     auto* data = reinterpret_cast<std::uint8_t*>(text.data());
-    if (text.size() < 54 || data[0] != 'B' || data[1] != 'M' || platform::read_le16(data + 28) != 16) {
-        std::cerr << in << ": not a 16-bit bitmap\n";
+    const platform::BmpHeader header = platform::BmpHeader::parse(std::span(data, text.size()));
+    if (text.size() < platform::BmpHeader::headers_size || header.type != platform::BmpHeader::bm_type
+        || header.bits_per_pixel != 16) {
+        std::cerr << arguments.in << ": not a 16-bit bitmap\n";
         return false;
     }
-    const std::uint32_t offset = platform::read_le32(data + 10);
-    const auto width = static_cast<std::int32_t>(platform::read_le32(data + 18));
-    const auto height = static_cast<std::int32_t>(platform::read_le32(data + 22));
-    const std::size_t rows
-        = static_cast<std::size_t>(height < 0 ? -static_cast<std::int64_t>(height) : height);
-    const std::size_t stride = (static_cast<std::size_t>(width) * 2 + 3) & ~std::size_t {3};
-    if (width <= 0 || offset > text.size() || rows * stride > text.size() - offset) {
-        std::cerr << in << ": the bitmap's size does not match its data\n";
+    const std::size_t rows = static_cast<std::size_t>(
+        header.height < 0 ? -static_cast<std::int64_t>(header.height) : header.height);
+    const std::size_t stride = header.row_stride();
+    if (header.width <= 0 || header.pixel_offset > text.size()
+        || rows * stride > text.size() - header.pixel_offset) {
+        std::cerr << arguments.in << ": the bitmap's size does not match its data\n";
         return false;
     }
     for (std::size_t y = 0; y < rows; ++y) {
-        for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
-            std::uint8_t* at = data + offset + y * stride + 2 * x;
+        for (std::size_t x = 0; x < static_cast<std::size_t>(header.width); ++x) {
+            std::uint8_t* at = data + header.pixel_offset + y * stride + 2 * x;
             const std::uint16_t pixel = platform::read_le16(at);
             if (pixel != key_colour)
                 platform::write_le16(at, palette.apply(pixel));
         }
     }
-    return write_file(out, text);
+    return write_file(arguments, text);
 }
 
 } // namespace
@@ -272,19 +295,18 @@ int main(int argc, char** argv)
         std::cerr << "usage: skintint PALETTE PREFIX source|pictures|bitmap IN OUT\n";
         return 2;
     }
+    const Arguments arguments {argv[1], argv[2], argv[3], argv[4], argv[5]};
     Palette palette;
-    if (!palette.load(argv[1]))
+    if (!palette.load(arguments.palette))
         return 1;
-    const std::string prefix = argv[2];
-    const std::string mode = argv[3];
     bool done = false;
-    if (mode == "source")
-        done = tint_source(palette, prefix, argv[4], argv[5]);
-    else if (mode == "pictures")
-        done = tint_pictures(palette, prefix, argv[4], argv[5]);
-    else if (mode == "bitmap")
-        done = tint_bitmap(palette, argv[4], argv[5]);
+    if (arguments.mode == "source")
+        done = tint_source(palette, arguments);
+    else if (arguments.mode == "pictures")
+        done = tint_pictures(palette, arguments);
+    else if (arguments.mode == "bitmap")
+        done = tint_bitmap(palette, arguments);
     else
-        std::cerr << mode << ": not a mode\n";
+        std::cerr << arguments.mode << ": not a mode\n";
     return done ? 0 : 1;
 }

@@ -211,21 +211,24 @@ TEST_F(Skinc, a_directory_as_source_or_output_is_refused_and_nothing_stays_behin
     for (const char* output : {"out", "out/", "missing/"}) {
         Result result = run({(dir / "in.skinsrc").string(), (dir / output).string()});
         EXPECT_EQ(result.status, 1) << output;
-        EXPECT_NE(result.message.find("names a directory"), std::string::npos) << result.message;
+        EXPECT_NE(result.message.find("folder, not a file"), std::string::npos) << result.message;
     }
     EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
-    EXPECT_FALSE(std::filesystem::exists(dir / "out.partial"));
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }
 
 TEST_F(Skinc, an_output_that_cannot_be_written_is_reported_and_not_made)
 {
-    // A directory where the partial file would go.
-    std::filesystem::create_directories(dir / "out.skin.partial" / "x");
-    Result result = compile("node A { int x = 1 }\n");
-    EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.message.find("out.skin: cannot be written"), std::string::npos) << result.message;
-    EXPECT_FALSE(std::filesystem::exists(dir / "out.skin"));
+    std::ofstream(dir / "in.skinsrc") << "node A { int x = 1 }\n";
+    for (const char* sync : {"CORVANE_FAIL=fsync", "CORVANE_FAIL=fsync.folder"}) {
+        test_support::ChildResult result
+            = test_support::run_child(test::binary_dir() / "tools" / "skinc" / "skinc",
+                {(dir / "in.skinsrc").string(), (dir / "out.skin").string()}, {sync});
+        EXPECT_EQ(result.exit_code, 1) << sync;
+        EXPECT_NE(result.output.find("out.skin: cannot be written"), std::string::npos) << result.output;
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            EXPECT_FALSE(entry.path().filename().string().starts_with("out.skin")) << entry.path();
+    }
 }
 
 } // namespace

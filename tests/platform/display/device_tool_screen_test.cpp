@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <sys/stat.h>
 
 using namespace platform;
 
@@ -79,6 +80,31 @@ TEST_F(DeviceToolScreen, screenshot_is_the_presented_frame_as_png)
     EXPECT_EQ(frame.at(5, 7), 0x07E0);
     EXPECT_EQ(frame.at(0, 0), 0xF800);
     EXPECT_EQ(frame.at(239, 319), 0x001F);
+}
+
+// The screenshot used to be written through whatever its name was, a FIFO or a device too.
+TEST_F(DeviceToolScreen, a_screenshot_onto_a_fifo_or_a_folder_is_refused_and_through_a_link_lands_on_its_file)
+{
+    DisplayParameters parameters;
+    auto display = Display::Create(window, parameters);
+    ASSERT_TRUE(display);
+    ASSERT_TRUE(display->present());
+    ASSERT_EQ(mkfifo((root / "fifo.png").c_str(), 0600), 0);
+    std::filesystem::create_directory(root / "folder.png");
+    for (const char* name : {"fifo.png", "folder.png"}) {
+        auto shot = run_tool({"screenshot", (root / name).string()});
+        EXPECT_EQ(shot.exit_code, 1) << name;
+        EXPECT_NE(shot.output.find(std::string("corvane-device: ") + (root / name).string() + ": is a"),
+            std::string::npos)
+            << shot.output;
+    }
+    std::filesystem::create_symlink(root / "shots" / "one.png", root / "link.png");
+    std::filesystem::create_directory(root / "shots");
+    auto shot = run_tool({"screenshot", (root / "link.png").string()});
+    EXPECT_EQ(shot.exit_code, 0) << shot.output;
+    EXPECT_TRUE(std::filesystem::is_symlink(root / "link.png"));
+    std::ifstream in(root / "shots" / "one.png", std::ios::binary);
+    EXPECT_EQ(decode_png(std::string(std::istreambuf_iterator<char>(in), {})).width, 240);
 }
 
 TEST_F(DeviceToolScreen, taps_strokes_and_keys_reach_the_program_window)

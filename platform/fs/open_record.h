@@ -1,0 +1,56 @@
+#pragma once
+
+// The opens of one file across every process of the root, as the device's sharing checks see
+// them. Each file that is open has a record in the runtime directory, named after its device
+// and inode, on which every open holds byte-range locks of its own open file description
+// (OFD locks): one byte for "open", one for each access it has and one for each access its
+// share mode refuses. An open checks the bytes that would refuse it and then takes its own,
+// both under the record's guard byte, so that two opens in two processes are checked one after
+// the other. The kernel drops the locks with the descriptor, so the open of a process that
+// died stops counting at once; the last holder to leave removes the record.
+
+#include "platform/types.h"
+
+#include <filesystem>
+#include <sys/types.h>
+
+namespace platform {
+
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+
+    auto operator<=>(const FileIdentity&) const = default;
+};
+
+class OpenRecord {
+public:
+    // Enters the file's record holding its guard: until settle(), no open, delete or rename of
+    // the file in any process gets past its check.
+    explicit OpenRecord(FileIdentity file);
+    // Whatever this holder announced stops counting.
+    ~OpenRecord();
+    OpenRecord(const OpenRecord&) = delete;
+    OpenRecord& operator=(const OpenRecord&) = delete;
+
+    // False when the record could not be made (errno tells why).
+    bool entered() const { return fd >= 0; }
+
+    // Whether another open of the file refuses an open with this access and share mode, or the
+    // open's share mode refuses one of them.
+    bool conflicts(DWORD access, DWORD share_mode) const;
+    // Whether another open holds the file with read or write access.
+    bool held_open() const;
+
+    // Counts this holder as an open with the access and share mode.
+    void announce(DWORD access, DWORD share_mode);
+    // Lets the other processes past their checks again.
+    void settle();
+
+private:
+    std::filesystem::path path;
+    int fd = -1;
+    bool guarding = false;
+};
+
+} // namespace platform
