@@ -21,6 +21,29 @@ protected:
         parent = make_window(u"main", WS_VISIBLE);
     }
 
+    // A visible top-level window of a class of its own whose procedure answers the edit's
+    // calls; it goes, with its class, at the end of the case.
+    HWND make_owner(const char16_t* class_name, WNDPROC proc)
+    {
+        WNDCLASS wc;
+        wc.lpfnWndProc = proc;
+        wc.lpszClassName = class_name;
+        RegisterClass(&wc);
+        owner_class = class_name;
+        owner = CreateWindowEx(
+            0, class_name, u"p", WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr, nullptr, nullptr);
+        return owner;
+    }
+
+    void TearDown() override
+    {
+        if (owner)
+            DestroyWindow(owner);
+        if (owner_class)
+            UnregisterClass(owner_class, nullptr);
+        UiTest::TearDown();
+    }
+
     HWND make_edit(DWORD style, int width = 100)
     {
         return CreateWindowEx(0, u"Edit", nullptr, WS_CHILD | WS_VISIBLE | style, 10, 10, width, 20, parent,
@@ -52,6 +75,8 @@ protected:
     }
 
     HWND parent = nullptr;
+    HWND owner = nullptr;
+    const char16_t* owner_class = nullptr;
 };
 
 // Characters as WM_CHAR, keys as WM_KEYDOWN: "\x08" is Backspace, "\r" Enter.
@@ -203,12 +228,7 @@ LRESULT colouring_parent(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 TEST_F(EditControl, paints_over_its_rectangle_in_the_colours_its_parent_gives)
 {
     Screen& screen = Screen::instance();
-    WNDCLASS wc;
-    wc.lpfnWndProc = colouring_parent;
-    wc.lpszClassName = u"ColouringParent";
-    RegisterClass(&wc);
-    HWND owner = CreateWindowEx(
-        0, u"ColouringParent", u"p", WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr, nullptr, nullptr);
+    make_owner(u"ColouringParent", colouring_parent);
     ASSERT_NE(owner, nullptr);
     HWND edit = CreateWindowEx(
         0, u"Edit", nullptr, WS_CHILD | WS_VISIBLE, 10, 10, 60, 20, owner, nullptr, nullptr, nullptr);
@@ -246,19 +266,12 @@ TEST_F(EditControl, paints_over_its_rectangle_in_the_colours_its_parent_gives)
     frame = screen.last_frame();
     EXPECT_EQ(frame.at(10, 10), 0x001F);
     EXPECT_EQ(frame.at(5, 5), 0xFFFF);
-    DestroyWindow(owner);
-    UnregisterClass(u"ColouringParent", nullptr);
 }
 
 TEST_F(EditControl, a_single_line_control_scrolls_to_keep_the_caret_in_view)
 {
     Screen& screen = Screen::instance();
-    WNDCLASS wc;
-    wc.lpfnWndProc = colouring_parent;
-    wc.lpszClassName = u"ColouringParent";
-    RegisterClass(&wc);
-    HWND owner = CreateWindowEx(
-        0, u"ColouringParent", u"p", WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr, nullptr, nullptr);
+    make_owner(u"ColouringParent", colouring_parent);
     HWND edit = CreateWindowEx(0, u"Edit", nullptr, WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 10, 40, 20,
         owner, nullptr, nullptr, nullptr);
     auto inked = [&] {
@@ -277,8 +290,6 @@ TEST_F(EditControl, a_single_line_control_scrolls_to_keep_the_caret_in_view)
     SendMessage(edit, WM_KEYDOWN, VK_HOME, 1);
     const int at_start = inked();
     EXPECT_GT(at_end, 2 * at_start);
-    DestroyWindow(owner);
-    UnregisterClass(u"ColouringParent", nullptr);
 }
 
 // What the parent below does to the edit that tells it of a change or asks for its colours.
@@ -308,12 +319,7 @@ LRESULT reentering_parent(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 // destroyed while the control told it of a change or asked it for colours.
 TEST_F(EditControl, a_parent_may_destroy_or_hide_its_edit_while_the_edit_calls_it)
 {
-    WNDCLASS wc;
-    wc.lpfnWndProc = reentering_parent;
-    wc.lpszClassName = u"ReenteringParent";
-    RegisterClass(&wc);
-    HWND owner = CreateWindowEx(
-        0, u"ReenteringParent", u"p", WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr, nullptr, nullptr);
+    make_owner(u"ReenteringParent", reentering_parent);
     ASSERT_NE(owner, nullptr);
     struct Case {
         const char* what;
@@ -353,8 +359,6 @@ TEST_F(EditControl, a_parent_may_destroy_or_hide_its_edit_while_the_edit_calls_i
             DestroyWindow(edit);
         }
     }
-    DestroyWindow(owner);
-    UnregisterClass(u"ReenteringParent", nullptr);
 }
 
 } // namespace
