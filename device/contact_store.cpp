@@ -61,6 +61,7 @@ ContactStore::~ContactStore() = default;
 
 void ContactStore::load_all(std::vector<Contact>& out)
 {
+    pictures.clear();
     FolderItemsReader reader(session->application(), olFolderContacts, session->heap());
     if (!reader.is_readable())
         return;
@@ -76,6 +77,7 @@ void ContactStore::load_all(std::vector<Contact>& out)
 
 bool ContactStore::read_contact(Contact& contact)
 {
+    pictures.forget(contact.id);
     PropertyBuffer buffer(session->heap());
     if (!read_item_props(session->application(), contact.id, contact_properties, buffer))
         return false;
@@ -89,6 +91,17 @@ void ContactStore::load_picture(Contact& contact, gui::Pair box)
 }
 
 gui::Picture ContactStore::load_item_picture(int id, gui::Pair box)
+{
+    if (auto known = pictures.find(id, box))
+        return *known;
+    gui::Picture picture = decode_item_picture(id, box);
+    // A contact without a picture, or a failed read, is asked again the next time.
+    if (!picture.is_empty())
+        pictures.insert(id, box, picture);
+    return picture;
+}
+
+gui::Picture ContactStore::decode_item_picture(int id, gui::Pair box)
 {
     PimApplication* app = session->application();
     PimItem* item_made = nullptr;

@@ -5,6 +5,7 @@
 
 #include "device/contact.h"
 #include "device/contact_session.h"
+#include "device/picture_cache.h"
 #include "device/pim_listener.h"
 #include "gui/graphics/pair.h"
 
@@ -34,14 +35,21 @@ public:
     // the item or its values cannot be read.
     bool read_contact(Contact& contact);
     // The contact's picture as a thumbnail in a box of the size (the empty picture without one).
+    // A picture decoded since the contacts were last read is not decoded again.
     void load_picture(Contact& contact, gui::Pair box);
     gui::Picture load_item_picture(int id, gui::Pair box);
+    // Decodes every picture again from here on, as after a read of all contacts.
+    void forget_pictures() { pictures.clear(); }
 
     PimListener* listener() const { return owner; }
 
 private:
+    gui::Picture decode_item_picture(int id, gui::Pair box);
+
     std::unique_ptr<ContactSession> session;
     PimListener* owner = nullptr;
+    // Enough for the photos of a few screens of list rows at 480x640, and the card's.
+    PictureCache pictures {2 << 20};
 };
 
 // Fills the contact from the 27 values of a read.

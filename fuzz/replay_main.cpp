@@ -1,4 +1,6 @@
 // Replays a stored corpus through a fuzz target, so the normal test run covers the odd files.
+#include "platform/fs/host_folder.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +25,19 @@ int replay_file(const std::filesystem::path& path)
     return 0;
 }
 
+void replay_folder(const std::filesystem::path& folder, int& failures, int& count)
+{
+    std::error_code error;
+    for (const auto& entry : platform::host_folder_entries(folder)) {
+        if (entry.is_directory(error) && !entry.is_symlink(error)) {
+            replay_folder(entry.path(), failures, count);
+        } else if (entry.is_regular_file(error)) {
+            failures += replay_file(entry.path());
+            ++count;
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -31,13 +46,9 @@ int main(int argc, char** argv)
     int count = 0;
     for (int i = 1; i < argc; ++i) {
         std::filesystem::path arg(argv[i]);
-        if (std::filesystem::is_directory(arg)) {
-            for (const auto& entry : std::filesystem::recursive_directory_iterator(arg)) {
-                if (entry.is_regular_file()) {
-                    failures += replay_file(entry.path());
-                    ++count;
-                }
-            }
+        std::error_code error;
+        if (std::filesystem::is_directory(arg, error)) {
+            replay_folder(arg, failures, count);
         } else {
             failures += replay_file(arg);
             ++count;

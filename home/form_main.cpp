@@ -86,6 +86,7 @@ FormMain::FormMain(gui::Properties& properties)
     , finder_form(properties)
     , skin_reload_form(properties, program_name)
 {
+    set_steps_every_frame(true);
     menu = std::make_unique<gui::PopupMenu>(properties, this, u"Menu", u"MenuElement");
     foundation::Stopwatch stopwatch;
     reload_skin(properties);

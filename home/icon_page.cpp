@@ -75,6 +75,12 @@ int positive_mod(int a, int b)
     return r < 0 ? r + b : r;
 }
 
+IconPage::IconPage()
+{
+    // The scroll, the hold and the icons' moves advance in every frame.
+    set_steps_every_frame(true);
+}
+
 IconPage::~IconPage() = default;
 
 void IconPage::load(const gui::PropertiesImpl& skin, const gui::SkinNode* node)

@@ -31,6 +31,7 @@ public:
 
     static constexpr int dot_count = 10;
 
+    IconPage();
     ~IconPage() override;
 
     void load(const gui::PropertiesImpl& skin, const gui::SkinNode* node) override;

@@ -9,6 +9,7 @@
 #include "gui/shell/handover/instance_handover.h"
 #include "home/home_kinds.h"
 #include "home/starter.h"
+#include "platform/device_root.h"
 #include "platform/process/end_signals.h"
 #include "platform/process/modules.h"
 #include "platform/shell/message_box.h"
@@ -42,6 +43,7 @@ std::u16string command_line(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    platform::require_usable_device_root();
     // Ctrl-C, kill and the end of the session end the program as the menu's Exit does: by the
     // quit message to this thread, so that the teardown saves and closes all it always does.
     const platform::DWORD main_thread = platform::GetCurrentThreadId();

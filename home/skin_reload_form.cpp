@@ -10,6 +10,7 @@ SkinReloadForm::SkinReloadForm(gui::Properties& properties, std::u16string progr
     , choice(properties)
     , program_key(std::move(program_key))
 {
+    set_steps_every_frame(true);
 }
 
 SkinReloadForm::~SkinReloadForm()

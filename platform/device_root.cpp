@@ -1,5 +1,6 @@
 #include "platform/device_root.h"
 
+#include "platform/fs/host_folder.h"
 #include "platform/fs/seed.h"
 #include "platform/private_file.h"
 
@@ -107,7 +108,7 @@ std::string read_text(const fs::path& path)
 void remove_runtime_dirs_of_missing_roots(const fs::path& base, const fs::path& own)
 {
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator(base, error)) {
+    for (const auto& entry : host_folder_entries(base)) {
         const fs::path& dir = entry.path();
         if (dir == own || dir.filename().string().rfind("corvane-", 0) != 0
             || !private_dir_problem(dir).empty())
@@ -140,7 +141,8 @@ fs::path private_runtime_dir()
 {
     fs::path root = device_root();
     fs::path dir = runtime_dir_of(root);
-    bool made = !fs::exists(dir);
+    std::error_code error;
+    bool made = !fs::exists(dir, error) && !error;
     if (made)
         make_private_dirs(dir);
     if (auto problem = private_dir_problem(dir); !problem.empty())
@@ -166,7 +168,9 @@ fs::path device_root()
     std::lock_guard guard(root_lock);
     fs::path root = root_override ? *root_override : default_device_root();
     if (root != known_root) {
-        if (!fs::exists(root))
+        // A root that cannot be reached is left as it is: the calls that use it fail.
+        std::error_code error;
+        if (!fs::exists(root, error) && !error)
             make_private_dirs(root);
         seed_device_root(root);
         known_root = root;
@@ -189,9 +193,10 @@ std::uint64_t device_root_generation()
 std::string device_root_problem(const fs::path& root)
 {
     std::error_code error;
-    if (!fs::exists(root, error) && !error)
-        error = make_private_dirs(root);
+    const bool there = fs::exists(root, error);
     if (error)
+        return "cannot be reached: " + error.message();
+    if (!there && (error = make_private_dirs(root)))
         return "cannot be made: " + error.message();
     if (!fs::is_directory(root, error))
         return "is not a directory";
@@ -203,10 +208,25 @@ std::string device_root_problem(const fs::path& root)
     return {};
 }
 
+void require_usable_device_root()
+{
+    fs::path root;
+    {
+        std::lock_guard guard(root_lock);
+        root = root_override ? *root_override : default_device_root();
+    }
+    if (auto problem = device_root_problem(root); !problem.empty()) {
+        std::fprintf(
+            stderr, "%s: device root %s %s\n", program_invocation_short_name, root.c_str(), problem.c_str());
+        std::exit(1);
+    }
+}
+
 fs::path host_dir()
 {
     fs::path dir = device_root() / ".host";
-    if (!fs::exists(dir))
+    std::error_code error;
+    if (!fs::exists(dir, error) && !error)
         make_private_dirs(dir);
     return dir;
 }

@@ -19,9 +19,14 @@ std::filesystem::path default_device_root();
 // Points this process at another root (tests give each case its own).
 void set_device_root(const std::filesystem::path& root);
 
-// Why the directory cannot serve as a device root ("is not a directory", "cannot be made:
+// Why the directory cannot serve as a device root ("is not a directory", "cannot be reached:
 // Permission denied"), or an empty text when it can. A missing root is made.
 std::string device_root_problem(const std::filesystem::path& root);
+
+// The first step of a program: when the root it would use cannot serve, says why on stderr in
+// one line and ends the process with exit code 1. Later, a root that fails makes the host calls
+// that use it fail, as the device's calls fail.
+void require_usable_device_root();
 // A number that changes whenever set_device_root is called, so that state kept for one root
 // can be checked without building the root's path. The environment that names the default
 // root is read as the process found it.

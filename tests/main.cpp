@@ -14,7 +14,8 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new test_support::RootForEveryTest);
     int result = RUN_ALL_TESTS();
-    if (std::filesystem::exists(run.default_root())) {
+    std::error_code error;
+    if (std::filesystem::exists(run.default_root(), error) || error) {
         std::fprintf(stderr, "FAILED: a test made %s instead of using a root of its own\n",
             run.default_root().c_str());
         result = 1;

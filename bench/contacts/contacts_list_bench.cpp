@@ -1,8 +1,11 @@
 // The contacts list form over 5,000 contacts, each with one of the demo device's photos, at
-// 240x320 and 480x640: frames while the list is flung through its rows (each new row loads and
-// composes its photo), against a memcpy of one frame of the same size measured in the same run
-// before them; and the most rows the list held alive at once, beside the rows its viewport shows.
+// 240x320 and 480x640: frames while the list is flung through its rows, against a memcpy of one
+// frame of the same size measured in the same run; and the most rows the list held alive at once,
+// beside the rows its viewport shows. Every fling starts from the same row, so its rows come
+// back: "first_pass" forgets the decoded photos before each fling, so that every new row decodes
+// its photo; "shown" keeps them, as a list does whose rows were shown before.
 
+#include "bench/support/ratio_reporter.h"
 #include "bench/support/screen_sizes.h"
 #include "device/device.h"
 #include "gui/elements/vlist_element.h"
@@ -39,8 +42,6 @@ using bench::Size;
 using bench::sizes;
 constexpr int contact_count = 5000;
 constexpr double frame_seconds = 0.04;
-
-std::map<int, double> memcpy_ns;
 
 std::vector<platform::BYTE> file_bytes(const std::filesystem::path& path)
 {
@@ -144,20 +145,17 @@ void frame_memcpy(benchmark::State& state, Size size)
     const std::size_t bytes = static_cast<std::size_t>(size.width) * size.height * 2;
     std::vector<std::uint8_t> from(bytes, 0x5A);
     std::vector<std::uint8_t> to(bytes);
-    const auto begin = std::chrono::steady_clock::now();
     for (auto _ : state) {
         std::memcpy(to.data(), from.data(), bytes);
         benchmark::DoNotOptimize(to.data());
         benchmark::ClobberMemory();
     }
-    memcpy_ns[size.width]
-        = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - begin).count()
-        / static_cast<double>(state.iterations());
-    state.counters["ns_per_frame"] = memcpy_ns[size.width];
 }
 
-// Times the frames of flings; the strokes that start each fling are not timed.
-void list_scroll(benchmark::State& state, Size size)
+enum class Photos { forgotten, shown };
+
+// Times the frames of flings by hand; the strokes that start each fling are not timed.
+void list_scroll(benchmark::State& state, Size size, Photos photos)
 {
     filled_root();
     Scene scene(size);
@@ -165,23 +163,27 @@ void list_scroll(benchmark::State& state, Size size)
         state.SkipWithError("the list does not hold every contact");
         return;
     }
-    double elapsed = 0.0;
+    if (photos == Photos::shown) {
+        scene.fling();
+        while (scene.list->velocity() != 0.0)
+            scene.frame();
+    }
     std::int64_t frames = 0;
     std::int64_t rows_passed = 0;
     for (auto _ : state) {
-        if (scene.list->velocity() == 0.0)
+        if (scene.list->velocity() == 0.0) {
+            if (photos == Photos::forgotten)
+                scene.phone->contacts().forget_pictures();
             scene.fling();
+        }
         const int above = scene.list->above();
         const auto begin = std::chrono::steady_clock::now();
         scene.frame();
-        elapsed += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - begin).count();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
         rows_passed += std::abs(scene.list->above() - above);
         ++frames;
     }
-    const double per_frame = frames > 0 ? elapsed / static_cast<double>(frames) : 0.0;
-    state.counters["ns_per_frame"] = per_frame;
-    if (memcpy_ns[size.width] > 0.0)
-        state.counters["x_memcpy"] = per_frame / memcpy_ns[size.width];
     state.counters["most_rows_alive"] = static_cast<double>(scene.most_alive);
     state.counters["viewport_rows"] = scene.viewport_rows();
     // How far the flings carried the list: rows that scrolled past its top per frame.
@@ -194,13 +196,17 @@ void list_scroll(benchmark::State& state, Size size)
 int main(int argc, char** argv)
 {
     filled_root();
+    bench::RatioReporter reporter;
     for (const Size& size : sizes) {
         const std::string suffix = "/" + std::to_string(size.width) + "x" + std::to_string(size.height);
-        benchmark::RegisterBenchmark(("frame_memcpy" + suffix).c_str(), frame_memcpy, size);
-        benchmark::RegisterBenchmark(("contacts_scroll" + suffix).c_str(), list_scroll, size);
+        benchmark::RegisterBenchmark(("contacts/reference" + suffix).c_str(), frame_memcpy, size);
+        benchmark::RegisterBenchmark(
+            ("contacts/first_pass" + suffix).c_str(), list_scroll, size, Photos::forgotten)
+            ->UseManualTime();
+        benchmark::RegisterBenchmark(("contacts/shown" + suffix).c_str(), list_scroll, size, Photos::shown)
+            ->UseManualTime();
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    reporter.set_goal_by_name("contacts/first_pass", 10.0);
+    reporter.set_goal_by_name("contacts/shown", 5.0);
+    return bench::run_benchmarks(argc, argv, reporter);
 }

@@ -47,7 +47,8 @@ struct Rig {
         platform::set_host_setting("screen_height", std::to_string(size.height));
         platform::set_host_setting("screen_dpi", std::to_string(size.dpi));
         for (int i = 0; i < 12; ++i) {
-            std::filesystem::create_directories(root.host("My Documents/folder " + std::to_string(i)));
+            std::error_code error;
+            std::filesystem::create_directories(root.host("My Documents/folder " + std::to_string(i)), error);
             std::ofstream(root.host("My Documents/file " + std::to_string(i) + ".txt")) << "x";
         }
         app = std::make_unique<gui::Application>(u"Corvane");

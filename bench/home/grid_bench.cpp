@@ -13,6 +13,7 @@
 #include "home/home_kinds.h"
 #include "home/icon_page.h"
 #include "home/icons/create_icon.h"
+#include "platform/fs/host_folder.h"
 #include "support/temp_device_root.h"
 
 #include <algorithm>
@@ -39,10 +40,11 @@ test_support::TempDeviceRoot& device_root()
     static test_support::TempDeviceRoot root(test_support::RootContents::demo);
     static bool installed = [] {
         auto to = root.host("Program Files/Corvane/skins/bin");
-        std::filesystem::create_directories(to);
-        for (const auto& entry : std::filesystem::directory_iterator(CORVANE_DEFAULT_SKIN_DIR))
+        std::error_code error;
+        std::filesystem::create_directories(to, error);
+        for (const auto& entry : platform::host_folder_entries(CORVANE_DEFAULT_SKIN_DIR))
             std::filesystem::copy_file(entry.path(), to / entry.path().filename(),
-                std::filesystem::copy_options::overwrite_existing);
+                std::filesystem::copy_options::overwrite_existing, error);
         return true;
     }();
     (void)installed;

@@ -13,6 +13,7 @@
 #include "gui/skin/properties.h"
 #include "gui/skin/skin_bytes.h"
 #include "gui/skin/skin_image.h"
+#include "platform/fs/host_folder.h"
 #include "platform/utf16.h"
 #include "support/temp_device_root.h"
 
@@ -39,10 +40,11 @@ test_support::TempDeviceRoot& device()
     static test_support::TempDeviceRoot root;
     static bool installed = [] {
         auto to = root.host("Program Files/Corvane/skins/bin");
-        std::filesystem::create_directories(to);
-        for (const auto& entry : std::filesystem::directory_iterator(CORVANE_DEFAULT_SKIN_DIR))
+        std::error_code error;
+        std::filesystem::create_directories(to, error);
+        for (const auto& entry : platform::host_folder_entries(CORVANE_DEFAULT_SKIN_DIR))
             std::filesystem::copy_file(entry.path(), to / entry.path().filename(),
-                std::filesystem::copy_options::overwrite_existing);
+                std::filesystem::copy_options::overwrite_existing, error);
         register_node_type(u"node", create_node_element);
         register_node_type(u"text", create_text_element);
         register_node_type(u"color", create_color_element);
@@ -66,8 +68,7 @@ const PropertiesImpl& default_skin()
 std::filesystem::path file_in(const std::filesystem::path& folder, const std::u16string& name)
 {
     const std::string wanted = platform::utf16_to_utf8(name);
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+    for (const auto& entry : platform::host_folder_entries(folder))
         if (strcasecmp(entry.path().filename().c_str(), wanted.c_str()) == 0)
             return entry.path();
     return folder / wanted;

@@ -158,8 +158,35 @@ void Element::life_cycle(double dt)
         make_dirty();
         return;
     }
+    // A child whose subtree does not step would do nothing.
     for (std::size_t i = 0; i < child_list.size(); ++i)
-        child_list[i]->life_cycle(dt);
+        if (child_list[i]->steps())
+            child_list[i]->life_cycle(dt);
+}
+
+void Element::set_visibility_animation(std::unique_ptr<Transition> animation)
+{
+    const bool before = steps();
+    show_transition = std::move(animation);
+    stepping_changed(before);
+}
+
+void Element::set_steps_every_frame(bool steps_on)
+{
+    const bool before = steps();
+    steps_itself = steps_on;
+    stepping_changed(before);
+}
+
+// Tells the parents when this subtree starts or stops stepping.
+void Element::stepping_changed(bool stepped_before)
+{
+    const bool now = steps();
+    if (now == stepped_before || owner == nullptr)
+        return;
+    const bool parent_before = owner->steps();
+    owner->stepping_children += now ? 1 : -1;
+    owner->stepping_changed(parent_before);
 }
 
 void Element::paint(RenderTarget& target, Pair offset)
@@ -223,6 +250,9 @@ void Element::delete_children()
     }
     child_list.clear();
     capture_holder = nullptr;
+    const bool before = steps();
+    stepping_children = 0;
+    stepping_changed(before);
 }
 
 void Element::insert_child(std::unique_ptr<Element> child, std::size_t index)
@@ -231,7 +261,13 @@ void Element::insert_child(std::unique_ptr<Element> child, std::size_t index)
     child->ancestors_enabled = is_enabled();
     child->ancestors_visible = is_visible();
     index = std::min(index, child_list.size());
+    const bool child_steps = child->steps();
     child_list.insert(child_list.begin() + static_cast<std::ptrdiff_t>(index), std::move(child));
+    if (child_steps) {
+        const bool before = steps();
+        ++stepping_children;
+        stepping_changed(before);
+    }
     if (!needs_layout)
         request_layout();
 }
@@ -241,8 +277,14 @@ std::unique_ptr<Element> Element::take_child(Element* child)
     for (std::size_t i = 0; i < child_list.size(); ++i)
         if (child_list[i].get() == child) {
             std::unique_ptr<Element> taken = remove_child(child, i);
-            if (taken != nullptr)
-                taken->owner = nullptr;
+            if (taken == nullptr)
+                return nullptr;
+            if (taken->steps()) {
+                const bool before = steps();
+                --stepping_children;
+                stepping_changed(before);
+            }
+            taken->owner = nullptr;
             return taken;
         }
     return nullptr;

@@ -12,6 +12,7 @@
 #include "gui/graphics/render_surface.h"
 #include "gui/graphics/transition.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -127,10 +128,7 @@ public:
     // Showing and hiding through the visibility animation, when there is one.
     void show_animated(bool show);
     Transition* visibility_animation() const { return show_transition.get(); }
-    void set_visibility_animation(std::unique_ptr<Transition> animation)
-    {
-        show_transition = std::move(animation);
-    }
+    void set_visibility_animation(std::unique_ptr<Transition> animation);
 
 protected:
     // Detaches the child at the index and hands it over, still pointing at this element as its
@@ -140,6 +138,9 @@ protected:
 
     bool animation_running() const { return show_transition != nullptr && show_transition->direction() != 0; }
     Element* root();
+    // Kinds whose own life_cycle does work every frame say so; a subtree holding none of them
+    // and no visibility animation has nothing to do in a frame step, and is not walked.
+    void set_steps_every_frame(bool steps);
 
 private:
     void load_geometry(const PropertiesImpl& skin, const SkinNode* node);
@@ -149,8 +150,14 @@ private:
     void measure_axis(SizeRange& range, int Pair::*axis);
     void layout_child_axis(Element& child, int Pair::*axis);
     void set_pair(Pair& field, Pair value);
+    bool steps() const { return steps_itself || show_transition != nullptr || stepping_children != 0; }
+    void stepping_changed(bool stepped_before);
 
     std::unique_ptr<Transition> show_transition;
+    // Kept beside the pointer to the animation, so that a frame step that passes a subtree by
+    // reads one line of it.
+    bool steps_itself = false;
+    std::uint32_t stepping_children = 0;
     std::u16string identifier;
     Element* owner = nullptr;
     ListenerBase* observer = nullptr;

@@ -92,7 +92,7 @@ void MultiNodeElement::load(const PropertiesImpl& skin, const SkinNode* node)
     Element::load(skin, node);
     label = skin.translate(skin.get_string(node, u"text", {}));
     read_seconds(skin, node, delay);
-    movie = skin.get_int(node, u"movie", 0) != 0;
+    set_movie(skin.get_int(node, u"movie", 0) != 0);
     set_label(label);
 }
 
@@ -136,6 +136,12 @@ std::unique_ptr<Element> MultiNodeElement::remove_child(Element* removed, std::s
     std::unique_ptr<Element> detached = Element::remove_child(removed, index);
     refresh_visibility();
     return detached;
+}
+
+void MultiNodeElement::set_movie(bool on)
+{
+    movie = on;
+    set_steps_every_frame(on);
 }
 
 void MultiNodeElement::life_cycle(double dt)

@@ -53,7 +53,7 @@ public:
     void bind_listener(MultiNodeListener* listener) { handler = listener; }
     void set_multinode_listener(MultiNodeListener* listener);
     void set_delay(double seconds) { delay = seconds; }
-    void set_movie(bool on) { movie = on; }
+    void set_movie(bool on);
     // Gives every button child this label.
     void set_label(const std::u16string& text);
 

@@ -19,6 +19,7 @@ std::unique_ptr<Element> create_vlist_element()
 VListElement::VListElement()
     : highlight_op(std::make_unique<CopyOp>())
 {
+    set_steps_every_frame(true);
 }
 
 VListElement::~VListElement()

@@ -35,6 +35,9 @@ struct SkinImage::Checker {
     // The records of one table of a node, as file offsets.
     struct Span {
         int table = 0;
+        // Where the span's records fall within a record of its table, so that spans of one
+        // table whose records line up sort together.
+        std::int64_t phase = 0;
         std::int64_t start = 0;
         std::int64_t end = 0;
     };
@@ -128,9 +131,11 @@ struct SkinImage::Checker {
             || !fits(node + static_cast<std::int64_t>(start), static_cast<std::int64_t>(end - start)))
             return false;
         std::size_t whole = (end - start) / fmt::record_size[t] * fmt::record_size[t];
-        if (whole > 0)
-            spans.push_back({t, node + static_cast<std::int64_t>(start),
-                node + static_cast<std::int64_t>(start + whole)});
+        if (whole > 0) {
+            const std::int64_t from = node + static_cast<std::int64_t>(start);
+            spans.push_back({t, from % static_cast<std::int64_t>(fmt::record_size[t]), from,
+                from + static_cast<std::int64_t>(whole)});
+        }
         return true;
     }
 
@@ -138,17 +143,14 @@ struct SkinImage::Checker {
     // is checked once however many spans hold it.
     bool records()
     {
-        auto key = [](const Span& s) {
-            return std::tuple(
-                s.table, s.start % static_cast<std::int64_t>(fmt::record_size[s.table]), s.start);
-        };
-        std::sort(spans.begin(), spans.end(), [&](const Span& a, const Span& b) { return key(a) < key(b); });
+        std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
+            return std::tie(a.table, a.phase, a.start) < std::tie(b.table, b.phase, b.start);
+        });
         std::int64_t checked_to = 0;
         for (std::size_t i = 0; i < spans.size(); ++i) {
             const Span& span = spans[i];
             auto record = static_cast<std::int64_t>(fmt::record_size[span.table]);
-            bool lined_up = i > 0 && spans[i - 1].table == span.table
-                && spans[i - 1].start % record == span.start % record;
+            bool lined_up = i > 0 && spans[i - 1].table == span.table && spans[i - 1].phase == span.phase;
             if (!lined_up)
                 checked_to = span.start;
             for (std::int64_t at = std::max(checked_to, span.start); at < span.end; at += record)

@@ -24,6 +24,7 @@ constexpr int node_width = 58;
 FormTask::FormTask(gui::PropertiesImpl& properties)
     : Form(properties)
 {
+    set_steps_every_frame(true);
     foundation::Stopwatch watch;
     reload_skin(properties);
     foundation::get_log() << "load FormTask " << watch.lap() << "\n";

@@ -159,6 +159,14 @@ std::optional<UINT> virtual_key_from_name(std::string_view name)
     return std::nullopt;
 }
 
+std::vector<std::string_view> key_names()
+{
+    std::vector<std::string_view> names;
+    for (const auto& key : named_keys)
+        names.push_back(key.name);
+    return names;
+}
+
 char16_t character_of_virtual_key(UINT vk)
 {
     if (vk >= 'A' && vk <= 'Z')

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -21,6 +22,10 @@ inline constexpr UINT power_virtual_key = 0x7B;
 // "7"), a phone key ("SOFT_LEFT", "CALL_END", "VOLUME_UP", "*", "#", "POWER"), or a
 // number ("0x70", "112"). Names compare without case.
 std::optional<UINT> virtual_key_from_name(std::string_view name);
+
+// The words among those names, in the order the device tool's help lists them; letters,
+// digits, F1 to F12 and numbers are not listed one by one.
+std::vector<std::string_view> key_names();
 
 // The character a key types without modifiers (for WM_CHAR), or 0 when it types none.
 char16_t character_of_virtual_key(UINT vk);

@@ -3,6 +3,7 @@
 #include "platform/display/display_server.h"
 #include "platform/display/host_key_map.h"
 #include "platform/display/png_file.h"
+#include "platform/display/screen_geometry.h"
 #include "platform/display/stroke_path.h"
 #include "platform/shell/message_box.h"
 #include "platform/utf16.h"
@@ -42,6 +43,18 @@ std::optional<int> coordinate(const std::string& text)
     return static_cast<int>(*value);
 }
 
+// The stylus cannot leave the screen: a point off it is a slip of the command line, which would
+// otherwise reach the program as a press it can never get.
+bool on_screen(int x, int y, std::ostream& err)
+{
+    const ScreenGeometry screen = current_screen_geometry();
+    if (x >= 0 && x < screen.width && y >= 0 && y < screen.height)
+        return true;
+    err << "the point " << x << " " << y << " is off the " << screen.width << "x" << screen.height
+        << " screen: X is 0-" << screen.width - 1 << " and Y 0-" << screen.height - 1 << "\n";
+    return false;
+}
+
 bool send_all(const std::vector<InputEvent>& events, std::ostream& err)
 {
     for (const auto& event : events) {
@@ -65,6 +78,8 @@ int tap(const std::vector<std::string>& args, std::ostream& err)
     auto y = args.size() == 3 ? coordinate(args[2]) : std::nullopt;
     if (!x || !y)
         return usage(err, "tap X Y");
+    if (!on_screen(*x, *y, err))
+        return 2;
     return send_all({InputEvent::stylus(InputKind::stylus_down, *x, *y),
                         InputEvent::stylus(InputKind::stylus_up, *x, *y)},
                err)
@@ -77,6 +92,8 @@ int stroke_in_steps(const std::vector<int>& p, long long steps, std::ostream& er
 {
     if (steps < 1 || steps > most_stroke_steps)
         return usage(err, stroke_usage);
+    if (!on_screen(p[0], p[1], err) || !on_screen(p[2], p[3], err))
+        return 2;
     std::vector<InputEvent> events {InputEvent::stylus(InputKind::stylus_down, p[0], p[1])};
     for (long long i = 1; i <= steps; ++i) {
         int x = static_cast<int>(p[0] + (p[2] - p[0]) * i / steps);
@@ -127,6 +144,8 @@ int stroke(const std::vector<std::string>& args, std::ostream& err)
         auto y = coordinate(numbers[i + 1]);
         if (!x || !y)
             return usage(err, stroke_usage);
+        if (!on_screen(*x, *y, err))
+            return 2;
         points.push_back({*x, *y});
     }
     return send_timed(stroke_path(points, static_cast<int>(duration.value_or(default_stroke_ms))), err) ? 0
@@ -140,6 +159,8 @@ int single(InputKind kind, const char* text, const std::vector<std::string>& arg
     auto y = args.size() == 3 ? coordinate(args[2]) : std::nullopt;
     if (!x || !y)
         return usage(err, text);
+    if (!on_screen(*x, *y, err))
+        return 2;
     return send_all({InputEvent::stylus(kind, *x, *y)}, err) ? 0 : 1;
 }
 
@@ -150,6 +171,8 @@ int hold(const std::vector<std::string>& args, std::ostream& err)
     auto ms = args.size() == 4 ? number(args[3]) : std::nullopt;
     if (!x || !y || !ms || *ms < 0 || *ms > longest_input_ms)
         return usage(err, "hold X Y MS");
+    if (!on_screen(*x, *y, err))
+        return 2;
     int held = static_cast<int>(*ms);
     return send_timed({{InputEvent::stylus(InputKind::stylus_down, *x, *y), 0},
                           {InputEvent::stylus(InputKind::stylus_up, *x, *y), held}},
@@ -164,9 +187,7 @@ int key(const std::vector<std::string>& args, std::ostream& err)
     if (!vk) {
         if (args.size() == 2)
             err << "unknown key '" << args[1] << "'\n";
-        return usage(err,
-            "key NAME (SOFT_LEFT, SOFT_RIGHT, CALL_MAKE, CALL_END, VOLUME_UP, VOLUME_DOWN, *, #, "
-            "POWER, Esc, Enter, Left, A, 7, F1...)");
+        return usage(err, "key NAME (corvane-device help lists the key names)");
     }
     if (*vk == power_virtual_key)
         return send_all({InputEvent::plain(InputKind::power_key)}, err) ? 0 : 1;
@@ -177,10 +198,21 @@ int key(const std::vector<std::string>& args, std::ostream& err)
     return send_all(events, err) ? 0 : 1;
 }
 
+bool names_png_file(std::string file)
+{
+    for (char& c : file)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return file.ends_with(".png");
+}
+
 int screenshot(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
     if (args.size() != 2)
         return usage(err, "screenshot FILE.png");
+    if (!names_png_file(args[1])) {
+        err << "the screenshot is a PNG file: its name ends in .png, unlike " << args[1] << "\n";
+        return 2;
+    }
     auto frame = fetch_presented_frame();
     if (!frame) {
         err << "no running program has presented a frame\n";

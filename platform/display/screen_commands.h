@@ -12,7 +12,9 @@
 //   screenshot FILE.png     the last presented frame
 //   dialogs                 the open message boxes: window, pid, caption, text
 //   dismiss [WINDOW]        closes one box, or every open box
-// Each returns the tool's exit code and writes its answer or error to the streams.
+// Points off the current screen and screenshot files whose names do not end in .png are refused
+// as wrong command lines. Each returns the tool's exit code and writes its answer or error to
+// the streams.
 
 #include <ostream>
 #include <string>

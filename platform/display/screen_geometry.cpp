@@ -12,9 +12,6 @@ namespace platform {
 
 namespace {
 
-// Screens larger than this are no phone's; a bad setting falls back to the default.
-constexpr long long largest_side = 4096;
-
 int setting_in_range(const char* key, int fallback, long long low, long long high)
 {
     long long value = host_setting_int(key, fallback);
@@ -24,9 +21,9 @@ int setting_in_range(const char* key, int fallback, long long low, long long hig
 ScreenGeometry read_screen_geometry()
 {
     ScreenGeometry geometry;
-    geometry.width = setting_in_range("screen_width", geometry.width, 1, largest_side);
-    geometry.height = setting_in_range("screen_height", geometry.height, 1, largest_side);
-    geometry.dpi = setting_in_range("screen_dpi", geometry.dpi, 1, 1000);
+    geometry.width = setting_in_range("screen_width", geometry.width, 1, largest_screen_side);
+    geometry.height = setting_in_range("screen_height", geometry.height, 1, largest_screen_side);
+    geometry.dpi = setting_in_range("screen_dpi", geometry.dpi, 1, largest_screen_dpi);
     geometry.orientation = setting_in_range("screen_orientation", 0, 0, 3);
     if (geometry.orientation % 2 == 1)
         std::swap(geometry.width, geometry.height);
@@ -67,6 +64,16 @@ int rotate_screen(int orientation)
     for (HWND window : windows)
         told += PostMessage(window, WM_SETTINGCHANGE, SETTINGCHANGE_RESET, 0) ? 1 : 0;
     return told;
+}
+
+bool set_screen(int width, int height, int dpi)
+{
+    if (width < 1 || width > largest_screen_side || height < 1 || height > largest_screen_side || dpi < 1
+        || dpi > largest_screen_dpi)
+        return false;
+    return set_host_setting("screen_width", std::to_string(width))
+        && set_host_setting("screen_height", std::to_string(height))
+        && set_host_setting("screen_dpi", std::to_string(dpi));
 }
 
 int scaled_to_screen(int length_at_96_dpi)

@@ -15,6 +15,16 @@ struct ScreenGeometry {
 
 ScreenGeometry current_screen_geometry();
 
+// Screens larger than these are no phone's; a setting outside them is read as the default.
+inline constexpr int largest_screen_side = 4096;
+inline constexpr int largest_screen_dpi = 1000;
+
+// Sets the screen's width, height (both as it stands upright) and dots per inch, each within
+// the ranges above. A program reads its screen when it starts: the ones running keep theirs, as
+// their display cannot change its size. False for a size out of range or settings that cannot
+// be written.
+bool set_screen(int width, int height, int dpi);
+
 // Turns the screen (0 to 3; anything else fails) and tells the top-level windows of every
 // program of the root with WM_SETTINGCHANGE (SETTINGCHANGE_RESET), posted so that a busy
 // program cannot hold the caller. Returns the number of windows told, or -1.

@@ -3,6 +3,7 @@
 #include "platform/device_root.h"
 #include "platform/fail_switch.h"
 #include "platform/fs/files.h"
+#include "platform/fs/host_folder.h"
 #include "platform/fs/host_stat.h"
 #include "platform/fs/path_mapper.h"
 #include "platform/fs/storage_cards.h"
@@ -98,7 +99,7 @@ std::vector<WIN32_FIND_DATA> matching_entries(
     std::vector<WIN32_FIND_DATA> found;
     std::error_code error;
     std::u16string ce_folder = ce_path_of(folder);
-    for (const auto& entry : fs::directory_iterator(folder, error)) {
+    for (const auto& entry : host_folder_entries(folder)) {
         std::u16string name = utf8_to_utf16(entry.path().filename().string());
         if (!matches_pattern(name, pattern) || (at_root && equal_ignoring_case(name, u".host")))
             continue;

@@ -1,10 +1,17 @@
 #include "platform/fs/path_mapper.h"
 
 #include "platform/device_root.h"
+#include "platform/fs/host_folder.h"
+#include "platform/unix_socket.h"
 #include "platform/utf16.h"
 
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <memory>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <vector>
 
 namespace platform {
@@ -68,8 +75,7 @@ std::optional<std::string> find_entry(const fs::path& folder, std::u16string_vie
     if (lstat((folder / exact).c_str(), &info) == 0)
         return exact;
     std::optional<std::string> best;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error)) {
+    for (const auto& entry : host_folder_entries(folder)) {
         std::string candidate = entry.path().filename().string();
         if (equal_ignoring_case(utf8_to_utf16(candidate), name) && (!best || candidate < *best))
             best = candidate;
@@ -79,18 +85,27 @@ std::optional<std::string> find_entry(const fs::path& folder, std::u16string_vie
     return best;
 }
 
-// The real path of the root, found again only when the process moves to another root: every
-// file the programs open is mapped, and the root's own path does not change under them.
-std::optional<fs::path> real_root()
+// The root as the look-ups start from it: its real path, and a handle on it that a look-up
+// beneath it can start from.
+struct Root {
+    fs::path real;
+    // Shared, so that a look-up still running keeps the handle it started with when another
+    // thread moves the process to another root.
+    std::shared_ptr<const UniqueFd> handle;
+};
+
+// The root, found again only when the process moves to another root: every file the programs
+// open is mapped, and the root's own path does not change under them.
+std::optional<Root> real_root()
 {
     static std::mutex lock;
     static std::uint64_t generation = 0;
     static fs::path known_root;
-    static fs::path known_real;
+    static Root known;
     fs::path root_dir = device_root();
     std::lock_guard guard(lock);
-    if (!known_real.empty() && generation == device_root_generation() && known_root == root_dir)
-        return known_real;
+    if (!known.real.empty() && generation == device_root_generation() && known_root == root_dir)
+        return known;
     const std::uint64_t now = device_root_generation();
     std::error_code error;
     fs::path real = fs::canonical(root_dir, error);
@@ -98,23 +113,52 @@ std::optional<fs::path> real_root()
         return std::nullopt;
     generation = now;
     known_root = root_dir;
-    known_real = real;
-    return real;
+    known.real = real;
+    known.handle = std::make_shared<const UniqueFd>(open(real.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return known;
+}
+
+// Most paths are given in the case their names are stored in and pass through no link: then
+// one look-up beneath the root, which refuses links and any way out, answers for the whole
+// path. Anything else is left to the walk, component by component, which finds names in any
+// case and follows the links that stay inside.
+std::optional<MappedPath> map_as_given(const Root& root, const std::vector<std::u16string_view>& parts)
+{
+    if (parts.empty() || !root.handle->valid() || equal_ignoring_case(parts.front(), u".host"))
+        return std::nullopt;
+    std::string relative;
+    for (const auto part : parts) {
+        if (part == u"." || part == u".." || !valid_name(part))
+            return std::nullopt;
+        if (!relative.empty())
+            relative += '/';
+        relative += utf16_to_utf8(part);
+    }
+    open_how how {};
+    how.flags = O_PATH | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const UniqueFd found(
+        static_cast<int>(syscall(SYS_openat2, root.handle->get(), relative.c_str(), &how, sizeof how)));
+    if (!found.valid())
+        return std::nullopt;
+    return MappedPath {root.real / relative, true};
 }
 
 } // namespace
 
 std::optional<MappedPath> map_ce_path(std::u16string_view ce_path)
 {
-    auto real = real_root();
+    const auto real = real_root();
     if (!real) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return std::nullopt;
     }
-    const fs::path& root = *real;
+    const auto parts = split_components(ce_path);
+    if (auto mapped = map_as_given(*real, parts))
+        return mapped;
+    const fs::path& root = real->real;
     std::error_code error;
 
-    auto parts = split_components(ce_path);
     fs::path current = root;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         bool last = i + 1 == parts.size();

@@ -1,5 +1,7 @@
 #include "platform/fs/seed.h"
 
+#include "platform/fs/folder_lock.h"
+#include "platform/fs/host_folder.h"
 #include "platform/host_settings.h"
 #include "platform/pim/demo_pim.h"
 #include "platform/private_file.h"
@@ -92,10 +94,10 @@ void copy_missing_files(const fs::path& from, const fs::path& to)
 {
     std::error_code error;
     fs::create_directories(to, error);
-    for (const auto& entry : fs::recursive_directory_iterator(from, error)) {
-        fs::path target = to / fs::relative(entry.path(), from, error);
-        if (entry.is_directory(error))
-            fs::create_directories(target, error);
+    for (const auto& entry : host_folder_entries(from)) {
+        const fs::path target = to / entry.path().filename();
+        if (entry.is_directory(error) && !entry.is_symlink(error))
+            copy_missing_files(entry.path(), target);
         else if (entry.is_regular_file(error)
             && fs::copy_file(entry.path(), target, fs::copy_options::skip_existing, error))
             // A copy keeps the installed file's mode, which others may read.
@@ -134,30 +136,35 @@ fs::path installed_data_dir()
     return CORVANE_INSTALLED_DATA_DIR;
 }
 
-void seed_device_root(const fs::path& root)
+bool seed_device_root(const fs::path& root)
 {
     std::lock_guard guard(seed_lock);
     if (seeded_roots.count(root))
-        return;
+        return false;
+    // The programs of a root start together (the daemon, the home screen, the device tool):
+    // one lays the root out while the others wait here and then find every part done, so that
+    // nothing is added to the root's stores twice.
+    FolderLock laying_out(root);
     auto done = parts_done(root);
-    bool changed = false;
+    const bool fresh = done.empty();
     // Whatever the caller's umask, nothing of the root is open to other users.
     mode_t old = umask(077);
     for (const auto& part : seed_parts()) {
         if (done.insert(part.name).second) {
             lay_out(root, part);
-            changed = true;
+            // Marked at once: a process that dies midway leaves the parts it finished done.
+            write_mark(root, done);
         }
     }
-    if (changed)
-        write_mark(root, done);
     umask(old);
     seeded_roots.insert(root);
+    return fresh;
 }
 
 void skip_seed_part(const fs::path& root, const std::string& part)
 {
     std::lock_guard guard(seed_lock);
+    FolderLock laying_out(root);
     auto done = parts_done(root);
     if (done.insert(part).second)
         write_mark(root, done);
@@ -166,6 +173,7 @@ void skip_seed_part(const fs::path& root, const std::string& part)
 void mark_device_root_seeded(const fs::path& root)
 {
     std::lock_guard guard(seed_lock);
+    FolderLock laying_out(root);
     std::set<std::string> done;
     for (const auto& part : seed_parts())
         done.insert(part.name);

@@ -15,8 +15,10 @@ std::filesystem::path installed_data_dir();
 // Lays out the root once per part of the seed: a mark in the host folder names the parts done,
 // so folders and files the user removed later stay removed, while a part added to the seed
 // later still reaches older roots. Files already there are never overwritten. Every folder and
-// file is private to the user.
-void seed_device_root(const std::filesystem::path& root);
+// file is private to the user. Processes that start together on one root take turns under a
+// lock on it, so each part is laid out by one of them. True when this call laid out a root
+// that held no part before.
+bool seed_device_root(const std::filesystem::path& root);
 
 // The part that lays out the demo device: the phone's programs as stand-ins, start-menu
 // shortcuts, control-panel descriptors, documents and registry values.

@@ -2,6 +2,7 @@
 
 #include "platform/counted_change.h"
 #include "platform/device_root.h"
+#include "platform/fs/host_folder.h"
 #include "platform/never_destroyed.h"
 #include "platform/shared_generation.h"
 #include "platform/state/clock.h"
@@ -190,7 +191,7 @@ private:
     {
         std::map<fs::path, UniqueFd> found;
         std::error_code error;
-        for (const auto& entry : fs::directory_iterator(current_dir, error)) {
+        for (const auto& entry : host_folder_entries(current_dir)) {
             std::string name = entry.path().filename().string();
             if (!name.starts_with(listener_prefix) || !name.ends_with(listener_suffix))
                 continue;

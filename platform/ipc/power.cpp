@@ -2,6 +2,7 @@
 
 #include "platform/device_root.h"
 #include "platform/fail_switch.h"
+#include "platform/fs/host_folder.h"
 #include "platform/handles.h"
 #include "platform/ipc/msg_queue.h"
 #include "platform/process/process_alive.h"
@@ -46,7 +47,7 @@ fs::path power_dir()
 {
     fs::path dir = runtime_dir() / "power";
     std::error_code error;
-    if (!fs::exists(dir)) {
+    if (!fs::exists(dir, error) && !error) {
         fs::create_directory(dir, error);
         fs::permissions(dir, fs::perms::owner_all, error);
     }
@@ -111,8 +112,7 @@ struct RegisteredQueue {
 std::vector<RegisteredQueue> registered_queues()
 {
     std::vector<RegisteredQueue> result;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(power_dir(), error)) {
+    for (const auto& entry : host_folder_entries(power_dir())) {
         if (entry.path().extension() != ".reg")
             continue;
         std::ifstream in(entry.path(), std::ios::binary);

@@ -1,6 +1,7 @@
 #include "platform/state/power_status.h"
 
 #include "platform/fail_switch.h"
+#include "platform/fs/host_folder.h"
 #include "platform/host_settings.h"
 
 #include <algorithm>
@@ -55,8 +56,7 @@ HostBattery read_host_battery()
         return battery;
     read_at = now;
     battery = HostBattery {};
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/sys/class/power_supply", error)) {
+    for (const auto& entry : host_folder_entries("/sys/class/power_supply")) {
         if (first_line(entry.path() / "type") != "Battery")
             continue;
         const std::string capacity = first_line(entry.path() / "capacity");

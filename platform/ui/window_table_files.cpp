@@ -2,6 +2,7 @@
 
 #include "platform/counted_change.h"
 #include "platform/device_root.h"
+#include "platform/fs/host_folder.h"
 #include "platform/private_file.h"
 #include "platform/process/process_alive.h"
 
@@ -69,8 +70,8 @@ private:
 fs::path table_dir()
 {
     fs::path dir = runtime_dir() / "windows";
-    if (!fs::exists(dir)) {
-        std::error_code error;
+    std::error_code error;
+    if (!fs::exists(dir, error) && !error) {
         fs::create_directory(dir, error);
         fs::permissions(dir, fs::perms::owner_all, error);
     }
@@ -144,8 +145,7 @@ void remove_own_table(const fs::path& path)
 std::vector<DWORD> listing_processes()
 {
     std::vector<DWORD> result;
-    std::error_code error;
-    for (const auto& file : fs::directory_iterator(table_dir(), error))
+    for (const auto& file : host_folder_entries(table_dir()))
         if (auto pid = pid_in_name(file.path().filename().string(), "", ".tab"))
             result.push_back(*pid);
     return result;
@@ -192,8 +192,7 @@ void forget_process(DWORD pid)
 
 void remove_files_of_dead_processes()
 {
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(runtime_dir(), error)) {
+    for (const auto& entry : host_folder_entries(runtime_dir())) {
         const auto pid = pid_in_name(entry.path().filename().string(), "ui-", ".sock");
         if (pid && !process_alive(static_cast<pid_t>(*pid)))
             forget_process(*pid);

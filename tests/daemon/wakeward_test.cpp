@@ -106,7 +106,7 @@ protected:
     int run(const std::string& program, const std::vector<std::string>& args, const std::string& name,
         std::vector<std::string> extra = {}, std::string* output = nullptr)
     {
-        auto result = test_support::run_process(program, args, environment(name, std::move(extra)));
+        auto result = test_support::run_child_with(program, args, environment(name, std::move(extra)));
         if (output)
             *output = result.output;
         return result.exit_code;

@@ -223,6 +223,32 @@ TEST_F(ContactStoreTest, missing_or_broken_pictures_give_the_empty_picture)
     EXPECT_FALSE(store.load_item_picture(static_cast<int>(good), {64, 64}).is_empty());
 }
 
+// A row that comes back into a list shows the photo decoded for it before; reading the contacts
+// again decodes it anew, so that a photo changed meanwhile is seen.
+TEST_F(ContactStoreTest, a_picture_is_decoded_once_until_the_contacts_are_read_again)
+{
+    const int good = static_cast<int>(
+        add_contact({PimValue::of_bytes(PIMPR_PICTURE, bytes_of(encode_png(solid(8, 8, 0x07E0))))}));
+    const gui::Picture first = store.load_item_picture(good, {16, 16});
+    ASSERT_FALSE(first.is_empty());
+    {
+        ScopedFailure failing("CreateImageFromStream");
+        const gui::Picture again = store.load_item_picture(good, {16, 16});
+        EXPECT_EQ(&again.rep(), &first.rep());
+        EXPECT_TRUE(store.load_item_picture(good, {24, 24}).is_empty()) << "another size is decoded";
+        device::Contact contact;
+        contact.id = good;
+        ASSERT_TRUE(store.read_contact(contact));
+        EXPECT_TRUE(store.load_item_picture(good, {16, 16}).is_empty()) << "the contact was read again";
+    }
+    const gui::Picture decoded = store.load_item_picture(good, {16, 16});
+    ASSERT_FALSE(decoded.is_empty());
+    std::vector<device::Contact> all;
+    store.load_all(all);
+    ScopedFailure failing("CreateImageFromStream");
+    EXPECT_TRUE(store.load_item_picture(good, {16, 16}).is_empty()) << "all contacts were read again";
+}
+
 // A block as a misbehaving store might hand it back.
 struct Block {
     std::vector<CEPROPVAL> values = std::vector<CEPROPVAL>(device::contact_property_count);

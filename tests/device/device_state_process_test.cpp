@@ -55,15 +55,21 @@ TEST_F(DeviceStateProcessTest, the_device_tool_refuses_values_the_phone_cannot_h
         {"sms", "-1"},
         {"sms", "3x"},
         {"signal"},
+        {"signal", "101"},
+        {"signal", "-1"},
         {"network", "1", "a", "b"},
     };
     for (const auto& words : wrong) {
         const auto result = tool(words);
         EXPECT_EQ(result.exit_code, 2) << words[0] << ": " << result.output;
     }
+    EXPECT_EQ(tool({"signal", "101"}).output,
+        "corvane-device: the signal RAW strength is 0 to 100 (full), not 101\n");
+    EXPECT_EQ(tool({"signal", "100"}).exit_code, 0);
     const auto shown = tool({"show"});
     EXPECT_NE(shown.output.find("sms 0\n"), std::string::npos) << shown.output;
     EXPECT_NE(shown.output.find("bluetooth off\n"), std::string::npos) << shown.output;
+    EXPECT_NE(shown.output.find("signal 100\n"), std::string::npos) << shown.output;
 }
 
 TEST_F(DeviceStateProcessTest, the_bluetooth_tray_of_another_program_answers_for_the_radio)

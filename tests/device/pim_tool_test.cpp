@@ -136,6 +136,37 @@ TEST_F(PimToolTest, wrong_command_lines_change_nothing)
     for (const auto& words : wrong)
         EXPECT_EQ(tool(words).exit_code, 2) << words[1] << " " << words.back();
     EXPECT_EQ(tool({"contact", "add", "--photo", device_root.host("missing.png").string()}).exit_code, 1);
+
+    // Mended: patterns no phone's calendar would hold were stored, and the calendar stepped
+    // through them for ever or divided by their zero interval.
+    struct Refused {
+        std::vector<std::string> pattern;
+        const char* says;
+    };
+    const Refused refused[] = {
+        {{"daily", "--interval", "0"}, "--interval is 1 or more, not 0"},
+        {{"daily", "--interval", "-1"}, "--interval is 1 or more, not -1"},
+        {{"monthly", "--day", "40"}, "--day is 1 to 31, not 40"},
+        {{"monthly", "--day", "0"}, "--day is 1 to 31, not 0"},
+        {{"monthly-nth", "--days", "mon", "--instance", "9"}, "--instance is 1 to 4 or last, not 9"},
+        {{"yearly", "--day", "1", "--month", "13"}, "--month is 1 to 12, not 13"},
+        {{"daily", "--until", "2027-01-01", "--occurrences", "-5"}, "--occurrences is 1 or more, not -5"},
+        {{"daily", "--until", "2026-12-20"}, "--until is a time not before --start, not 2026-12-20"},
+        {{"weekly"}, "--recurrence weekly needs --days"},
+        {{"yearly", "--day", "3"}, "--recurrence yearly needs --month"},
+        {{"yearly-nth", "--days", "fri", "--month", "3"}, "--recurrence yearly-nth needs --instance"},
+    };
+    for (const auto& c : refused) {
+        std::vector<std::string> words = {
+            "appointment", "add", "--start", "2026-12-21 18:00", "--end", "2026-12-21 19:00", "--recurrence"};
+        words.insert(words.end(), c.pattern.begin(), c.pattern.end());
+        const auto result = tool(words);
+        EXPECT_EQ(result.exit_code, 2) << c.says;
+        EXPECT_EQ(result.output, std::string("corvane-device: ") + c.says + "\n");
+    }
+    const auto stray
+        = tool({"appointment", "add", "--start", "2026-12-21", "--end", "2026-12-22", "--day", "3"});
+    EXPECT_EQ(stray.output, "corvane-device: --day belongs to a pattern: it needs --recurrence\n");
     EXPECT_EQ(tool({"appointment", "list"}).output, "");
     EXPECT_EQ(tool({"contact", "list"}).output, "");
 }

@@ -61,6 +61,40 @@ TEST_F(DeviceRootTool, fresh_root_is_laid_out_with_the_install_folder_on_first_u
     EXPECT_GE(files, 2) << "the default skin comes with its bitmaps";
 }
 
+// Mended: a mistyped root silently became a whole phone wherever it pointed.
+TEST_F(DeviceRootTool, named_root_is_made_only_in_a_folder_that_exists_and_a_new_one_is_announced)
+{
+    const fs::path missing = device_root.host("no-such-folder");
+    for (const auto& [args, environment] : std::vector<std::pair<std::vector<std::string>, std::string>> {
+             {{"--root", (missing / "phone").string(), "windows"}, ""},
+             {{"--root=" + (missing / "phone/").string(), "windows"}, ""},
+             {{"windows"}, "CORVANE_ROOT=" + (missing / "phone").string()},
+         }) {
+        auto refused = run_device_tool(args, {environment});
+        EXPECT_EQ(refused.exit_code, 1) << refused.err;
+        EXPECT_EQ(refused.err.rfind("corvane-device: device root " + missing.string() + "/phone", 0), 0u)
+            << refused.err;
+        EXPECT_NE(refused.err.find(" is not made: its folder " + missing.string() + " does not exist\n"),
+            std::string::npos)
+            << refused.err;
+        EXPECT_FALSE(fs::exists(missing));
+    }
+
+    // The screen is chosen before anything has started on the root.
+    const fs::path fresh = device_root.host("phone");
+    auto chosen = run_device_tool({"--root", fresh.string(), "screen", "480", "640", "192"});
+    EXPECT_EQ(chosen.exit_code, 0) << chosen.err;
+    EXPECT_EQ(chosen.err, "corvane-device: laid out a new device root at " + fresh.string() + "\n");
+    EXPECT_TRUE(fs::exists(fresh / "Program Files/Corvane/skins/bin/default.skin"));
+    std::ifstream settings(fresh / ".host/settings");
+    const std::string text((std::istreambuf_iterator<char>(settings)), {});
+    EXPECT_NE(text.find("screen_dpi=192\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("screen_width=480\n"), std::string::npos) << text;
+    auto again = run_device_tool({"--root", fresh.string(), "screen"});
+    EXPECT_EQ(again.err, "") << "only a new root is announced";
+    EXPECT_EQ(again.out, "480x640 at 192 dpi, orientation 0\n");
+}
+
 TEST_F(DeviceRootTool, runtime_directories_of_roots_that_are_gone_are_removed)
 {
     fs::path base = private_folder("run");

@@ -2,6 +2,7 @@
 
 #include "foundation/registry.h"
 #include "platform/device_root.h"
+#include "platform/display/host_key_map.h"
 #include "platform/registry/registry.h"
 #include "support/temp_device_root.h"
 
@@ -88,6 +89,16 @@ TEST_F(DeviceToolTest, help_goes_to_stdout_and_names_where_the_root_comes_from)
     EXPECT_NE(run_device_tool({"help"}, {"CORVANE_ROOT=", "XDG_DATA_HOME=/data/home"})
                   .out.find("here: /data/home/corvane/device\n"),
         std::string::npos);
+
+    // Every key name that the key command takes is listed, and the help's lines end in text.
+    const std::string help = run_device_tool({"help"}).out;
+    for (const auto name : platform::key_names())
+        EXPECT_NE(help.find(std::string(name) + ","), std::string::npos) << name;
+    for (const char* more : {"A to Z,", "0 to 9,", "F1 to F12,", "number 1-254 (0x01-0xFE)\n"})
+        EXPECT_NE(help.find(more), std::string::npos) << more;
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(line.empty() || line.back() != ' ') << "'" << line << "'";
 
     // Without a command the help is the answer to a mistake.
     auto bare = run_device_tool({});

@@ -56,17 +56,7 @@ protected:
 
     // The programs the home screen started outlive it: each is ended by the process id of its
     // window, so that none holds the test's output open or runs on in a removed root.
-    void end_started_programs() const
-    {
-        std::istringstream lines(tool({"windows"}).output);
-        for (std::string line; std::getline(lines, line);) {
-            std::istringstream fields(line);
-            std::string window;
-            pid_t owner = 0;
-            if (fields >> window >> owner && owner > 0 && owner != getpid())
-                kill(owner, SIGKILL);
-        }
-    }
+    void end_started_programs() const { end_window_owners(tool({"windows"}).output); }
 
     std::vector<std::string> environment() const
     {
@@ -80,7 +70,8 @@ protected:
     void install_standin(const std::string& file) const
     {
         const std::filesystem::path path = device_root.host(file);
-        std::filesystem::create_directories(path.parent_path());
+        std::error_code error;
+        std::filesystem::create_directories(path.parent_path(), error);
         std::ofstream(path, std::ios::binary)
             << platform::write_standin_description({u"Program", standin_class, "", true});
     }
@@ -125,7 +116,8 @@ protected:
         for (const auto& [kind, parameter] : icons)
             home::save_icon_record(sink, 0, kind, parameter);
         const std::filesystem::path path = device_root.host("Program Files/Corvane/pages.db");
-        std::filesystem::create_directories(path.parent_path());
+        std::error_code error;
+        std::filesystem::create_directories(path.parent_path(), error);
         std::ofstream(path, std::ios::binary) << sink.bytes;
     }
 
@@ -253,7 +245,8 @@ protected:
     void screenshot(const std::string& name) const
     {
         const std::filesystem::path shots = std::filesystem::path(CORVANE_BINARY_DIR) / "screens";
-        std::filesystem::create_directories(shots);
+        std::error_code error;
+        std::filesystem::create_directories(shots, error);
         // The first frame may still be on its way.
         ChildResult shot;
         EXPECT_TRUE(eventually([&] {

@@ -1,8 +1,11 @@
 #include "platform/device_root.h"
 
 #include "platform/fs/files.h"
+#include "platform/fs/find_file.h"
 #include "platform/fs/seed.h"
 #include "platform/host_settings.h"
+#include "platform/registry/registry.h"
+#include "platform/state/clock.h"
 #include "platform/ui/window.h"
 #include "support/temp_device_root.h"
 
@@ -123,6 +126,29 @@ TEST_F(DeviceRoot, serving_a_root_removes_the_sockets_of_processes_that_died)
     EXPECT_TRUE(fs::exists(live_socket));
     EXPECT_TRUE(fs::exists(runtime / ("ui-" + std::to_string(getpid()) + ".sock")));
     DestroyWindow(window);
+}
+
+// Mended: a root the host could not look at (here behind a link to itself, which no user's
+// rights get past) ended the process with an uncaught filesystem error from the first call
+// that asked for the root, the tick count among them.
+TEST_F(DeviceRoot, calls_on_a_root_that_cannot_be_reached_fail_without_ending_the_process)
+{
+    const fs::path loop = device_root.host("loop");
+    std::error_code error;
+    fs::create_directory_symlink(loop, loop, error);
+    ASSERT_FALSE(error) << error.message();
+    set_device_root(loop / "phone");
+    EXPECT_NE(device_root_problem(loop / "phone").find("cannot be reached: "), std::string::npos);
+    GetTickCount();
+    EXPECT_FALSE(host_setting("screen_width"));
+    EXPECT_EQ(GetFileAttributes(u"\\Windows"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(CreateFile(u"\\Temp\\x.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr),
+        INVALID_HANDLE_VALUE);
+    WIN32_FIND_DATA found;
+    EXPECT_EQ(FindFirstFile(u"\\*", &found), INVALID_HANDLE_VALUE);
+    HKEY key = nullptr;
+    EXPECT_NE(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software", 0, KEY_READ, &key), ERROR_SUCCESS);
+    set_device_root(device_root.path());
 }
 
 } // namespace

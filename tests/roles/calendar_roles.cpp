@@ -49,7 +49,8 @@ int watch_calendar()
     write_private_file(root / "calendar_state", "ready count=0 messages=");
     // Reports what this program sees after every message until the test says it is done.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!std::filesystem::exists(root / "calendar_done")) {
+    std::error_code error;
+    while (!std::filesystem::exists(root / "calendar_done", error)) {
         if (std::chrono::steady_clock::now() > deadline)
             return 3;
         MSG msg;

@@ -1,7 +1,9 @@
 #include "support/child_process.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sstream>
 #include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,7 +28,7 @@ std::string read_to_end(int fd)
 
 } // namespace
 
-ChildResult run_process(const fs::path& program, const std::vector<std::string>& arguments,
+ChildResult run_child_with(const fs::path& program, const std::vector<std::string>& arguments,
     const std::vector<std::string>& environment)
 {
     ChildResult result;
@@ -88,7 +90,19 @@ ChildResult run_child(const fs::path& program, const std::vector<std::string>& a
     std::vector<std::string> environment(extra_environment);
     for (char** e = environ; *e; ++e)
         environment.emplace_back(*e);
-    return run_process(program, arguments, environment);
+    return run_child_with(program, arguments, environment);
+}
+
+void end_window_owners(const std::string& windows_listing)
+{
+    std::istringstream lines(windows_listing);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string window;
+        pid_t owner = 0;
+        if (fields >> window >> owner && owner > 0 && owner != getpid())
+            kill(owner, SIGKILL);
+    }
 }
 
 fs::path role_program()
@@ -110,7 +124,7 @@ std::vector<std::string> role_environment(
 ChildResult run_role(
     const std::string& role, const fs::path& root, const std::vector<std::string>& extra_environment)
 {
-    return run_process(role_program(), {role}, role_environment(root, extra_environment));
+    return run_child_with(role_program(), {role}, role_environment(root, extra_environment));
 }
 
 std::string failure_in_child(const std::function<std::string()>& body)

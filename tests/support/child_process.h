@@ -25,15 +25,20 @@ pid_t start_process(const std::filesystem::path& program, const std::vector<std:
 pid_t start_process(const std::filesystem::path& program, const std::vector<std::string>& arguments,
     const std::vector<std::string>& environment, int output_fd, int error_fd);
 
-// Runs the program with the arguments and exactly the environment given to its end; its stdout
-// and stderr are collected together.
-ChildResult run_process(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-    const std::vector<std::string>& environment);
-
 // Runs the program with the arguments; the environment is this process's with the extra
 // NAME=VALUE entries added. The child's stdout and stderr are collected together.
 ChildResult run_child(const std::filesystem::path& program, const std::vector<std::string>& arguments,
     const std::vector<std::string>& extra_environment = {});
+
+// Runs the program with the arguments and exactly the environment given; stdout and stderr are
+// collected together.
+ChildResult run_child_with(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+    const std::vector<std::string>& environment);
+
+// Ends every process that owns a window of a `corvane-device windows` listing, but this one:
+// the programs a case started outlive it otherwise, holding its output open or running on in
+// a removed root.
+void end_window_owners(const std::string& windows_listing);
 
 // The test helper program that plays the roles of other processes (tests/roles).
 std::filesystem::path role_program();

@@ -26,7 +26,7 @@ fs::path base_folder()
         return run;
     std::error_code error;
     fs::path binary = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::temp_directory_path() : binary.parent_path() / "test-roots";
+    return error ? fs::temp_directory_path(error) : binary.parent_path() / "test-roots";
 }
 
 // The roots alive now, innermost last: the process goes back to the one before when a root

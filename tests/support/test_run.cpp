@@ -1,6 +1,7 @@
 #include "support/test_run.h"
 
 #include "platform/device_root.h"
+#include "platform/fs/host_folder.h"
 #include "support/temp_device_root.h"
 
 #include <cstdlib>
@@ -24,7 +25,7 @@ fs::path base_folder()
 {
     std::error_code error;
     fs::path binary = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::temp_directory_path() : binary.parent_path() / "test-roots";
+    return error ? fs::temp_directory_path(error) : binary.parent_path() / "test-roots";
 }
 
 // What a developer's shell may carry would change what the tests see: another device root, a
@@ -52,14 +53,14 @@ void set_path(const char* name, const fs::path& value)
 
 TestRun::TestRun()
 {
+    std::error_code error;
     if (const char* inherited = std::getenv(run_variable);
-        inherited && *inherited && fs::is_directory(inherited)) {
+        inherited && *inherited && fs::is_directory(inherited, error)) {
         path = inherited;
         return;
     }
     clear_inherited_settings();
     const fs::path base = base_folder();
-    std::error_code error;
     fs::create_directories(base, error);
     std::string pattern = (base / "run-XXXXXX").string();
     // mkdtemp makes the folder 0700: private to the user whatever the umask.
@@ -68,7 +69,7 @@ TestRun::TestRun()
     path = pattern;
     owned = true;
     const fs::path home = path / "home";
-    fs::create_directories(home);
+    fs::create_directories(home, error);
     set_path("HOME", home);
     set_path("XDG_DATA_HOME", home / ".local" / "share");
     set_path("XDG_CONFIG_HOME", home / ".config");
@@ -86,7 +87,7 @@ TestRun::~TestRun()
     std::error_code error;
     // Roots that a killed child or a death test left behind still have runtime directories;
     // their real paths are found while they exist.
-    for (const auto& entry : fs::directory_iterator(path, error)) {
+    for (const auto& entry : platform::host_folder_entries(path)) {
         try {
             if (entry.is_directory(error) && entry.path().filename() != "home")
                 fs::remove_all(platform::runtime_dir_of(entry.path()), error);

@@ -2,9 +2,12 @@
 
 #include "commands.h"
 #include "platform/device_root.h"
+#include "platform/display/host_key_map.h"
+#include "platform/fs/seed.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,25 +16,58 @@ using namespace device_tool;
 
 namespace {
 
-void print_help(std::FILE* to, const std::filesystem::path& root, const std::vector<Command>& commands)
+namespace fs = std::filesystem;
+
+// The words of the list after the lead, wrapped to lines of the help's width.
+std::string wrapped(const std::string& lead, const std::vector<std::string>& words)
+{
+    constexpr std::size_t width = 96;
+    std::string text = lead;
+    std::size_t line = text.size();
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string word = words[i] + (i + 1 < words.size() ? "," : "");
+        if (line + 1 + word.size() > width) {
+            text += "\n   ";
+            line = 3;
+        }
+        text += " " + word;
+        line += 1 + word.size();
+    }
+    return text + "\n";
+}
+
+std::string key_list()
+{
+    std::vector<std::string> words;
+    for (const auto name : platform::key_names())
+        words.emplace_back(name);
+    for (const char* more : {"A to Z", "0 to 9", "F1 to F12", "or a virtual-key number 1-254 (0x01-0xFE)"})
+        words.emplace_back(more);
+    return wrapped("key names (without case):", words);
+}
+
+void print_help(std::FILE* to, const fs::path& root, const std::vector<Command>& commands)
 {
     std::fprintf(to,
         "usage: corvane-device [--root DIR | --root=DIR] COMMAND...\n"
         "Drives a device root while its programs run.\n\n"
         "The device root is DIR, else $CORVANE_ROOT, else $XDG_DATA_HOME/corvane/device\n"
         "(~/.local/share/corvane/device without XDG_DATA_HOME); here: %s\n"
+        "A root that does not exist yet is laid out as the demo phone, in a folder that exists.\n"
         "KEY is a full registry key path such as HKEY_CURRENT_USER\\Software\\Hemlo.\n"
         "state sets what the phone reports (battery, memory, Bluetooth, sound, operator, signal,\n"
         "unread SMS and e-mail, missed calls, tasks, connections); running programs see it at once.\n\n"
         "commands:\n",
         root.c_str());
     for (const auto& command : commands) {
-        std::string words;
+        std::string line = " ";
         for (const auto& word : command.words)
-            words += word + " ";
-        std::fprintf(to, "  %s%s\n", words.c_str(), command.usage.c_str());
+            line += " " + word;
+        if (!command.usage.empty())
+            line += " " + command.usage;
+        std::fprintf(to, "%s\n", line.c_str());
     }
-    std::fprintf(to, "  help\n");
+    std::fprintf(to, "  help\n\n%s", key_list().c_str());
 }
 
 bool starts_with(const Arguments& args, const std::vector<std::string>& words)
@@ -108,6 +144,26 @@ int unknown_command(const std::vector<Command>& commands, const Arguments& args)
     return usage_error("unknown command '" + args[0] + "' (corvane-device help lists the commands)");
 }
 
+// Why a root named on the command line or in CORVANE_ROOT is not made: a mistyped folder would
+// otherwise become a whole phone. The default root is made with the folders above it.
+std::string named_root_problem(const fs::path& root)
+{
+    fs::path normal = root.lexically_normal();
+    if (normal.filename().empty())
+        normal = normal.parent_path();
+    const fs::path folder = normal.has_parent_path() ? normal.parent_path() : fs::path(".");
+    std::error_code error;
+    if (fs::exists(normal, error) || error || fs::exists(folder, error) || error)
+        return {};
+    return "is not made: its folder " + folder.string() + " does not exist";
+}
+
+bool root_named(const std::optional<std::string>& root)
+{
+    const char* variable = std::getenv("CORVANE_ROOT");
+    return root || (variable && *variable);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -116,7 +172,7 @@ int main(int argc, char** argv)
     auto commands = all_commands();
     std::optional<std::string> root;
     Options options = read_options(args, root);
-    std::filesystem::path chosen = root ? std::filesystem::path(*root) : platform::default_device_root();
+    fs::path chosen = root ? fs::path(*root) : platform::default_device_root();
     if (options == Options::wrong)
         return exit_usage;
     if (options == Options::help) {
@@ -130,11 +186,16 @@ int main(int argc, char** argv)
     const Command* command = find_command(commands, args);
     if (!command)
         return unknown_command(commands, args);
-    if (auto problem = platform::device_root_problem(chosen); !problem.empty()) {
+    std::string problem = root_named(root) ? named_root_problem(chosen) : std::string();
+    if (problem.empty())
+        problem = platform::device_root_problem(chosen);
+    if (!problem.empty()) {
         std::fprintf(stderr, "corvane-device: device root %s %s\n", chosen.c_str(), problem.c_str());
         return exit_failed;
     }
     if (root)
         platform::set_device_root(*root);
+    if (platform::seed_device_root(chosen))
+        std::fprintf(stderr, "corvane-device: laid out a new device root at %s\n", chosen.c_str());
     return command->run(Arguments(args.begin() + static_cast<long>(command->words.size()), args.end()));
 }

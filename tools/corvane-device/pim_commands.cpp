@@ -295,19 +295,68 @@ std::optional<int> weekday_mask_of(const std::string& list)
     return mask;
 }
 
-// A number option, when given; false after a usage error.
-bool take_number(const Options& options, const char* name, int& out)
+// A number option of a pattern and the values a phone's calendar stores for it.
+struct PatternNumber {
+    const char* name;
+    int AppointmentSeed::*field;
+    int low;
+    int high;
+    const char* range;
+};
+
+constexpr PatternNumber pattern_numbers[] = {
+    {"interval", &AppointmentSeed::interval, 1, 0x7FFFFFFF, "1 or more"},
+    {"day", &AppointmentSeed::day_of_month, 1, 31, "1 to 31"},
+    {"instance", &AppointmentSeed::instance, 1, 5, "1 to 4 or last"},
+    {"month", &AppointmentSeed::month_of_year, 1, 12, "1 to 12"},
+    {"occurrences", &AppointmentSeed::occurrences, 1, 0x7FFFFFFF, "1 or more"},
+};
+
+// What each kind of pattern cannot do without: the rules would never find its day.
+struct PatternNeeds {
+    int type;
+    std::vector<std::string> options;
+};
+
+const PatternNeeds pattern_needs[] = {
+    {1, {"days"}},
+    {2, {"day"}},
+    {3, {"days", "instance"}},
+    {5, {"day", "month"}},
+    {6, {"days", "instance", "month"}},
+};
+
+// The number options of the pattern, each within what a phone's calendar stores; false after a
+// usage error.
+bool take_numbers(const Options& options, AppointmentSeed& appointment)
 {
-    const auto* text = options.value(name);
-    if (!text)
-        return true;
-    auto number
-        = std::string(name) == "instance" && *text == "last" ? std::optional<int>(5) : number_of(*text);
-    if (!number) {
-        usage_error(std::string("--") + name + " needs a number");
-        return false;
+    for (const auto& number : pattern_numbers) {
+        const auto* text = options.value(number.name);
+        if (!text)
+            continue;
+        const bool last = std::string(number.name) == "instance" && *text == "last";
+        const auto value = last ? std::optional<int>(5) : number_of(*text);
+        if (!value || *value < number.low || *value > number.high) {
+            usage_error(std::string("--") + number.name + " is " + number.range + ", not " + *text);
+            return false;
+        }
+        appointment.*number.field = *value;
     }
-    out = *number;
+    return true;
+}
+
+bool has_what_the_pattern_needs(const Options& options, const std::string& name, int type)
+{
+    for (const auto& needs : pattern_needs) {
+        if (needs.type != type)
+            continue;
+        for (const auto& option : needs.options) {
+            if (!options.value(option)) {
+                usage_error("--recurrence " + name + " needs --" + option);
+                return false;
+            }
+        }
+    }
     return true;
 }
 
@@ -323,6 +372,8 @@ bool take_pattern(const Options& options, AppointmentSeed& appointment)
         usage_error("--recurrence is one of daily, weekly, monthly, monthly-nth, yearly, yearly-nth");
         return false;
     }
+    if (!has_what_the_pattern_needs(options, name, *appointment.recurrence_type))
+        return false;
     if (const auto* days = options.value("days")) {
         auto mask = weekday_mask_of(*days);
         if (!mask) {
@@ -331,11 +382,7 @@ bool take_pattern(const Options& options, AppointmentSeed& appointment)
         }
         appointment.weekday_mask = *mask;
     }
-    if (!take_number(options, "interval", appointment.interval)
-        || !take_number(options, "day", appointment.day_of_month)
-        || !take_number(options, "instance", appointment.instance)
-        || !take_number(options, "month", appointment.month_of_year)
-        || !take_number(options, "occurrences", appointment.occurrences))
+    if (!take_numbers(options, appointment))
         return false;
     if (const auto* until = options.value("until")) {
         appointment.until = time_of(*until);
@@ -343,20 +390,30 @@ bool take_pattern(const Options& options, AppointmentSeed& appointment)
             usage_error("--until needs a time YYYY-MM-DD[ HH:MM]");
             return false;
         }
+        if (*appointment.until < appointment.start) {
+            usage_error("--until is a time not before --start, not " + *until);
+            return false;
+        }
     }
     return true;
 }
 
+const std::vector<std::string> pattern_options
+    = {"interval", "days", "day", "instance", "month", "until", "occurrences"};
+
 int add_appointment(const Arguments& args)
 {
-    auto options = read_options(args,
-        {"subject", "start", "end", "recurrence", "interval", "days", "day", "instance", "month", "until",
-            "occurrences"},
-        {"all-day", "remote"});
+    std::vector<std::string> names = {"subject", "start", "end", "recurrence"};
+    names.insert(names.end(), pattern_options.begin(), pattern_options.end());
+    auto options = read_options(args, names, {"all-day", "remote"});
     if (!options)
         return exit_usage;
     if (!options->rest.empty())
         return usage_error("pim appointment add takes options only: " + options->rest[0]);
+    for (const auto& name : pattern_options) {
+        if (options->value(name) && !options->value("recurrence"))
+            return usage_error("--" + name + " belongs to a pattern: it needs --recurrence");
+    }
     const auto* start_text = options->value("start");
     const auto* end_text = options->value("end");
     if (!start_text || !end_text)
@@ -428,10 +485,9 @@ std::vector<Command> pim_commands()
         {{"pim", "appointment", "add"},
             "--start TIME --end TIME [--subject T] [--all-day] [--recurrence "
             "daily|weekly|monthly|monthly-nth|"
-            "yearly|yearly-nth [--interval N] [--days sun,mon,...] [--day N] [--instance 1-4|last] [--month "
-            "N] "
-            "[--until TIME] [--occurrences N]] [--remote]   (TIME: YYYY-MM-DD[ HH:MM]; --remote: a desktop "
-            "sync)",
+            "yearly|yearly-nth [--interval N] [--days sun,mon,...] [--day 1-31] [--instance 1-4|last] "
+            "[--month 1-12] [--until TIME] [--occurrences N]] [--remote]   (TIME: YYYY-MM-DD[ HH:MM]; "
+            "--remote: a desktop sync)",
             add_appointment},
         {{"pim", "appointment", "list"}, "", list_appointments},
         {{"pim", "appointment", "remove"}, "ID [--remote]",

@@ -3,8 +3,10 @@
 #include "commands.h"
 #include "platform/display/screen_geometry.h"
 
+#include <charconv>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 namespace device_tool {
@@ -42,6 +44,45 @@ int rotate(const Arguments& args)
     return 0;
 }
 
+std::optional<int> number_in(const std::string& text, int low, int high)
+{
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+int screen(const Arguments& args)
+{
+    if (args.empty()) {
+        const platform::ScreenGeometry shown = platform::current_screen_geometry();
+        std::printf(
+            "%dx%d at %d dpi, orientation %d\n", shown.width, shown.height, shown.dpi, shown.orientation);
+        return 0;
+    }
+    if (args.size() != 3)
+        return usage_error(
+            "screen needs WIDTH HEIGHT DPI (240 320 96, or 480 640 192), or nothing to show it");
+    const auto side = std::to_string(platform::largest_screen_side);
+    const auto width = number_in(args[0], 1, platform::largest_screen_side);
+    if (!width)
+        return usage_error("the screen WIDTH is 1 to " + side + ", not " + args[0]);
+    const auto height = number_in(args[1], 1, platform::largest_screen_side);
+    if (!height)
+        return usage_error("the screen HEIGHT is 1 to " + side + ", not " + args[1]);
+    const auto dpi = number_in(args[2], 1, platform::largest_screen_dpi);
+    if (!dpi)
+        return usage_error(
+            "the screen DPI is 1 to " + std::to_string(platform::largest_screen_dpi) + ", not " + args[2]);
+    if (!platform::set_screen(*width, *height, *dpi)) {
+        std::fprintf(stderr, "corvane-device: the host settings cannot be written\n");
+        return exit_failed;
+    }
+    std::printf("screen %dx%d at %d dpi from the next start of the programs\n", *width, *height, *dpi);
+    return 0;
+}
+
 } // namespace
 
 std::vector<Command> screen_commands()
@@ -53,12 +94,12 @@ std::vector<Command> screen_commands()
         {{"release"}, "X Y", screen_command("release")},
         {{"hold"}, "X Y MS", screen_command("hold")},
         {{"stroke"}, "X1 Y1 X2 Y2 [X3 Y3 ...] [--ms DURATION] | X1 Y1 X2 Y2 STEPS", screen_command("stroke")},
-        {{"key"}, "NAME (SOFT_LEFT, CALL_MAKE, VOLUME_UP, *, #, POWER, Esc, Enter, Left, A, 7, F1...)",
-            screen_command("key")},
+        {{"key"}, "NAME   (the key names are listed below)", screen_command("key")},
         {{"screenshot"}, "FILE.png", screen_command("screenshot")},
         {{"dialogs"}, "", screen_command("dialogs")},
         {{"dismiss"}, "[WINDOW]", screen_command("dismiss")},
         {{"rotate"}, "0|1|2|3", rotate},
+        {{"screen"}, "[WIDTH HEIGHT DPI]   (upright; each program reads it when it starts)", screen},
     };
 }
 

@@ -117,11 +117,16 @@ int text_value(const char16_t* key, const char16_t* value, const Arguments& args
     return foundation::reg_write_string(key, value, *text) ? 0 : failed("the registry");
 }
 
+// The raw strength the phone reports runs from none to full.
+constexpr long long full_signal = 100;
+
 int signal(const Arguments& args)
 {
-    const auto strength = args.size() == 1 ? parse_number(args[0], -0x80000000LL, 0x7FFFFFFF) : std::nullopt;
+    if (args.size() != 1)
+        return usage_error("state signal needs one RAW strength, 0 to 100 (full)");
+    const auto strength = parse_number(args[0], 0, full_signal);
     if (!strength)
-        return usage_error("state signal needs one RAW strength (100 is full)");
+        return usage_error("the signal RAW strength is 0 to 100 (full), not " + args[0]);
     const bool written
         = foundation::reg_write_dword(machine_phone_key, signal_strength_value, static_cast<int>(*strength));
     return written ? 0 : failed("the registry");
@@ -210,7 +215,7 @@ std::vector<Command> state_commands()
             [](const Arguments& args) {
                 return text_value(machine_phone_key, operator_name_value, args, "operator");
             }},
-        {{"state", "signal"}, "RAW", signal},
+        {{"state", "signal"}, "RAW   (0 to 100, full)", signal},
         {{"state", "sms"}, "COUNT   (unread SMS)",
             [](const Arguments& args) {
                 return write_count(unread_sms_key, unread_count_value, args, "sms");

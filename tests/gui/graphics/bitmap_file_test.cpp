@@ -1,5 +1,7 @@
 #include "gui/graphics/bitmap_file.h"
 
+#include "foundation/memory_reader.h"
+#include "foundation/shared_buffer.h"
 #include "support/temp_device_root.h"
 
 #include <filesystem>
@@ -142,6 +144,22 @@ TEST(BitmapFile, a_short_file_leaves_missing_rows_zero)
     EXPECT_EQ(pixels_of(*blank), (std::vector<std::uint16_t> {0, 0, 0, 0}));
 }
 
+// The last byte of a file cut inside a pixel used to be dropped: it is the low half of that
+// pixel, and is kept whichever way the file is read.
+TEST(BitmapFile, a_file_cut_inside_a_pixel_keeps_its_low_byte)
+{
+    Bytes bytes = bmp(3, -2, {0x1111, 0x2222, 0x3333, 0x4444, 0x5555, 0x6666});
+    bytes.resize(54 + 8 + 3);
+    const std::vector<std::uint16_t> expected {0x1111, 0x2222, 0x3333, 0x4444, 0x0055, 0};
+    auto from_memory = read_bmp16(bytes);
+    ASSERT_TRUE(from_memory);
+    EXPECT_EQ(pixels_of(*from_memory), expected);
+    foundation::MemoryReader reader(foundation::SharedBuffer::from_bytes(bytes.size(), bytes.data()));
+    auto from_stream = read_bmp16(reader);
+    ASSERT_TRUE(from_stream);
+    EXPECT_EQ(pixels_of(*from_stream), expected);
+}
+
 class LoadPicture : public test_support::DeviceRootTest {
 protected:
     void SetUp() override { std::filesystem::create_directories(root / "Skins"); }
@@ -163,6 +181,17 @@ TEST_F(LoadPicture, a_16_bit_file_becomes_a_named_picture_of_the_whole_bitmap)
     EXPECT_EQ(picture.bitmap_size(), (Pair {3, 2}));
     EXPECT_EQ(picture.border_max(), (Pair {3, 2}));
     EXPECT_EQ(picture.rep().surface()->row(0)[0], 4);
+}
+
+TEST_F(LoadPicture, a_file_cut_inside_a_pixel_keeps_its_low_byte)
+{
+    Bytes bytes = bmp(3, -2, {0x1111, 0x2222, 0x3333, 0x4444, 0x5555, 0x6666});
+    bytes.resize(54 + 8 + 3);
+    write("cut.bmp", bytes);
+    const Picture picture = load_565(u"\\Skins\\cut");
+    ASSERT_FALSE(picture.is_empty());
+    EXPECT_EQ(pixels_of(*picture.rep().surface()),
+        (std::vector<std::uint16_t> {0x1111, 0x2222, 0x3333, 0x4444, 0x0055, 0}));
 }
 
 TEST_F(LoadPicture, other_depths_and_missing_files_give_the_default_picture)

@@ -10,6 +10,7 @@
 #include "gui/skin/pelkor.h"
 #include "gui/skin/skin_fixture.h"
 #include "platform/display/screen.h"
+#include "platform/fs/host_folder.h"
 #include "platform/sync/wait.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/named_mutex.h"
@@ -132,7 +133,8 @@ protected:
     void write_language(const std::string& title, const std::string& text)
     {
         auto path = device_root.host("Program Files/Corvane/" + title + ".lng");
-        std::filesystem::create_directories(path.parent_path());
+        std::error_code error;
+        std::filesystem::create_directories(path.parent_path(), error);
         std::ofstream(path, std::ios::binary) << text;
     }
 
@@ -144,12 +146,12 @@ protected:
         install("shell_default", "splash");
         install("shell_broken", "broken");
         // The fixture's skins are the only ones: the shipped light skin gives way to them.
-        std::filesystem::remove(skins_dir(device_root) / "light.skin");
+        std::error_code error;
+        std::filesystem::remove(skins_dir(device_root) / "light.skin", error);
         // The shipped language files of the seed give way to the fixture's own.
-        for (const auto& entry :
-            std::filesystem::directory_iterator(device_root.host("Program Files/Corvane")))
+        for (const auto& entry : platform::host_folder_entries(device_root.host("Program Files/Corvane")))
             if (entry.path().extension() == ".lng")
-                std::filesystem::remove(entry.path());
+                std::filesystem::remove(entry.path(), error);
         write_language("english", "Language=Language\nSkin=Skin\nMain=Main menu\n");
         write_language("german", "Language=Sprache\nSkin=Oberflaeche\nMain=Hauptmenue\n");
     }

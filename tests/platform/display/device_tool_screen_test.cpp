@@ -175,6 +175,74 @@ TEST_F(DeviceToolScreen, wrong_or_unserved_screen_commands_fail_with_their_usage
     EXPECT_FALSE(std::filesystem::exists(root / "none.png"));
 }
 
+// Mended: points off the screen reached the program as presses no stylus can make, and a
+// screenshot was written as PNG under any name.
+TEST_F(DeviceToolScreen, points_off_the_screen_and_screenshots_not_named_png_are_refused)
+{
+    const std::string off = "is off the 240x320 screen: X is 0-239 and Y 0-319";
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {{"tap", "240", "10"}, "the point 240 10 " + off},
+        {{"press", "-1", "0"}, "the point -1 0 " + off},
+        {{"move", "0", "320"}, "the point 0 320 " + off},
+        {{"release", "239", "-5"}, "the point 239 -5 " + off},
+        {{"hold", "0", "400", "10"}, "the point 0 400 " + off},
+        {{"stroke", "0", "0", "300", "0", "--ms", "10"}, "the point 300 0 " + off},
+        {{"stroke", "0", "0", "10", "400", "3"}, "the point 10 400 " + off},
+        {{"screenshot", (root / "shot.jpg").string()},
+            "the screenshot is a PNG file: its name ends in .png, unlike " + (root / "shot.jpg").string()},
+        {{"screenshot", (root / "png").string()},
+            "the screenshot is a PNG file: its name ends in .png, unlike " + (root / "png").string()},
+    };
+    for (const auto& c : cases) {
+        auto result = run_tool(c.args);
+        EXPECT_EQ(result.exit_code, 2) << c.args[0];
+        EXPECT_EQ(result.output, "corvane-device: " + c.says + "\n");
+    }
+    // The corners are on the screen, and a turned screen is wider than it is tall.
+    EXPECT_EQ(
+        run_tool({"tap", "239", "319"}).output, "corvane-device: no running program shows the screen\n");
+    set_host_setting("screen_orientation", "1");
+    EXPECT_EQ(run_tool({"tap", "319", "0"}).output, "corvane-device: no running program shows the screen\n");
+    EXPECT_EQ(run_tool({"screenshot", (root / "SHOT.PNG").string()}).output,
+        "corvane-device: no running program has presented a frame\n");
+}
+
+TEST_F(DeviceToolScreen, screen_is_chosen_in_the_host_settings_before_the_programs_start)
+{
+    auto chosen = run_tool({"screen", "480", "640", "192"});
+    EXPECT_EQ(chosen.exit_code, 0) << chosen.output;
+    EXPECT_EQ(chosen.output, "screen 480x640 at 192 dpi from the next start of the programs\n");
+    EXPECT_EQ(host_setting("screen_width"), "480");
+    EXPECT_EQ(host_setting("screen_height"), "640");
+    EXPECT_EQ(host_setting("screen_dpi"), "192");
+    DisplayParameters parameters;
+    ASSERT_TRUE(Display::Create(window, parameters));
+    EXPECT_EQ(parameters.width, 480);
+    EXPECT_EQ(run_tool({"screen"}).output, "480x640 at 192 dpi, orientation 0\n");
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"480", "640"}, "screen needs WIDTH HEIGHT DPI (240 320 96, or 480 640 192), or nothing to show it"},
+        {{"0", "640", "192"}, "the screen WIDTH is 1 to 4096, not 0"},
+        {{"480", "4097", "192"}, "the screen HEIGHT is 1 to 4096, not 4097"},
+        {{"480", "640", "1001"}, "the screen DPI is 1 to 1000, not 1001"},
+        {{"480", "640", "19x"}, "the screen DPI is 1 to 1000, not 19x"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args {"screen"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        auto result = run_tool(args);
+        EXPECT_EQ(result.exit_code, 2) << c.says;
+        EXPECT_EQ(result.output, std::string("corvane-device: ") + c.says + "\n");
+    }
+    EXPECT_EQ(host_setting("screen_dpi"), "192");
+}
+
 // The tool is another process: the setting change crosses to the program's window.
 TEST_F(DeviceToolScreen, rotate_turns_the_screen_and_tells_the_program_windows)
 {
