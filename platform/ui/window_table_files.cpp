@@ -5,6 +5,7 @@
 #include "platform/fs/host_folder.h"
 #include "platform/private_file.h"
 #include "platform/process/process_alive.h"
+#include "platform/runtime_folder.h"
 
 #include <charconv>
 #include <cstring>
@@ -69,13 +70,7 @@ private:
 
 fs::path table_dir()
 {
-    fs::path dir = runtime_dir() / "windows";
-    std::error_code error;
-    if (!fs::exists(dir, error) && !error) {
-        fs::create_directory(dir, error);
-        fs::permissions(dir, fs::perms::owner_all, error);
-    }
-    return dir;
+    return runtime_folder("windows");
 }
 
 // The process id of a name made of a prefix, the id and a suffix ("ui-<pid>.sock").
