@@ -3,6 +3,7 @@
 // One appointment of the calendar as the object model gives it, with its recurrence pattern.
 
 #include "foundation/date_time.h"
+#include "platform/pim/recurrence_type.h"
 
 #include <string>
 
@@ -18,9 +19,8 @@ struct CalendarEvent {
     bool all_day = false;
     int id = 0;
 
-    // 0 daily, 1 weekly, 2 monthly on a day, 3 monthly on the Nth weekday, 5 yearly on a day,
-    // 6 yearly on the Nth weekday; other values do not step.
-    int recurrence_type = 0;
+    // The value stored; one that names no kind does not step.
+    platform::RecurrenceType recurrence_type = platform::RecurrenceType::daily;
     foundation::DateTime pattern_start;
     foundation::DateTime end_bound;
     foundation::DateTime last_bound;

@@ -23,6 +23,12 @@ void take_number(const PimValues& read, int i, int& field)
         field = static_cast<int>(*number);
 }
 
+void take_kind(const PimValues& read, int i, platform::RecurrenceType& field)
+{
+    if (auto number = read.number(i))
+        field = static_cast<platform::RecurrenceType>(static_cast<int>(*number));
+}
+
 void take_flag(const PimValues& read, int i, bool& field)
 {
     if (auto number = read.number(i))
@@ -65,7 +71,7 @@ void fill_event(CalendarEvent& event, const CEPROPVAL* values, ULONG size)
             take_flag(read, i, event.all_day);
             break;
         case 0x10300013:
-            take_number(read, i, event.recurrence_type);
+            take_kind(read, i, event.recurrence_type);
             break;
         case 0x10310040:
             take_time(read, i, event.pattern_start);

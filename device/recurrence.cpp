@@ -4,21 +4,36 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 
 namespace device {
 
-using foundation::DateFields;
 using foundation::DateTime;
+using platform::RecurrenceType;
 
 namespace {
 
 using Candidate = std::optional<DateTime>;
 
+// The weekday bits; a mask without any of them names no day at all.
+constexpr int week_bits = 0x7F;
+
 bool in_mask(int mask, int index)
 {
     return ((static_cast<unsigned>(mask) >> index) & 1U) != 0;
+}
+
+bool names_a_day(int mask)
+{
+    return (mask & week_bits) != 0;
+}
+
+bool is_month(int month)
+{
+    return month >= 1 && month <= 12;
 }
 
 int limited_day(int day_of_month, int year, int month)
@@ -29,9 +44,25 @@ int limited_day(int day_of_month, int year, int month)
     return day_of_month > length ? length : day_of_month;
 }
 
-// The candidate of a pattern's stepping. Every move is counted, so that a pattern that can
-// never be satisfied ends after max_day_steps, and a move that would leave the range of dates
-// ends the stepping too instead of overflowing.
+// Days from 1 January 1601 to the first of a month; empty for a first whose midnight no count
+// can hold.
+std::optional<std::int64_t> first_day_number(std::int64_t year, int month)
+{
+    using namespace std::chrono;
+    if (year < 1601 || year > 30828 || !is_month(month))
+        return std::nullopt;
+    static const sys_days epoch {std::chrono::year {1601} / January / 1};
+    const sys_days first {
+        std::chrono::year {static_cast<int>(year)} / std::chrono::month {static_cast<unsigned>(month)} / 1};
+    const std::int64_t day = (first - epoch).count();
+    if (day > std::numeric_limits<std::int64_t>::max() / units_per_day)
+        return std::nullopt;
+    return day;
+}
+
+// The candidate of a pattern's stepping. A move that would leave the range of dates ends the
+// stepping instead of overflowing; that is the only bound, so a pattern whose stepping would
+// never end is told apart before or while it steps.
 class Stepper {
 public:
     explicit Stepper(DateTime start)
@@ -43,27 +74,29 @@ public:
     {
         std::int64_t delta = 0;
         std::int64_t moved = 0;
-        if (++steps > max_day_steps || __builtin_mul_overflow(days, units_per_day, &delta)
+        if (__builtin_mul_overflow(days, units_per_day, &delta)
             || __builtin_add_overflow(u.count(), delta, &moved) || moved < 0)
             return false;
         u = DateTime(moved);
         return true;
     }
 
-    // Moves without counting a step: the jumps that bring an old pattern up to now.
-    bool jump_days(std::int64_t days)
+    // To the first of the month `months` months after the candidate's, at its time of day.
+    bool add_months(std::int64_t months)
     {
-        const int kept = steps;
-        steps = 0;
-        const bool moved = add_days(days);
-        steps = kept;
-        return moved;
+        const auto f = u.fields();
+        const std::int64_t index = f.year * 12LL + (f.month - 1) + months;
+        const auto first = first_day_number(index / 12, static_cast<int>(index % 12) + 1);
+        return first && add_days(*first - u.count() / units_per_day);
+    }
+
+    // Whole days left before the last count a date can hold.
+    std::int64_t days_left() const
+    {
+        return (std::numeric_limits<std::int64_t>::max() - u.count()) / units_per_day;
     }
 
     DateTime u;
-
-private:
-    int steps = 0;
 };
 
 bool first_of_month(DateTime date)
@@ -75,6 +108,25 @@ bool first_of_month(DateTime date)
 std::int64_t days_before(DateTime u, DateTime now)
 {
     return u < now ? (now.count() - u.count() - 1) / units_per_day : 0;
+}
+
+// The masked days a copy reaches when it steps from `from` one day at a time while it is not
+// after `until`, and the weekday index of the day it stops on.
+struct MaskedCount {
+    int n = 0;
+    int w = 0;
+};
+
+MaskedCount count_masked_days(DateTime from, DateTime until, int mask, int w)
+{
+    MaskedCount count {0, w};
+    for (DateTime copy = from; copy <= until;) {
+        copy = DateTime(copy.count() + units_per_day);
+        count.w = rule_weekday_index(copy);
+        if (in_mask(mask, count.w))
+            ++count.n;
+    }
+    return count;
 }
 
 // The latest first of a month, at the candidate's time of day, that lies after the candidate
@@ -92,23 +144,24 @@ std::optional<MonthJump> month_jump(DateTime u, DateTime now)
     const auto from = u.fields();
     auto to = now.fields();
     const std::int64_t time_of_day = u.count() % units_per_day;
-    auto first_day = [](int year, int month) {
-        return DateTime::from_fields(DateFields {year, month, 1, 0, 0, 0.0}).count() / units_per_day;
-    };
-    std::int64_t day = first_day(to.year, to.month);
-    if (day * units_per_day + time_of_day >= now.count()) {
+    auto day = first_day_number(to.year, to.month);
+    if (!day)
+        return std::nullopt;
+    std::int64_t first_at_time = 0;
+    if (__builtin_add_overflow(*day * units_per_day, time_of_day, &first_at_time)
+        || first_at_time >= now.count()) {
         if (--to.month == 0) {
             to.month = 12;
             --to.year;
         }
-        if (to.year < 1601)
+        day = first_day_number(to.year, to.month);
+        if (!day)
             return std::nullopt;
-        day = first_day(to.year, to.month);
     }
     const std::int64_t u_day = u.count() / units_per_day;
-    if (day <= u_day)
+    if (*day <= u_day)
         return std::nullopt;
-    return MonthJump {day - u_day, (to.year * 12LL + to.month) - (from.year * 12LL + from.month)};
+    return MonthJump {*day - u_day, (to.year * 12LL + to.month) - (from.year * 12LL + from.month)};
 }
 
 // Days from the candidate to the first of the month of the year that holds now or comes next,
@@ -116,34 +169,31 @@ std::optional<MonthJump> month_jump(DateTime u, DateTime now)
 // only in that month at or after now.
 std::optional<std::int64_t> year_month_jump(DateTime u, DateTime now, int month_of_year)
 {
-    if (month_of_year < 1 || month_of_year > 12)
-        return std::nullopt;
     const auto f = now.fields();
     const int year = f.month <= month_of_year ? f.year : f.year + 1;
-    const std::int64_t day
-        = DateTime::from_fields(DateFields {year, month_of_year, 1, 0, 0, 0.0}).count() / units_per_day;
+    const auto day = first_day_number(year, month_of_year);
     const std::int64_t u_day = u.count() / units_per_day;
-    if (day <= u_day)
+    if (!day || *day <= u_day)
         return std::nullopt;
-    return day - u_day;
+    return *day - u_day;
 }
 
 Candidate step_daily(const CalendarEvent& e, DateTime now, Stepper s)
 {
     if (e.weekday_mask != 0) {
-        if (!s.jump_days(days_before(s.u, now)))
+        if (!names_a_day(e.weekday_mask) || !s.add_days(days_before(s.u, now)))
             return std::nullopt;
         while (s.u < now || !in_mask(e.weekday_mask, rule_weekday_index(s.u)))
             if (!s.add_days(1))
                 return std::nullopt;
         return s.u;
     }
-    if (e.interval == 0)
+    if (e.interval == 0 || !(s.u < now))
         return s.u;
-    // A negative interval moves the candidate away from now for ever.
+    // A negative interval moves a candidate before now further away for ever.
     if (e.interval < 0)
         return std::nullopt;
-    if (!s.jump_days(days_before(s.u, now) / e.interval * e.interval))
+    if (!s.add_days(days_before(s.u, now) / e.interval * e.interval))
         return std::nullopt;
     while (s.u < now)
         if (!s.add_days(e.interval))
@@ -153,15 +203,24 @@ Candidate step_daily(const CalendarEvent& e, DateTime now, Stepper s)
 
 Candidate step_weekly(const CalendarEvent& e, DateTime now, Stepper s)
 {
+    if (!names_a_day(e.weekday_mask))
+        return std::nullopt;
     // The stepping repeats itself every `interval` weeks, so whole periods before now are skipped.
     if (e.interval >= 1) {
         const std::int64_t period = 7LL * e.interval;
-        if (!s.jump_days(days_before(s.u, now) / period * period))
+        if (!s.add_days(days_before(s.u, now) / period * period))
             return std::nullopt;
     }
+    int saturdays = 0;
     while (s.u < now || !in_mask(e.weekday_mask, rule_weekday_index(s.u))) {
-        if (rule_weekday_index(s.u) == 6 && !s.add_days(7LL * e.interval - 7))
-            return std::nullopt;
+        if (rule_weekday_index(s.u) == 6) {
+            // Below 1 the interval takes Saturday back to the same week or an earlier one. Once
+            // a whole such week has passed without a day, every later week is earlier still.
+            if (e.interval < 1 && ++saturdays == 2)
+                return std::nullopt;
+            if (!s.add_days(7LL * e.interval - 7))
+                return std::nullopt;
+        }
         if (!s.add_days(1))
             return std::nullopt;
     }
@@ -201,13 +260,14 @@ public:
             return true;
         }
         const std::int64_t round = s.u.count() - seen[key];
+        const auto segment_day = first_day_number(segment, 1);
         const std::int64_t limit
-            = std::min(now.count(), DateTime::from_fields(DateFields {segment, 1, 1, 0, 0, 0.0}).count());
+            = segment_day ? std::min(now.count(), *segment_day * units_per_day) : now.count();
         seen.fill(-1);
         if (s.u.count() + round >= limit)
             return true;
         const std::int64_t rounds = (limit - 1 - s.u.count()) / round;
-        return s.jump_days(rounds * (round / units_per_day));
+        return s.add_days(rounds * (round / units_per_day));
     }
 
 private:
@@ -215,13 +275,31 @@ private:
     int current = -1;
 };
 
+// One round of the monthly stepping on a day.
+bool step_month_on_day(const CalendarEvent& e, Stepper& s)
+{
+    auto f = s.u.fields();
+    const int target = limited_day(e.day_of_month, f.year, f.month);
+    if (f.day < target)
+        return s.add_days(target - f.day);
+    if (!s.add_days(rule_month_length(f.year, f.month) - f.day))
+        return false;
+    // Every month adds at least 28 days: months that cannot fit would leave the range anyway.
+    if (e.interval > 1 && (e.interval - 1) > s.days_left() / 28)
+        return false;
+    for (int i = 1; i < e.interval; ++i) {
+        f = s.u.fields();
+        if (!s.add_days(rule_month_length(f.year, f.month % 12 + 1)))
+            return false;
+    }
+    f = s.u.fields();
+    return s.add_days(limited_day(e.day_of_month, f.year, f.month));
+}
+
 Candidate step_monthly_on_day(const CalendarEvent& e, DateTime now, Stepper s)
 {
     if (e.day_of_month == 0 || e.interval == 0)
         return s.u;
-    // A negative day parks the candidate on the last day of a month for ever.
-    if (e.day_of_month < 0)
-        return std::nullopt;
     std::optional<MonthlyCycle> cycle;
     while (s.u < now) {
         if (!cycle && now.count() - s.u.count() > cycle_search_units)
@@ -230,22 +308,12 @@ Candidate step_monthly_on_day(const CalendarEvent& e, DateTime now, Stepper s)
             return std::nullopt;
         if (!(s.u < now))
             break;
-        auto f = s.u.fields();
-        const int target = limited_day(e.day_of_month, f.year, f.month);
-        if (f.day < target) {
-            if (!s.add_days(target - f.day))
-                return std::nullopt;
-            continue;
-        }
-        if (!s.add_days(rule_month_length(f.year, f.month) - f.day))
+        const DateTime before = s.u;
+        if (!step_month_on_day(e, s))
             return std::nullopt;
-        for (int i = 1; i < e.interval; ++i) {
-            f = s.u.fields();
-            if (!s.add_days(rule_month_length(f.year, f.month % 12 + 1)))
-                return std::nullopt;
-        }
-        f = s.u.fields();
-        if (!s.add_days(limited_day(e.day_of_month, f.year, f.month)))
+        // A round that leaves the candidate where it was repeats for ever: a negative day with
+        // an interval of 1 or less, once on the last day of a month.
+        if (s.u == before)
             return std::nullopt;
     }
     return s.u;
@@ -260,27 +328,41 @@ std::optional<std::int64_t> month_counter(std::int64_t months, int interval)
     return months % std::llabs(interval);
 }
 
+// The month starts from a month whose counter is k to the next month whose counter is 0: no
+// day of the months between can end a monthly stepping on a weekday.
+std::int64_t months_to_counter_0(std::int64_t k, int interval)
+{
+    return std::llabs(interval) - k;
+}
+
 Candidate step_monthly_last(const CalendarEvent& e, DateTime now, Stepper s)
 {
     DateTime last;
     std::int64_t k = 0;
     if (const auto jump = month_jump(s.u, now)) {
         const auto counter = month_counter(jump->months, e.interval);
-        if (!counter || !s.jump_days(jump->days))
+        if (!counter || !s.add_days(jump->days))
             return std::nullopt;
         k = *counter;
         if (in_mask(e.weekday_mask, rule_weekday_index(s.u)))
             last = s.u;
     }
     for (;;) {
-        if (!s.add_days(1))
-            return std::nullopt;
-        if (first_of_month(s.u)) {
-            if (last >= now && k == 0)
-                return last;
-            if (e.interval == 0)
+        if (k != 0) {
+            if (!s.add_months(months_to_counter_0(k, e.interval)))
                 return std::nullopt;
-            k = (k + 1) % e.interval;
+            k = 0;
+            last = DateTime();
+        } else {
+            if (!s.add_days(1))
+                return std::nullopt;
+            if (first_of_month(s.u)) {
+                if (last >= now)
+                    return last;
+                if (e.interval == 0)
+                    return std::nullopt;
+                k = (k + 1) % e.interval;
+            }
         }
         if (in_mask(e.weekday_mask, rule_weekday_index(s.u)))
             last = s.u;
@@ -289,34 +371,34 @@ Candidate step_monthly_last(const CalendarEvent& e, DateTime now, Stepper s)
 
 Candidate step_monthly_nth(const CalendarEvent& e, DateTime now, Stepper s)
 {
-    DateTime copy(s.u.count() - s.u.fields().day * units_per_day);
-    if (copy.count() < 0)
+    const DateTime before_first(s.u.count() - s.u.fields().day * units_per_day);
+    if (before_first.count() < 0)
         return std::nullopt;
-    int n = 0;
-    int w = 0;
-    while (copy <= s.u) {
-        copy = DateTime(copy.count() + units_per_day);
-        w = rule_weekday_index(copy);
-        if (in_mask(e.weekday_mask, w))
-            ++n;
-    }
+    auto [n, w] = count_masked_days(before_first, s.u, e.weekday_mask, 0);
     std::int64_t k = 0;
     if (const auto jump = month_jump(s.u, now)) {
         const auto counter = month_counter(jump->months, e.interval);
-        if (!counter || !s.jump_days(jump->days))
+        if (!counter || !s.add_days(jump->days))
             return std::nullopt;
         k = *counter;
         w = rule_weekday_index(s.u);
         n = in_mask(e.weekday_mask, w) ? 1 : 0;
     }
     while (s.u < now || !in_mask(e.weekday_mask, w) || n != e.instance || k != 0) {
-        if (!s.add_days(1))
-            return std::nullopt;
-        if (first_of_month(s.u)) {
-            if (e.interval == 0)
+        if (k != 0) {
+            if (!s.add_months(months_to_counter_0(k, e.interval)))
                 return std::nullopt;
-            k = (k + 1) % e.interval;
+            k = 0;
             n = 0;
+        } else {
+            if (!s.add_days(1))
+                return std::nullopt;
+            if (first_of_month(s.u)) {
+                if (e.interval == 0)
+                    return std::nullopt;
+                k = (k + 1) % e.interval;
+                n = 0;
+            }
         }
         w = rule_weekday_index(s.u);
         if (in_mask(e.weekday_mask, w))
@@ -327,11 +409,8 @@ Candidate step_monthly_nth(const CalendarEvent& e, DateTime now, Stepper s)
 
 Candidate step_yearly_on_day(const CalendarEvent& e, DateTime now, Stepper s)
 {
-    // A day of 0 or less is never the day of a month.
-    if (e.day_of_month <= 0)
-        return std::nullopt;
     const auto jump = year_month_jump(s.u, now, e.month_of_year);
-    if (!s.jump_days(jump ? *jump : days_before(s.u, now)))
+    if (!s.add_days(jump ? *jump : days_before(s.u, now)))
         return std::nullopt;
     auto f = s.u.fields();
     int target = limited_day(e.day_of_month, f.year, f.month);
@@ -349,7 +428,7 @@ Candidate step_yearly_last(const CalendarEvent& e, DateTime now, Stepper s)
 {
     DateTime last;
     if (const auto jump = year_month_jump(s.u, now, e.month_of_year)) {
-        if (!s.jump_days(*jump))
+        if (!s.add_days(*jump))
             return std::nullopt;
         if (in_mask(e.weekday_mask, rule_weekday_index(s.u)))
             last = s.u;
@@ -372,20 +451,21 @@ Candidate step_yearly_nth(const CalendarEvent& e, DateTime now, Stepper s)
     int w = rule_weekday_index(s.u);
     int n = 0;
     if (f.month == e.month_of_year) {
-        DateTime copy = DateTime::from_fields(DateFields {f.year, f.month, 1, 0, 0, 0.0});
-        while (copy <= s.u) {
-            copy = DateTime(copy.count() + units_per_day);
-            w = rule_weekday_index(copy);
-            if (in_mask(e.weekday_mask, w))
-                ++n;
-        }
+        const auto first = first_day_number(f.year, f.month);
+        if (!first)
+            return std::nullopt;
+        const auto count = count_masked_days(DateTime(*first * units_per_day), s.u, e.weekday_mask, w);
+        n = count.n;
+        w = count.w;
     }
-    if (f.month < e.month_of_year)
-        s.u = DateTime::from_fields(DateFields {f.year, e.month_of_year, 1, 0, 0, 0.0});
-    else if (f.month > e.month_of_year)
-        s.u = DateTime::from_fields(DateFields {f.year + 1, e.month_of_year, 1, 0, 0, 0.0});
+    if (f.month != e.month_of_year) {
+        const auto first = first_day_number(f.month < e.month_of_year ? f.year : f.year + 1, e.month_of_year);
+        if (!first)
+            return std::nullopt;
+        s.u = DateTime(*first * units_per_day);
+    }
     if (const auto jump = year_month_jump(s.u, now, e.month_of_year)) {
-        if (!s.jump_days(*jump))
+        if (!s.add_days(*jump))
             return std::nullopt;
         w = rule_weekday_index(s.u);
         n = in_mask(e.weekday_mask, w) ? 1 : 0;
@@ -404,26 +484,35 @@ Candidate step_yearly_nth(const CalendarEvent& e, DateTime now, Stepper s)
     return s.u;
 }
 
+// Instances 1 to 4 count to the Nth day of the mask and 5 takes the last; an instance outside
+// them is never counted to.
+bool is_instance(int instance)
+{
+    return instance >= 1 && instance <= 5;
+}
+
 Candidate step(const CalendarEvent& e, DateTime now, Stepper s)
 {
     switch (e.recurrence_type) {
-    case 0:
+    case RecurrenceType::daily:
         return step_daily(e, now, s);
-    case 1:
+    case RecurrenceType::weekly:
         return step_weekly(e, now, s);
-    case 2:
+    case RecurrenceType::monthly_on_day:
         return step_monthly_on_day(e, now, s);
-    case 3:
+    case RecurrenceType::monthly_on_nth_weekday:
         if (e.instance == 0)
             return s.u;
-        // Any other instance outside 1 to 5 is never counted to, so the stepping would not end.
-        if (e.instance < 0 || e.instance > 5)
+        if (!is_instance(e.instance) || !names_a_day(e.weekday_mask))
             return std::nullopt;
         return e.instance == 5 ? step_monthly_last(e, now, s) : step_monthly_nth(e, now, s);
-    case 5:
+    case RecurrenceType::yearly_on_day:
+        // A day of 0 or less is never the day of a month.
+        if (e.day_of_month <= 0 || !is_month(e.month_of_year))
+            return std::nullopt;
         return step_yearly_on_day(e, now, s);
-    case 6:
-        if (e.instance < 1 || e.instance > 5)
+    case RecurrenceType::yearly_on_nth_weekday:
+        if (!is_instance(e.instance) || !names_a_day(e.weekday_mask) || !is_month(e.month_of_year))
             return std::nullopt;
         return e.instance == 5 ? step_yearly_last(e, now, s) : step_yearly_nth(e, now, s);
     default:
@@ -436,7 +525,7 @@ Candidate step(const CalendarEvent& e, DateTime now, Stepper s)
 int rule_month_length(int year, int month)
 {
     static constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12)
+    if (!is_month(month))
         return 0;
     return lengths[month - 1] + (month == 2 && year % 4 == 0 ? 1 : 0);
 }

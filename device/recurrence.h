@@ -14,11 +14,6 @@ inline constexpr std::int64_t units_per_minute = 600'000'000;
 inline constexpr std::int64_t units_per_hour = 36'000'000'000;
 inline constexpr std::int64_t units_per_day = 864'000'000'000;
 
-// Patterns that cannot be satisfied stop after this many day steps and have no occurrence; a
-// full 400-year cycle of the calendar is far more than any satisfiable pattern needs once the
-// candidate has been brought up to now.
-inline constexpr int max_day_steps = 146'097;
-
 // Length of a month as the recurrence rules count it: February has 29 days in every year
 // divisible by 4, centuries included.
 int rule_month_length(int year, int month);
@@ -27,7 +22,8 @@ int rule_month_length(int year, int month);
 int rule_weekday_index(foundation::DateTime date);
 
 // The first occurrence that has not ended (single appointments) or that starts at or after
-// `now` (recurring ones), or {0, 0} when there is none.
+// `now` (recurring ones), or {0, 0} when there is none: also for a pattern whose stepping
+// would never end, and for one whose occurrence lies past the last date a count can hold.
 Occurrence next_occurrence(const CalendarEvent& event, foundation::DateTime now);
 
 } // namespace device

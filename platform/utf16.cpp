@@ -1,5 +1,7 @@
 #include "platform/utf16.h"
 
+#include "platform/case_table.h"
+
 namespace platform {
 
 namespace {
@@ -157,20 +159,9 @@ char16_t fold_case(char16_t c)
 {
     if (c < 0x80)
         return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 0x20) : c;
-    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2)
-        || (c >= 0x410 && c <= 0x42F))
-        return static_cast<char16_t>(c + 0x20);
-    if (c >= 0x400 && c <= 0x40F)
-        return static_cast<char16_t>(c + 0x50);
-    // Latin Extended-A pairs capitals and small letters on even and odd code points, with
-    // the run from U+0139 to U+0148 and from U+0179 to U+017E shifted by one.
-    if (c >= 0x100 && c <= 0x137)
-        return static_cast<char16_t>(c | 1);
-    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
-        return (c & 1) ? static_cast<char16_t>(c + 1) : c;
-    if (c >= 0x14A && c <= 0x177)
-        return static_cast<char16_t>(c | 1);
-    return c;
+    // Through the capital, so that every unit lowering or uppering turns into another (final
+    // and plain sigma, a title-case letter and its capital and small letter) folds alike.
+    return lower_case(upper_case(c));
 }
 
 std::u16string fold_case(std::u16string_view text)

@@ -36,8 +36,8 @@ struct CodePoint {
 };
 CodePoint decode_utf16_at(std::u16string_view text, std::size_t i);
 
-// Simple one-to-one lower-casing over ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic:
-// the letters device names are made of.
+// The form names are compared in, by the case table of CharLowerBuff and CharUpperBuff: equal
+// for a unit and what either of them makes of it.
 char16_t fold_case(char16_t unit);
 std::u16string fold_case(std::u16string_view text);
 bool equal_ignoring_case(std::u16string_view a, std::u16string_view b);

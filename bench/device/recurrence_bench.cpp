@@ -24,18 +24,19 @@ const DateTime now = at(2026, 12, 19, 12, 0);
 
 struct Kind {
     const char* name;
-    int type, interval, mask, day, instance, month;
+    platform::RecurrenceType type;
+    int interval, mask, day, instance, month;
 };
 
 // A birthday, the fourth Thursday of November, the 15th of every month, the last Friday of
 // every other month, Tuesdays and Thursdays every other week, every third day.
 const Kind kinds[] = {
-    {"yearly_on_day", 5, 1, 0, 23, 0, 3},
-    {"yearly_nth_weekday", 6, 1, 1 << 4, 0, 4, 11},
-    {"monthly_on_day", 2, 1, 0, 15, 0, 0},
-    {"monthly_last_weekday", 3, 2, 1 << 5, 0, 5, 0},
-    {"weekly", 1, 2, (1 << 2) | (1 << 4), 0, 0, 0},
-    {"daily", 0, 3, 0, 0, 0, 0},
+    {"yearly_on_day", platform::RecurrenceType::yearly_on_day, 1, 0, 23, 0, 3},
+    {"yearly_nth_weekday", platform::RecurrenceType::yearly_on_nth_weekday, 1, 1 << 4, 0, 4, 11},
+    {"monthly_on_day", platform::RecurrenceType::monthly_on_day, 1, 0, 15, 0, 0},
+    {"monthly_last_weekday", platform::RecurrenceType::monthly_on_nth_weekday, 2, 1 << 5, 0, 5, 0},
+    {"weekly", platform::RecurrenceType::weekly, 2, (1 << 2) | (1 << 4), 0, 0, 0},
+    {"daily", platform::RecurrenceType::daily, 3, 0, 0, 0, 0},
 };
 
 CalendarEvent appointment(const Kind& kind, int year, int month, int day)

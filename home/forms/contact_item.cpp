@@ -23,7 +23,7 @@ ContactItem::ContactItem(
         return;
     name->set_text(
         phone->get_contact_display_name(contact->first_name, contact->last_name, contact->company));
-    const int side = photo_side(frame, properties);
+    const int side = photo_side(frame);
     phone->contacts().load_picture(*contact, {side, side});
     image->set_image(framed_photo(*contact, frame));
 }

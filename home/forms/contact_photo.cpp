@@ -1,14 +1,33 @@
 #include "home/forms/contact_photo.h"
 
+#include "gui/graphics/colour.h"
 #include "gui/graphics/pixel_ops.h"
 #include "gui/graphics/render_target.h"
 #include "platform/gdi/surface.h"
 
 namespace home {
 
-int photo_side(const gui::Picture& frame, const gui::PropertiesImpl& properties)
+namespace {
+
+// The frame's window pixels carry the text flag, and the shade sets that flag on the photo
+// pixel it keeps beneath them; on a key pixel of the photo that makes a magenta that no key
+// operation takes for transparent.
+void unflag_key(platform::Surface& surface)
 {
-    return (frame.border_max().x - frame.origin().x) << properties.scale_shift();
+    constexpr std::uint16_t flagged_key = gui::key_colour | gui::text_flag;
+    for (int y = 0; y < surface.height(); ++y) {
+        std::uint16_t* row = surface.row(y);
+        for (int x = 0; x < surface.width(); ++x)
+            if (row[x] == flagged_key)
+                row[x] = gui::key_colour;
+    }
+}
+
+} // namespace
+
+int photo_side(const gui::Picture& frame)
+{
+    return frame.border_max().x - frame.origin().x;
 }
 
 gui::Picture framed_photo(const device::Contact& contact, const gui::Picture& frame)
@@ -25,6 +44,7 @@ gui::Picture framed_photo(const device::Contact& contact, const gui::Picture& fr
         whole, gui::CopyOp {});
     gui::RenderTarget target(*surface);
     frame.draw(target, {0, 0}, extent, gui::ShadeOp(0));
+    unflag_key(*surface);
     return gui::Picture::from_surface(std::move(surface));
 }
 

@@ -5,14 +5,15 @@
 
 #include "device/contact.h"
 #include "gui/graphics/picture.h"
-#include "gui/skin/properties.h"
 
 namespace home {
 
-// The side of the square in which a photo is loaded for the frame.
-int photo_side(const gui::Picture& frame, const gui::PropertiesImpl& properties);
+// The side of the square in which a photo is loaded for the frame: the frame's extent on the
+// screen, which already counts the skin's scale.
+int photo_side(const gui::Picture& frame);
 
-// The frame itself for a contact without a photo.
+// The frame itself for a contact without a photo. Where the fitted photo left its box
+// uncovered the result keeps the key colour, so that it stays transparent where it is drawn.
 gui::Picture framed_photo(const device::Contact& contact, const gui::Picture& frame);
 
 } // namespace home

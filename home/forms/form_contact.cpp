@@ -57,7 +57,7 @@ void FormContact::show(const device::Contact& shown_contact, gui::Pair origin)
     rows.clear();
     rows.push_back(head_row);
     if (auto* phone = device::Device::instance()) {
-        const int side = photo_side(photo_frame, skin());
+        const int side = photo_side(photo_frame);
         phone->contacts().load_picture(contact, {side, side});
     }
     if (!contact.fields.empty()) {

@@ -15,7 +15,6 @@ namespace home {
 
 ContactIcon::ContactIcon(const gui::PropertiesImpl& skin, const device::Applet& applet, bool labelled)
     : LaunchIcon(skin, u"ContactIcon", applet)
-    , properties(skin)
 {
     gui::bind_child(picture, *button(), u"image");
     gui::bind_child(bad_image, *button(), u"bad");
@@ -58,8 +57,8 @@ void ContactIcon::compose()
     item.display_name
         = phone->get_contact_display_name(contact.first_name, contact.last_name, contact.company);
     label()->set_text(item.display_name);
-    const int shift = properties.scale_shift();
-    phone->contacts().load_picture(contact, {image_width << shift, image_height << shift});
+    // The frame's extent is on the screen's scale already.
+    phone->contacts().load_picture(contact, {image_width, image_height});
     if (!contact.picture.is_empty()) {
         picture->set_image(framed_photo(contact, image_picture));
         return;

@@ -28,7 +28,6 @@ protected:
 private:
     void compose();
 
-    const gui::PropertiesImpl& properties;
     gui::ImageElement* picture = nullptr;
     gui::ImageElement* bad_image = nullptr;
     gui::Picture image_picture;

@@ -24,6 +24,7 @@
 #include "home/icons/tasks_icon.h"
 
 #include <array>
+#include <cstdint>
 
 namespace home {
 
@@ -94,6 +95,28 @@ constexpr std::array icon_kinds {
     IconKind {u"contacts", make_launch_icon<ContactsIcon>},
 };
 
+// The contact record's number as parse_int reads it, or 0 when its digits are outside
+// 0..2^31-1: wrapped into that range, they would name another contact, and be saved so.
+int contact_id_of(const std::u16string& parameter)
+{
+    int id = 0;
+    const char16_t* first = parameter.data();
+    const char16_t* end = foundation::parse_int(first, first + parameter.size(), id);
+    if (end == nullptr)
+        return 0;
+    const char16_t* digits = end;
+    while (digits != first && foundation::is_digit(digits[-1]))
+        --digits;
+    std::int64_t value = 0;
+    for (const char16_t* at = digits; at != end; ++at) {
+        value = value * 10 + (*at - u'0');
+        if (value > INT32_MAX)
+            return 0;
+    }
+    const bool negative = digits != first && digits[-1] == u'-';
+    return negative ? 0 : static_cast<int>(value);
+}
+
 } // namespace
 
 std::unique_ptr<HomeIcon> create_icon(
@@ -118,10 +141,7 @@ device::Applet applet_of_record(const std::u16string& key, const std::u16string&
     if (key == u"setting") {
         applet.settings_key = parameter;
     } else if (key == u"contact") {
-        int id = 0;
-        const char16_t* first = parameter.data();
-        const char16_t* last = first + parameter.size();
-        applet.contact.id = foundation::parse_int(first, last, id) != nullptr ? id : 0;
+        applet.contact.id = contact_id_of(parameter);
     } else {
         applet.link_path = parameter;
     }

@@ -103,34 +103,34 @@ std::vector<AppointmentSeed> demo_appointments(const Today& today)
     const int weekday_bit = 1 << today.weekday;
 
     auto stand_up = timed(u"Stand-up", at(today, 0, 9, 30), 15);
-    stand_up.recurrence_type = 0;
+    stand_up.recurrence_type = RecurrenceType::daily;
 
     auto lunch = timed(u"Team lunch", at(today, 0, 12, 30), 60);
-    lunch.recurrence_type = 1;
+    lunch.recurrence_type = RecurrenceType::weekly;
     lunch.weekday_mask = weekday_bit;
 
     auto swimming = timed(u"Swimming course", at(today, 1, 18, 0), 45);
-    swimming.recurrence_type = 1;
+    swimming.recurrence_type = RecurrenceType::weekly;
     swimming.weekday_mask = 1 << (today.weekday + 1) % 7;
     swimming.occurrences = 8;
     swimming.until = at(today, 1 + 7 * 7, 18, 0);
 
     auto rent = all_day(u"Rent due", today.midnight);
-    rent.recurrence_type = 2;
+    rent.recurrence_type = RecurrenceType::monthly_on_day;
     rent.day_of_month = today.day;
 
     auto book_club = timed(u"Book club", at(today, 0, 19, 0), 120);
-    book_club.recurrence_type = 3;
+    book_club.recurrence_type = RecurrenceType::monthly_on_nth_weekday;
     book_club.weekday_mask = weekday_bit;
     book_club.instance = instance;
 
     auto anniversary = all_day(u"Anniversary", today.midnight);
-    anniversary.recurrence_type = 5;
+    anniversary.recurrence_type = RecurrenceType::yearly_on_day;
     anniversary.day_of_month = today.day;
     anniversary.month_of_year = today.month;
 
     auto festival = timed(u"Harbour festival", at(today, 0, 10, 0), 6 * 60);
-    festival.recurrence_type = 6;
+    festival.recurrence_type = RecurrenceType::yearly_on_nth_weekday;
     festival.weekday_mask = weekday_bit;
     festival.instance = instance;
     festival.month_of_year = today.month;

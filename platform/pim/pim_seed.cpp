@@ -63,7 +63,7 @@ std::vector<PimValue> appointment_values(const AppointmentSeed& appointment)
     if (!appointment.recurrence_type)
         return values;
     values.insert(values.end(),
-        {PimValue::of_number(PIMPR_RECURRENCE_TYPE, *appointment.recurrence_type),
+        {PimValue::of_number(PIMPR_RECURRENCE_TYPE, static_cast<int>(*appointment.recurrence_type)),
             PimValue::of_number(
                 PIMPR_PATTERN_START_DATE, appointment.start - appointment.start % units_per_day),
             PimValue::of_number(PIMPR_INTERVAL, appointment.interval),

@@ -4,6 +4,7 @@
 // the PIM store keeps: what the device tool and the demo device's seed add.
 
 #include "platform/pim/pim_store.h"
+#include "platform/pim/recurrence_type.h"
 
 #include <optional>
 #include <string>
@@ -29,10 +30,8 @@ struct AppointmentSeed {
     long long end = 0;
     bool all_day = false;
 
-    // A recurring appointment: 0 daily, 1 weekly, 2 monthly on a day, 3 monthly on the Nth
-    // weekday, 5 yearly on a day, 6 yearly on the Nth weekday. The pattern runs from the
-    // start's day.
-    std::optional<int> recurrence_type;
+    // A recurring appointment of this kind; the pattern runs from the start's day.
+    std::optional<RecurrenceType> recurrence_type;
     int interval = 1;
     // Bit i for weekday i, 0 = Sunday.
     int weekday_mask = 0;

@@ -149,8 +149,11 @@ std::optional<LaunchTarget> resolve(std::u16string_view given, std::u16string_vi
     std::u16string ce_path = with_folder(given);
     if (is_own_program(ce_path))
         return own_program(ce_path, parameters);
+    // A folder on the way that is missing is ERROR_PATH_NOT_FOUND, as the mapper tells it.
     auto mapped = map_ce_path(ce_path);
-    if (!mapped || !mapped->exists)
+    if (!mapped)
+        return std::nullopt;
+    if (!mapped->exists)
         return fail(ERROR_FILE_NOT_FOUND);
     auto extension = extension_of(ce_path);
     if (extension == u".lnk")

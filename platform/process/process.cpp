@@ -3,6 +3,7 @@
 #include "platform/device_root.h"
 #include "platform/fail_switch.h"
 #include "platform/handles.h"
+#include "platform/process/exit_record.h"
 #include "platform/process/launch_journal.h"
 #include "platform/process/launch_target.h"
 #include "platform/process/process_alive.h"
@@ -75,8 +76,13 @@ DWORD Process::exit_code()
     if (waitpid(pid, &status, WNOHANG) != pid)
         return STILL_ACTIVE;
     reaped = true;
-    code = WIFEXITED(status) ? static_cast<DWORD>(WEXITSTATUS(status))
-                             : static_cast<DWORD>(128 + WTERMSIG(status));
+    const auto terminated = recorded_exit_code(pid);
+    forget_exit_code(pid);
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL && terminated)
+        code = *terminated;
+    else
+        code = WIFEXITED(status) ? static_cast<DWORD>(WEXITSTATUS(status))
+                                 : static_cast<DWORD>(128 + WTERMSIG(status));
     return code;
 }
 
@@ -155,6 +161,7 @@ std::shared_ptr<Process> spawn(const LaunchTarget& target)
         return nullptr;
     }
     std::ofstream(program_record(pid), std::ios::binary | std::ios::trunc) << utf16_to_utf8(target.program);
+    forget_exit_code(pid);
     return std::make_shared<Process>(pid, true, target.program);
 }
 
@@ -213,8 +220,9 @@ BOOL GetExitCodeProcess(HANDLE handle, DWORD* exit_code)
         return FALSE;
     }
     *exit_code = process->exit_code();
+    // Not ours to reap: its code is unknown, unless TerminateProcess left one.
     if (!process->child && *exit_code == STILL_ACTIVE && !process_alive(process->pid))
-        *exit_code = 0; // not ours to reap: its code is unknown
+        *exit_code = recorded_exit_code(process->pid).value_or(0);
     return TRUE;
 }
 
@@ -224,14 +232,16 @@ DWORD GetProcessId(HANDLE handle)
     return process ? static_cast<DWORD>(process->pid) : 0;
 }
 
-BOOL terminate_other_process(HANDLE handle, UINT)
+BOOL terminate_other_process(HANDLE handle, UINT exit_code)
 {
     auto process = handle_object_as<Process>(handle);
     if (!process) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
+    record_exit_code(process->pid, exit_code);
     if (syscall(SYS_pidfd_send_signal, process->wait_fd(), SIGKILL, nullptr, 0) != 0) {
+        forget_exit_code(process->pid);
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }

@@ -9,7 +9,8 @@
 //  3. a stand-in program: an .exe whose file is a stand-in description, run by the host's
 //     standin program (a window of the described class and title);
 //  4. a document: the program its extension is associated with, given the document's path.
-// Anything else fails as on the device: ERROR_FILE_NOT_FOUND, or ERROR_NO_ASSOCIATION.
+// Anything else fails as on the device: ERROR_PATH_NOT_FOUND for a missing folder,
+// ERROR_FILE_NOT_FOUND, or ERROR_NO_ASSOCIATION.
 // Nothing passes through a shell: the parameters reach the program as one argument. Every
 // launch is written to the launch journal.
 
@@ -45,7 +46,8 @@ HANDLE OpenProcess(DWORD access, BOOL inherit, DWORD process_id);
 BOOL GetExitCodeProcess(HANDLE process, DWORD* exit_code);
 DWORD GetProcessId(HANDLE process);
 
-// Ends another process at once (SIGKILL); the current process is ended by TerminateProcess.
+// Ends another process at once (SIGKILL) with the exit code asked for; the current process is
+// ended by TerminateProcess.
 BOOL terminate_other_process(HANDLE process, UINT exit_code);
 
 // The CE path of the program a process handle stands for, or empty when the handle is not one.

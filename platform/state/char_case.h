@@ -6,8 +6,8 @@
 
 namespace platform {
 
-// Change `length` units in place and return `length`. Covered are Basic Latin, Latin-1,
-// Latin Extended-A, Greek and Cyrillic; other units stay as they are.
+// Change `length` units in place and return `length`, by the one case table of the system
+// (case_table.h), under which names are compared too.
 DWORD CharLowerBuff(LPWSTR text, DWORD length);
 DWORD CharUpperBuff(LPWSTR text, DWORD length);
 

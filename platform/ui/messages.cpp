@@ -35,6 +35,15 @@ BOOL post_to(HWND hwnd, const MSG& msg)
     return FALSE;
 }
 
+// A filter on a window that is gone takes no message; GetMessage would wait for ever.
+bool filters_on_a_lost_window(HWND hwnd)
+{
+    if (!hwnd || hwnd == reinterpret_cast<HWND>(-1) || find_local(hwnd))
+        return false;
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return true;
+}
+
 // Waits for another thread of this process to run a sent message, running the messages
 // sent to this thread meanwhile, so that two threads sending to each other do not lock up.
 LRESULT wait_for_reply(const std::shared_ptr<SentMessage>& message)
@@ -103,11 +112,8 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT min, UINT max)
         SetLastError(ERROR_INVALID_PARAMETER);
         return -1;
     }
-    // A filter on a window that is gone would otherwise wait for ever.
-    if (hwnd && hwnd != reinterpret_cast<HWND>(-1) && !find_local(hwnd)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    if (filters_on_a_lost_window(hwnd))
         return -1;
-    }
     current_queue()->get(
         msg, hwnd, min, max, ThreadQueue::Removal::remove, ThreadQueue::Waiting::wait_for_one);
     return msg->message == WM_QUIT ? FALSE : TRUE;
@@ -115,7 +121,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT min, UINT max)
 
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT min, UINT max, UINT remove)
 {
-    if (!msg)
+    if (!msg || filters_on_a_lost_window(hwnd))
         return FALSE;
     const auto removal
         = (remove & PM_REMOVE) != 0 ? ThreadQueue::Removal::remove : ThreadQueue::Removal::keep;

@@ -366,6 +366,13 @@ bool ThreadQueue::is_invalid(HWND hwnd)
 void ThreadQueue::forget_window(HWND hwnd)
 {
     std::lock_guard guard(lock);
+    // A quit posted to the window is the thread's: the first one stays, as a thread message.
+    auto quit = std::find_if(
+        posted.begin(), posted.end(), [&](const MSG& m) { return m.hwnd == hwnd && m.message == WM_QUIT; });
+    if (quit != posted.end()) {
+        quit->hwnd = nullptr;
+        quit->lParam = 0;
+    }
     std::erase_if(posted, [&](const MSG& m) { return m.hwnd == hwnd; });
     std::erase_if(timers, [&](const TimerEntry& t) { return t.hwnd == hwnd; });
     std::erase(invalid, hwnd);

@@ -155,4 +155,48 @@ INSTANTIATE_TEST_SUITE_P(Bounds, CheckStroke,
         CheckCase {"leg 61 degrees from upright", StrokeShape::v, {0, 0}, {110, 60}, {170, 0}, false}),
     [](const ::testing::TestParamInfo<CheckCase>& info) { return test_name(info.param.what); });
 
+// After the turn the pen must stay on the second leg's side of the turn point: level with it or
+// 4 pixels back past it, or 4 pixels to its left, gives the stroke up; up to 3 pixels back past
+// it is taken as the leg's end.
+TEST(StrokeTracker, the_second_leg_keeps_to_its_side_of_the_turn_point)
+{
+    using Phase = StrokeTracker::Phase;
+    struct Case {
+        const char* what;
+        StrokeShape shape;
+        StrokePoint to;
+        Phase phase;
+    };
+    // Both turn at (110, 90) for the inverted V and (110, 110) for the V, one step in.
+    const Case cases[] = {
+        {"inverted V, below the turn", StrokeShape::inverted_v, {120, 91}, Phase::second_leg},
+        {"inverted V, level with the turn", StrokeShape::inverted_v, {120, 90}, Phase::idle},
+        {"inverted V, 3 above the turn", StrokeShape::inverted_v, {120, 87}, Phase::second_leg},
+        {"inverted V, 4 above the turn", StrokeShape::inverted_v, {120, 86}, Phase::idle},
+        {"inverted V, 3 left of the turn", StrokeShape::inverted_v, {107, 100}, Phase::second_leg},
+        {"inverted V, 4 left of the turn", StrokeShape::inverted_v, {106, 100}, Phase::idle},
+        {"V, above the turn", StrokeShape::v, {120, 109}, Phase::second_leg},
+        {"V, level with the turn", StrokeShape::v, {120, 110}, Phase::idle},
+        {"V, 3 below the turn", StrokeShape::v, {120, 113}, Phase::second_leg},
+        {"V, 4 below the turn", StrokeShape::v, {120, 114}, Phase::idle},
+        {"V, 4 left of the turn", StrokeShape::v, {106, 100}, Phase::idle},
+    };
+    for (const Case& c : cases) {
+        StrokeTracker tracker(c.shape);
+        const int first_leg = c.shape == StrokeShape::inverted_v ? -10 : 10;
+        tracker.press({100, 100});
+        tracker.move({110, 100 + first_leg});
+        tracker.move({114, 100 + first_leg / 2});
+        ASSERT_EQ(tracker.phase, Phase::second_leg) << c.what;
+        tracker.move(c.to);
+        EXPECT_EQ(tracker.phase, c.phase) << c.what;
+        EXPECT_EQ(tracker.turn.x, 110) << c.what;
+        EXPECT_EQ(tracker.turn.y, 100 + first_leg) << c.what;
+        if (c.phase == Phase::second_leg) {
+            EXPECT_EQ(tracker.end.x, c.to.x) << c.what;
+            EXPECT_EQ(tracker.end.y, c.to.y) << c.what;
+        }
+    }
+}
+
 } // namespace

@@ -168,7 +168,7 @@ TEST_F(DemoDeviceTest, a_fresh_root_lists_appointments_of_every_recurrence_type_
     bool bounded = false;
     for (const auto& event : listener.events()) {
         if (event.recurring) {
-            types.insert(event.recurrence_type);
+            types.insert(static_cast<int>(event.recurrence_type));
             bounded = bounded || !event.no_end;
         }
         (event.all_day ? all_day : timed) = true;

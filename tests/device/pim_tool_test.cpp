@@ -66,7 +66,7 @@ TEST_F(PimToolTest, appointments_of_every_recurrence_type_are_stored_as_the_cale
         EXPECT_EQ(e.duration, 90);
         EXPECT_EQ(e.pattern_start, at(2026, 12, 21));
         EXPECT_TRUE(e.no_end);
-        EXPECT_EQ(e.recurrence_type, c.type) << i;
+        EXPECT_EQ(static_cast<int>(e.recurrence_type), c.type) << i;
         EXPECT_EQ(e.interval, c.interval) << i;
         EXPECT_EQ(e.weekday_mask, c.mask) << i;
         EXPECT_EQ(e.day_of_month, c.day) << i;

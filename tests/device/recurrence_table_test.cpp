@@ -1,11 +1,14 @@
 // The next occurrence against a plain day-by-day stepping of the recurrence rules, for every
 // recurrence type, over patterns starting anywhere from 2006 and asked at dates up to the end
 // of 2100, where the rules' February (29 days in every fourth year) parts from the calendar's.
+// Patterns that end only for some times asked are among them: where the plain stepping goes on
+// for ever, there is no occurrence.
 
 #include "device/recurrence.h"
 #include "device/weekday.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
 
 using device::CalendarEvent;
@@ -39,7 +42,8 @@ int limited(int day, int year, int month)
 // The rules stepped a day (or a month) at a time from the pattern start. Its state carries over
 // from one call to the next: asked at a later time it goes on from where it stopped, which
 // gives what a fresh stepping from the pattern start would, since nothing but the stopping
-// test depends on the time asked.
+// test depends on the time asked. A stepping that takes more steps than any of these patterns
+// needs to reach a later time is taken to go on for ever, as it then does for every later time.
 class ReferenceStepping {
 public:
     explicit ReferenceStepping(const CalendarEvent& event)
@@ -52,9 +56,23 @@ public:
         prepare();
     }
 
-    DateTime next(DateTime now)
+    std::optional<DateTime> next(DateTime now)
     {
-        switch (e.recurrence_type) {
+        if (endless)
+            return std::nullopt;
+        steps = 0;
+        try {
+            return step(now);
+        } catch (const Endless&) {
+            endless = true;
+            return std::nullopt;
+        }
+    }
+
+private:
+    DateTime step(DateTime now)
+    {
+        switch (static_cast<int>(e.recurrence_type)) {
         case 0:
             if (e.weekday_mask != 0)
                 while (u < now || !masked(u))
@@ -101,19 +119,23 @@ public:
         }
     }
 
-private:
     bool masked(DateTime d) const { return ((e.weekday_mask >> index_of(d)) & 1) != 0; }
 
+    struct Endless { };
+
+    // Far more steps than any ending pattern of the tables takes from one time asked to the next.
     void add(long long days)
     {
-        ASSERT_LT(++steps, 1'000'000) << "the reference stepping does not end";
+        if (++steps > 100'000)
+            throw Endless {};
         u = DateTime(u.count() + days * units_per_day);
     }
 
     void prepare()
     {
         const auto f = u.fields();
-        if (e.recurrence_type == 3 && e.instance != 5) {
+        const int type = static_cast<int>(e.recurrence_type);
+        if (type == 3 && e.instance != 5) {
             DateTime copy(u.count() - f.day * units_per_day);
             while (copy <= u) {
                 copy = DateTime(copy.count() + units_per_day);
@@ -121,9 +143,9 @@ private:
                 if (masked(copy))
                     ++n;
             }
-        } else if (e.recurrence_type == 5) {
+        } else if (type == 5) {
             target = limited(e.day_of_month, f.year, f.month);
-        } else if (e.recurrence_type == 6 && e.instance != 5) {
+        } else if (type == 6 && e.instance != 5) {
             w = index_of(u);
             if (f.month == e.month_of_year) {
                 DateTime copy = at(f.year, f.month, 1);
@@ -213,6 +235,7 @@ private:
     int target = 0;
     bool stopped = false;
     long long steps = 0;
+    bool endless = false;
 };
 
 struct Pattern {
@@ -233,7 +256,7 @@ void expect_same_as_stepping(const Pattern& p, std::mt19937& random)
     CalendarEvent e;
     e.recurring = true;
     e.no_end = true;
-    e.recurrence_type = p.type;
+    e.recurrence_type = static_cast<platform::RecurrenceType>(p.type);
     e.interval = p.interval;
     e.weekday_mask = p.mask;
     e.day_of_month = p.day;
@@ -250,14 +273,17 @@ void expect_same_as_stepping(const Pattern& p, std::mt19937& random)
     const DateTime end = at(2101, 1, 1);
     for (DateTime now(e.pattern_start.count() - 30 * units_per_day); now < end;
          now = DateTime(now.count() + gap(random))) {
-        const DateTime expected = reference.next(now);
+        const auto expected = reference.next(now);
         const auto got = device::next_occurrence(e, now);
         const auto f = now.fields();
-        ASSERT_EQ(got.start, expected)
+        ASSERT_EQ(got.start, expected.value_or(DateTime()))
             << "type " << p.type << " interval " << p.interval << " mask " << p.mask << " day " << p.day
             << " instance " << p.instance << " month " << p.month << " from " << y << "-" << m << "-" << d
             << " asked " << f.year << "-" << f.month << "-" << f.day << " " << f.hour << ":" << f.minute;
-        ASSERT_EQ(got.end.count() - got.start.count(), 30 * device::units_per_minute);
+        if (expected)
+            ASSERT_EQ(got.end.count() - got.start.count(), 30 * device::units_per_minute);
+        else
+            ASSERT_EQ(got, device::Occurrence {});
     }
 }
 
@@ -274,15 +300,18 @@ void expect_table(const std::vector<Pattern>& patterns, unsigned seed)
 TEST(RecurrenceTable, daily_matches_the_stepping)
 {
     expect_table({{0, 0, 0x3E, 0, 0, 0}, {0, 3, 0x41, 0, 0, 0}, {0, 1, 0x7F, 0, 0, 0}, {0, 0, 0x01, 0, 0, 0},
-                     {0, 1, 0, 0, 0, 0}, {0, 2, 0, 0, 0, 0}, {0, 7, 0, 0, 0, 0}, {0, 30, 0, 0, 0, 0}},
+                     {0, 1, 0, 0, 0, 0}, {0, 2, 0, 0, 0, 0}, {0, 7, 0, 0, 0, 0}, {0, 30, 0, 0, 0, 0},
+                     // Ending only while the start lies ahead, and never.
+                     {0, -1, 0, 0, 0, 0}, {0, -2, 0, 0, 0, 0}, {0, 1, 0x80, 0, 0, 0}},
         100);
 }
 
 TEST(RecurrenceTable, weekly_matches_the_stepping)
 {
     std::vector<Pattern> patterns;
+    // Intervals below 1 end only on a day of the start's week.
     for (int mask : {0x14, 0x41, 0x02, 0x7F})
-        for (int interval : {1, 2, 3, 5})
+        for (int interval : {1, 2, 3, 5, 0, -1, -3})
             patterns.push_back({1, interval, mask, 0, 0, 0});
     expect_table(patterns, 101);
 }
@@ -292,6 +321,10 @@ TEST(RecurrenceTable, monthly_on_a_day_matches_the_stepping)
     std::vector<Pattern> patterns;
     for (int day : {1, 15, 29, 30, 31, 40})
         for (int interval : {1, 2, 5})
+            patterns.push_back({2, interval, 0, day, 0, 0});
+    // A negative day stays on the last day of a month once it is there with an interval below 2.
+    for (int interval : {1, 2, 5, -1})
+        for (int day : {-1, -5})
             patterns.push_back({2, interval, 0, day, 0, 0});
     expect_table(patterns, 102);
 }

@@ -79,3 +79,10 @@ TEST(Weekday, keeps_the_time_of_day_out_of_the_count)
 {
     EXPECT_EQ(weekday(DateTime::from_fields(DateFields {2006, 1, 1, 23, 59, 59.9})), 6);
 }
+
+// A count that holds no date has zero fields, which the day number counts as the day before
+// 1 January of year 0, a Friday.
+TEST(Weekday, a_count_without_a_date_counts_as_the_day_before_year_0)
+{
+    EXPECT_EQ(weekday(DateTime(-1)), 4);
+}

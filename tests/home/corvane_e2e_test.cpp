@@ -20,7 +20,6 @@
 #include <iostream>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -523,94 +522,6 @@ TEST_F(CorvaneE2e, the_calendar_icon_on_a_day_without_appointments_starts_the_ca
     const std::size_t before = launches().size();
     tap(1);
     EXPECT_EQ(next_launch(before), "\\Windows\\poutlook.exe|calendar -va -d20240305");
-}
-
-// For review rather than judgement: every screen the home screen shows, at both sizes, saved
-// under the build tree.
-class CorvaneScreens : public CorvaneE2e {
-protected:
-    std::string at(int design) const { return std::to_string(design * scale); }
-
-    void tap_at(int x, int y) const { EXPECT_EQ(tool({"tap", at(x), at(y)}).exit_code, 0); }
-
-    void shoot(const std::string& name) const { save(settled_frame(), name); }
-
-    void save(const platform::Frame& shown, const std::string& name) const
-    {
-        const fs::path folder = fs::path(CORVANE_BINARY_DIR) / "screens" / "review";
-        fs::create_directories(folder);
-        EXPECT_FALSE(shown.empty()) << name;
-        EXPECT_TRUE(platform::write_png(shown, folder / (name + "_" + std::to_string(240 * scale) + ".png")));
-    }
-
-    // The lock closes every form and menu; the slide then leaves the home page.
-    void back_home()
-    {
-        EXPECT_EQ(hand_over("lock"), 0);
-        EXPECT_EQ(next_code(), foundation::MESSAGE_RUNLOCKDONE);
-        EXPECT_EQ(tool({"stroke", at(39), at(270), at(236), at(270), "--ms", "300"}).exit_code, 0);
-        EXPECT_EQ(next_code(), foundation::MESSAGE_RUNLOCKEXIT);
-    }
-
-    void from_plus_menu(const std::string& item, const std::string& name)
-    {
-        tap_at(30, 28);
-        EXPECT_FALSE(settled_frame().empty());
-        tap_at(60, plus_menu_item(item));
-        shoot(name);
-        back_home();
-    }
-
-    void shoot_every_screen()
-    {
-        start_home();
-        shoot("home_page");
-        tap_at(30, 28);
-        shoot("plus_menu");
-        back_home();
-        from_plus_menu("Applications", "programs_chooser");
-        from_plus_menu("Settings", "settings_chooser");
-        from_plus_menu("Contacts", "contacts_list");
-        from_plus_menu("Files", "finder");
-        from_plus_menu("Language", "language_menu");
-        tap_at(150, 108);
-        shoot("profile_menu");
-        back_home();
-        tap_at(210, 28);
-        shoot("running_programs");
-        back_home();
-        EXPECT_EQ(hand_over("runsplash"), 0);
-        shoot("gesture_help");
-        back_home();
-
-        // Edit mode never stands still: the icons wobble.
-        EXPECT_EQ(tool({"press", at(150), at(270)}).exit_code, 0);
-        std::this_thread::sleep_for(1s);
-        EXPECT_EQ(tool({"release", at(150), at(270)}).exit_code, 0);
-        save(frame(), "edit_mode");
-        EXPECT_EQ(tool({"key", "Enter"}).exit_code, 0);
-
-        EXPECT_EQ(hand_over("lock"), 0);
-        EXPECT_EQ(next_code(), foundation::MESSAGE_RUNLOCKDONE);
-        shoot("lock_screen");
-        stop();
-    }
-
-    int scale = 1;
-};
-
-TEST_F(CorvaneScreens, every_screen_is_saved_for_review_at_240_by_320)
-{
-    shoot_every_screen();
-}
-
-TEST_F(CorvaneScreens, every_screen_is_saved_for_review_at_480_by_640)
-{
-    ASSERT_TRUE(platform::set_host_setting("screen_width", "480"));
-    ASSERT_TRUE(platform::set_host_setting("screen_height", "640"));
-    ASSERT_TRUE(platform::set_host_setting("screen_dpi", "192"));
-    scale = 2;
-    shoot_every_screen();
 }
 
 // A file icon is not saved when it is added: the save before the language's reload keeps it.

@@ -2,9 +2,19 @@
 #include "foundation/log_text.h"
 #include "foundation/registry.h"
 #include "gui/skin/pelkor.h"
+#include "gui/skin/skin_fixture.h"
+#include "home/forms/applet_item.h"
+#include "home/forms/form_calendar.h"
+#include "home/forms/form_contact.h"
+#include "home/forms/form_contacts_list.h"
 #include "home/forms/form_finder.h"
+#include "home/forms/form_list.h"
 #include "home/forms/form_splash.h"
 #include "home/forms/form_task.h"
+#include "home/forms/gesture_rows.h"
+
+#include <functional>
+#include <regex>
 
 namespace {
 
@@ -43,19 +53,72 @@ TEST_F(FrameTest, every_form_opens_and_draws_from_the_default_skin_at_both_sizes
     }
 }
 
-TEST_F(FrameTest, only_the_switcher_of_these_forms_logs_its_load_time_once_per_construction)
+TEST_F(FrameTest, four_forms_log_their_load_time_once_per_construction_and_the_others_none)
 {
     foundation::reg_write_dword(foundation::hemlo_key, u"Log", 1);
     start();
-    {
-        FormFinder finder(properties);
-        FormSplash splash(properties);
-        FormTask task(properties);
-    }
+    struct Case {
+        const char* form;
+        std::function<void()> build;
+        bool logs;
+    };
+    const Case cases[] = {
+        {"FormCalendar", [this] { home::FormCalendar form(properties); }, false},
+        {"FormContact", [this] { home::FormContact form(properties); }, true},
+        {"FormContactsList", [this] { home::FormContactsList form(properties); }, true},
+        {"FormFinder", [this] { FormFinder form(properties); }, false},
+        {"FormList", [this] { home::FormList form(properties); }, true},
+        {"FormSplash", [this] { FormSplash form(properties); }, false},
+        {"FormTask", [this] { FormTask form(properties); }, true},
+    };
+    for (const Case& c : cases)
+        c.build();
     const std::string text = log_text(device_root.path());
-    EXPECT_EQ(text.find("load FormTask "), text.rfind("load FormTask "));
-    EXPECT_NE(text.find("load FormTask "), std::string::npos);
-    EXPECT_EQ(text.find("load FormFinder"), std::string::npos);
+    for (const Case& c : cases) {
+        // The seconds taken, written with six decimals.
+        const std::regex line(std::string("load ") + c.form + " [0-9]+\\.[0-9]{6}\n");
+        const auto lines
+            = std::distance(std::sregex_iterator(text.begin(), text.end(), line), std::sregex_iterator());
+        EXPECT_EQ(lines, c.logs ? 1 : 0) << c.form;
+        if (!c.logs) {
+            EXPECT_EQ(text.find(std::string("load ") + c.form + " "), std::string::npos) << c.form;
+        }
+    }
+}
+
+// A form that lacks its skin node or a child raises the exception that names it, when it is
+// made and when it binds a new skin; so does a row whose template or child is missing.
+TEST_F(FrameTest, a_missing_node_or_child_raises_the_exception_that_names_it)
+{
+    start();
+    gui::PropertiesImpl broken(test::install_skin(device_root, "forms_broken"), 96);
+    auto missing_node = [](const std::function<void()>& make) {
+        try {
+            make();
+        } catch (const pelkor::NodeNotFoundInSkin& e) {
+            return e.node_name;
+        }
+        return std::u16string(u"nothing raised");
+    };
+    auto missing_child = [](const std::function<void()>& make) {
+        try {
+            make();
+        } catch (const pelkor::NodeNotFound& e) {
+            return e.parent_id + u"/" + e.child_name;
+        }
+        return std::u16string(u"nothing raised");
+    };
+    EXPECT_EQ(missing_node([&] { FormTask task(broken); }), u"FormTask");
+    EXPECT_EQ(missing_child([&] { FormFinder finder(broken); }), u"FormFinder/listFinder");
+    FormFinder finder(properties);
+    EXPECT_EQ(missing_child([&] { finder.reload_skin(broken); }), u"FormFinder/listFinder");
+    EXPECT_EQ(missing_node([&] { home::GestureRun row(broken); }), u"GestureRun");
+    const std::vector<bool> check_bits(1, false);
+    device::Applet applet;
+    applet.kind = u"link";
+    applet.title = u"Notes";
+    EXPECT_EQ(
+        missing_child([&] { home::AppletItem row(broken, applet, check_bits); }), u"AppletItem/checked");
 }
 
 TEST_F(FrameTest, close_forms_closes_a_shown_form_and_leaves_the_stack_alone_for_one_that_is_not)

@@ -204,6 +204,20 @@ TEST_F(ChooserTest, confirm_posts_the_checked_keys_in_row_order_with_the_form_ke
     EXPECT_NE(app->top_form(), form.get());
 }
 
+TEST_F(ChooserTest, rows_are_sorted_by_their_lower_case_titles_code_unit_by_code_unit)
+{
+    const FormList::AppletMap applets {{u"1", applet(u"notes", u"Notes")}, {u"2", applet(u"calc", u"calc")},
+        {u"3", applet(u"pword", u"Zebra")}, {u"4", applet(u"pxl", u"\u00C4rzte")},
+        {u"5", applet(u"ppt", u"alpha")}};
+    form->show(applets, u"link");
+    EXPECT_EQ(
+        row_titles(), (std::vector<std::u16string> {u"alpha", u"calc", u"Notes", u"Zebra", u"\u00C4rzte"}));
+    std::vector<std::u16string> keys;
+    for (const auto& [key, title] : form->row_entries())
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::u16string> {u"5", u"2", u"1", u"3", u"4"}));
+}
+
 TEST_F(ChooserTest, an_empty_map_gives_an_empty_list_and_confirm_posts_no_names_with_the_key)
 {
     const FormList::AppletMap none;

@@ -181,7 +181,7 @@ TEST_F(HomeFormLaunch, a_file_and_contacts_join_the_current_page)
     EXPECT_EQ(records[3].parameter, platform::utf8_to_utf16(std::to_string(id)));
 }
 
-TEST_F(HomeFormLaunch, one_notification_adds_links_and_contacts_together)
+TEST_F(HomeFormLaunch, a_notification_with_links_and_contacts_adds_only_the_group_its_key_names)
 {
     start_plain();
     phone->fill_contacts();

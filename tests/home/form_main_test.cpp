@@ -1,11 +1,16 @@
 #include "home/form_main.h"
 
 #include "byte_sink.h"
+#include "forms_fixture.h"
 #include "foundation/cache_encoding.h"
+#include "foundation/display_metrics.h"
 #include "foundation/file_info.h"
 #include "foundation/memory_reader.h"
+#include "foundation/registry.h"
 #include "foundation/shared_buffer.h"
+#include "gui/elements/multinode_element.h"
 #include "gui/graphics/render_surface.h"
+#include "gui/shell/skin_choice.h"
 #include "gui/skin/language_table.h"
 #include "gui/skin/pelkor.h"
 #include "gui/skin/skin_fixture.h"
@@ -221,12 +226,92 @@ TEST_F(HomeForm, a_grid_key_ends_edit_mode_and_saves)
     EXPECT_FALSE(form()->on_key({gui::key::esc, 1, 1}));
 }
 
-TEST_F(HomeForm, the_grid_takes_its_size_from_the_screen)
+// At 192 dpi the skin's coordinates are halved, so both screens have the same grid.
+TEST_F(HomeForm, the_grid_is_4_by_4_with_15_icons_a_page_at_240_by_320_and_at_480_by_640)
+{
+    for (const auto& size : test::both_screen_sizes()) {
+        starter.reset();
+        phone.reset();
+        app.reset();
+        ASSERT_TRUE(platform::set_host_setting("screen_width", std::to_string(size.width)));
+        ASSERT_TRUE(platform::set_host_setting("screen_height", std::to_string(size.height)));
+        ASSERT_TRUE(platform::set_host_setting("screen_dpi", std::to_string(size.dpi)));
+        app = std::make_unique<gui::Application>(u"Corvane");
+        phone = std::make_unique<device::Device>(nullptr);
+        start(u"run");
+        ASSERT_EQ(foundation::get_display_metrics().width, size.width);
+        EXPECT_EQ(form()->grid()->columns(), 4) << size.width;
+        EXPECT_EQ(form()->grid()->rows(), 4) << size.width;
+        EXPECT_EQ(form()->grid()->icons_per_page(), 15) << size.width;
+    }
+}
+
+TEST_F(HomeForm, the_first_long_press_shows_the_drag_hint_once_and_its_close_button_hides_it)
+{
+    const std::u16string options = gui::choice_key(u"Corvane");
+    ASSERT_TRUE(foundation::reg_write_dword(options, u"First", 1));
+    start(u"run");
+    app->set_game_keys(false);
+    gui::Element* hint = form()->find(u"dragpanel");
+    ASSERT_NE(hint, nullptr);
+    auto long_press = [this] {
+        const home::IconPage& grid = *form()->grid();
+        const int x = grid.position().x + 30;
+        const int y = grid.position().y + 36;
+        press(x, y);
+        frames(20);
+        release(x, y);
+        frames(2);
+    };
+    long_press();
+    ASSERT_TRUE(form()->grid()->is_edit_mode());
+    EXPECT_TRUE(hint->visible());
+    EXPECT_TRUE(app->game().game_keys());
+    EXPECT_FALSE(form()->grid()->enabled());
+    int first = 1;
+    EXPECT_TRUE(foundation::reg_read_dword(options, u"First", first));
+    EXPECT_EQ(first, 0);
+
+    auto* close = dynamic_cast<gui::ButtonElement*>(hint->find(u"btnBack"));
+    ASSERT_NE(close, nullptr);
+    form()->on_click(*close, {});
+    EXPECT_FALSE(hint->visible());
+    EXPECT_FALSE(app->game().game_keys());
+    EXPECT_TRUE(form()->grid()->enabled());
+
+    form()->grid()->stop_drag_mode();
+    long_press();
+    EXPECT_TRUE(form()->grid()->is_edit_mode());
+    EXPECT_FALSE(hint->visible());
+}
+
+TEST_F(HomeForm, the_profile_menu_checks_the_sound_mode_and_a_choice_sets_it_and_refreshes_the_icons)
 {
     start(u"run");
-    EXPECT_EQ(form()->grid()->columns(), 4);
-    EXPECT_EQ(form()->grid()->rows(), 4);
-    EXPECT_EQ(form()->grid()->icons_per_page(), 15);
+    auto profile_menu = [this] {
+        std::vector<gui::MenuItem> items;
+        form()->on_menu(form()->popup_menu(), u"ProfileMenu", {}, items);
+        std::vector<std::u16string> rows;
+        for (const gui::MenuItem& item : items)
+            rows.push_back(item.name + u"/" + item.element_template + (item.checked ? u"/checked" : u""));
+        return rows;
+    };
+    EXPECT_EQ(profile_menu(),
+        (std::vector<std::u16string> {u"ProfileRing/MenuElementRing/checked",
+            u"ProfileVibrate/MenuElementVibrate", u"ProfileSilent/MenuElementSilent", u"Cancel/"}));
+
+    test::NotificationLog log;
+    std::vector<gui::MenuItem> none;
+    form()->on_menu(form()->popup_menu(), u"ProfileVibrate", {}, none);
+    EXPECT_EQ(phone->get_sound_mode(), device::SoundMode::vibrate);
+    auto* selector = dynamic_cast<gui::MultiNodeElement*>(form()->find(u"chkProfiles"));
+    ASSERT_NE(selector, nullptr);
+    EXPECT_EQ(selector->current(), 1U);
+    ASSERT_EQ(log.posted.size(), 1U);
+    EXPECT_EQ(log.count(device::notify::refresh_state), 1);
+    EXPECT_EQ(profile_menu(),
+        (std::vector<std::u16string> {u"ProfileRing/MenuElementRing",
+            u"ProfileVibrate/MenuElementVibrate/checked", u"ProfileSilent/MenuElementSilent", u"Cancel/"}));
 }
 
 // Kept under the build tree for review; the key colour must never reach the screen.

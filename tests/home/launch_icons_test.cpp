@@ -203,11 +203,25 @@ TEST_F(LaunchIconTest, each_kind_saves_a_record_that_reads_back_into_the_same_ic
     }
 }
 
-TEST_F(LaunchIconTest, a_contact_id_that_is_no_number_reads_as_no_contact)
+// Mended fault: a number outside the ids wrapped into another contact's id (4294967373 into
+// 77) and was saved back as that contact.
+TEST_F(LaunchIconTest, a_contact_id_that_is_no_number_or_outside_the_ids_reads_as_no_contact)
 {
-    EXPECT_EQ(home::applet_of_record(u"contact", u"x12").contact.id, 0);
-    EXPECT_EQ(home::applet_of_record(u"contact", u"").contact.id, 0);
-    EXPECT_EQ(home::applet_of_record(u"contact", u"77").contact.id, 77);
+    struct Case {
+        const char16_t* parameter;
+        int id;
+    };
+    const Case cases[] = {{u"x12", 0}, {u"", 0}, {u"77", 77}, {u" +77", 77}, {u"2147483647", 2147483647},
+        {u"2147483648", 0}, {u"4294967373", 0}, {u"99999999999", 0}, {u"-5", 0}, {u"-0", 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(home::applet_of_record(u"contact", c.parameter).contact.id, c.id)
+            << platform::utf16_to_utf8(c.parameter);
+    ByteSink sink;
+    ASSERT_TRUE(foundation::write_int(sink, 1, 4));
+    ASSERT_TRUE(make(u"contact", u"4294967373")->save(sink, 0));
+    const auto records = records_of(sink.data);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].parameter, u"0");
 }
 
 TEST_F(LaunchIconTest, each_icon_starts_its_program_with_the_exact_parameters)
@@ -458,6 +472,21 @@ TEST_F(ContactIconTest, a_photo_is_stretched_to_exactly_the_frames_size_whatever
             for (int x = 0; x < 8; ++x)
                 ASSERT_EQ(surface.pixels()[y * surface.pitch() / 2 + x], 0x07C0 | 0x0020) << x << "," << y;
     }
+}
+
+// Mended fault: at 192 dpi the photo was loaded at twice the frame's size on the screen, so a
+// photo that filled the frame at 96 dpi sat small inside a ring of key colour.
+TEST_F(ContactIconTest, at_192_dpi_a_photo_as_large_as_the_frame_on_the_screen_fills_it)
+{
+    skin = std::make_unique<gui::PropertiesImpl>(test::install_skin(device_root, "home"), 192);
+    const int id = add({"--first", "Ada", "--photo", photo(20, 20, 0x07C0)});
+    auto icon = make<home::ContactIcon>(u"contact", platform::utf8_to_utf16(std::to_string(id)));
+    paint(*icon);
+    const platform::Surface& surface = shown(*icon);
+    ASSERT_EQ(surface.width(), 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            ASSERT_EQ(surface.pixels()[y * surface.pitch() / 2 + x], 0x07C0 | 0x0020) << x << "," << y;
 }
 
 TEST_F(ContactIconTest, a_contact_without_photo_shows_the_frame_and_an_unreadable_one_the_bad_picture)

@@ -117,6 +117,8 @@ TEST_F(RegistryTest, probing_the_size_of_a_missing_value_gives_0)
     RegCloseKey(key);
 }
 
+// Where the host differs from the device on purpose, which keeps the bytes as stored
+// (platform/README.md).
 TEST_F(RegistryTest, a_text_stored_without_terminator_reads_back_with_one)
 {
     HKEY key = create(HKEY_CURRENT_USER, u"Software\\Hemlo");
@@ -149,7 +151,9 @@ TEST_F(RegistryTest, a_key_path_with_a_leading_or_doubled_separator_names_no_key
         EXPECT_EQ(key, nullptr);
         EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, path, 0, KEY_READ, &key), ERROR_BAD_PATHNAME);
     }
-    HKEY created = create(HKEY_CURRENT_USER, u"Software\\Hemlo\\"); // one at the end is allowed
+    // One at the end is allowed, the reading the system's key paths rely on, where the device
+    // leaves it open (platform/README.md).
+    HKEY created = create(HKEY_CURRENT_USER, u"Software\\Hemlo\\");
     HKEY opened = nullptr;
     EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Hemlo", 0, KEY_READ, &opened), ERROR_SUCCESS);
     RegCloseKey(opened);

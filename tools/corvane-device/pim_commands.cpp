@@ -264,10 +264,12 @@ int list_contacts(const Arguments& args)
 
 struct RecurrenceName {
     const char* name;
-    int type;
+    RecurrenceType type;
 };
 constexpr RecurrenceName recurrence_names[]
-    = {{"daily", 0}, {"weekly", 1}, {"monthly", 2}, {"monthly-nth", 3}, {"yearly", 5}, {"yearly-nth", 6}};
+    = {{"daily", RecurrenceType::daily}, {"weekly", RecurrenceType::weekly},
+        {"monthly", RecurrenceType::monthly_on_day}, {"monthly-nth", RecurrenceType::monthly_on_nth_weekday},
+        {"yearly", RecurrenceType::yearly_on_day}, {"yearly-nth", RecurrenceType::yearly_on_nth_weekday}};
 
 const char* const weekday_names[] = {"sun", "mon", "tue", "wed", "thu", "fri", "sat"};
 
@@ -314,16 +316,16 @@ constexpr PatternNumber pattern_numbers[] = {
 
 // What each kind of pattern cannot do without: the rules would never find its day.
 struct PatternNeeds {
-    int type;
+    platform::RecurrenceType type;
     std::vector<std::string> options;
 };
 
 const PatternNeeds pattern_needs[] = {
-    {1, {"days"}},
-    {2, {"day"}},
-    {3, {"days", "instance"}},
-    {5, {"day", "month"}},
-    {6, {"days", "instance", "month"}},
+    {platform::RecurrenceType::weekly, {"days"}},
+    {platform::RecurrenceType::monthly_on_day, {"day"}},
+    {platform::RecurrenceType::monthly_on_nth_weekday, {"days", "instance"}},
+    {platform::RecurrenceType::yearly_on_day, {"day", "month"}},
+    {platform::RecurrenceType::yearly_on_nth_weekday, {"days", "instance", "month"}},
 };
 
 // The number options of the pattern, each within what a phone's calendar stores; false after a
@@ -345,7 +347,8 @@ bool take_numbers(const Options& options, AppointmentSeed& appointment)
     return true;
 }
 
-bool has_what_the_pattern_needs(const Options& options, const std::string& name, int type)
+bool has_what_the_pattern_needs(
+    const Options& options, const std::string& name, platform::RecurrenceType type)
 {
     for (const auto& needs : pattern_needs) {
         if (needs.type != type)
@@ -442,7 +445,7 @@ int add_appointment(const Arguments& args)
 const char* recurrence_name(long long type)
 {
     for (const auto& candidate : recurrence_names) {
-        if (candidate.type == type)
+        if (static_cast<long long>(candidate.type) == type)
             return candidate.name;
     }
     return "other";

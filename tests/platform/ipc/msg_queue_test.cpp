@@ -142,6 +142,8 @@ TEST_F(MsgQueueTest, silent_writer_does_not_hold_up_the_messages_behind_it)
     EXPECT_EQ(read, 1u);
 }
 
+// Where the host differs from the device on purpose, which lets both readers share the queue
+// (platform/README.md).
 TEST_F(MsgQueueTest, second_reader_of_a_held_name_fails_and_a_closed_reader_frees_it)
 {
     auto r = test_queue_options(TRUE);

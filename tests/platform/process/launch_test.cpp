@@ -12,6 +12,7 @@
 #include "platform/sync/wait.h"
 #include "platform/ui/ui_test_support.h"
 #include "platform/ui/window.h"
+#include "platform/utf16.h"
 #include "support/eventually.h"
 
 #include <fstream>
@@ -112,6 +113,52 @@ TEST_F(LaunchTest, standin_that_ignores_close_stays_until_terminated)
     CloseHandle(started.hThread);
 }
 
+// TerminateProcess (Windows CE API reference): the process ends with the exit code given, which
+// GetExitCodeProcess reports. The host ends it by a signal and used to report 137 for it.
+TEST_F(LaunchTest, terminate_process_gives_the_process_the_exit_code_it_was_asked_for)
+{
+    write_standin("Windows/stubborn.exe", u"Stubborn", u"StubbornWnd", false);
+    PROCESS_INFORMATION first;
+    PROCESS_INFORMATION second;
+    for (auto* started : {&first, &second})
+        ASSERT_TRUE(CreateProcess(u"\\Windows\\stubborn.exe", nullptr, nullptr, nullptr, FALSE, 0, nullptr,
+            nullptr, nullptr, started));
+    EXPECT_TRUE(TerminateProcess(first.hProcess, 42));
+    // Ended through a handle of its own, as the running-program list ends a program.
+    HANDLE opened = OpenProcess(PROCESS_TERMINATE, FALSE, second.dwProcessId);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_TRUE(TerminateProcess(opened, 7));
+    for (const auto& [started, expected] : {std::pair {&first, 42u}, std::pair {&second, 7u}}) {
+        ASSERT_EQ(WaitForSingleObject(started->hProcess, 5000), WAIT_OBJECT_0);
+        DWORD code = STILL_ACTIVE;
+        ASSERT_TRUE(GetExitCodeProcess(started->hProcess, &code));
+        EXPECT_EQ(code, expected);
+        CloseHandle(started->hProcess);
+        CloseHandle(started->hThread);
+    }
+    CloseHandle(opened);
+}
+
+// CreateProcess (Windows CE API reference, with its System Error Codes): a program whose folder
+// is missing fails with ERROR_PATH_NOT_FOUND, one missing from a folder that is there with
+// ERROR_FILE_NOT_FOUND. The host used to give ERROR_FILE_NOT_FOUND for both.
+TEST_F(LaunchTest, create_process_of_a_program_in_a_missing_folder_fails_with_path_not_found)
+{
+    struct Case {
+        const char16_t* path;
+        DWORD error;
+    };
+    for (const Case& c : {Case {u"\\Program Files\\Missing\\tool.exe", ERROR_PATH_NOT_FOUND},
+             Case {u"\\Windows\\missing.exe", ERROR_FILE_NOT_FOUND}}) {
+        PROCESS_INFORMATION none;
+        SetLastError(0);
+        EXPECT_FALSE(
+            CreateProcess(c.path, nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &none));
+        EXPECT_EQ(GetLastError(), c.error) << utf16_to_utf8(c.path);
+        EXPECT_EQ(none.hProcess, nullptr);
+    }
+}
+
 TEST_F(LaunchTest, shortcuts_documents_and_other_files_map_as_on_the_device)
 {
     write_standin("Windows/pword.exe", u"Word", u"PWordWnd");
@@ -146,7 +193,7 @@ TEST_F(LaunchTest, shortcuts_documents_and_other_files_map_as_on_the_device)
              Refused {u"\\Windows\\missing.exe", ERROR_FILE_NOT_FOUND},
              Refused {u"\\Windows\\real.exe", ERROR_BAD_EXE_FORMAT},
              Refused {u"\\Windows\\Start Menu\\Programs\\Loop.lnk", ERROR_FILE_NOT_FOUND},
-             Refused {u"\\..\\..\\etc\\passwd", ERROR_FILE_NOT_FOUND}}) {
+             Refused {u"\\..\\..\\etc\\passwd", ERROR_PATH_NOT_FOUND}}) {
         EXPECT_FALSE(resolve_launch(path, u"")) << std::string(path, path + std::u16string_view(path).size());
         EXPECT_EQ(GetLastError(), error);
     }

@@ -230,6 +230,37 @@ TEST_F(UiTest, messages_posted_to_a_window_are_dropped_when_it_is_destroyed)
     EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
 }
 
+// DestroyWindow (Windows CE API reference) removes the window's posted messages; WM_QUIT is the
+// thread's, not the window's, and one stays, with no window and an lParam of 0, as on the
+// device. The host used to drop it with the window's messages, so the loop never ended.
+TEST_F(UiTest, wm_quit_posted_to_a_window_that_is_then_destroyed_stays_as_one_thread_quit)
+{
+    HWND gone = make_window();
+    PostMessage(gone, WM_QUIT, 5, 9);
+    PostMessage(gone, WM_USER + 1, 0, 0);
+    PostMessage(gone, WM_QUIT, 6, 0);
+    DestroyWindow(gone);
+    MSG msg;
+    ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_QUIT);
+    EXPECT_EQ(msg.hwnd, nullptr);
+    EXPECT_EQ(msg.wParam, 5u);
+    EXPECT_EQ(msg.lParam, 0);
+    EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+}
+
+// PeekMessage (Windows CE API reference) fails with ERROR_INVALID_WINDOW_HANDLE for a filter on
+// a window that is not one, as GetMessage does; the host used to look and find nothing.
+TEST_F(UiTest, peek_message_filtered_on_a_destroyed_window_fails_with_invalid_window_handle)
+{
+    HWND gone = make_window();
+    DestroyWindow(gone);
+    SetLastError(0);
+    MSG msg;
+    EXPECT_FALSE(PeekMessage(&msg, gone, 0, 0, PM_REMOVE));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
 // GetMessage filtered on a window that is gone used to wait for ever.
 TEST_F(UiTest, get_message_filtered_on_a_destroyed_window_fails_with_invalid_window_handle)
 {
