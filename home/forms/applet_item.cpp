@@ -52,6 +52,8 @@ void AppletItem::show_icon(const std::u16string& icon_key)
             icon = phone->add_file_icon(icon_key);
     }
     iconnode->set_hicon(icon, TakeDesignSize::no);
+    // The skin's picture lies under the icon; drawn too, it shows round an icon of another size.
+    image->set_visible(false);
 }
 
 void AppletItem::show_picture(const device::Applet& applet)

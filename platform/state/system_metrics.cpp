@@ -4,13 +4,17 @@
 #include "platform/gdi/icon_image.h"
 #include "platform/host_settings.h"
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
 
-// A setting outside 1..max_icon_side would ask for icons no image can be scaled to.
-int icon_side(const char* key, int fallback)
+// A setting outside 1..max_icon_side would ask for icons no image can be scaled to. Without a
+// setting the icons grow with the screen's density, as a high-density phone's do.
+int icon_side(const char* key, int side_at_96_dpi)
 {
+    const int fallback = std::clamp(scaled_to_screen(side_at_96_dpi), 1, max_icon_side);
     const long long side = host_setting_int(key, fallback);
     return side >= 1 && side <= max_icon_side ? static_cast<int>(side) : fallback;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // GetSystemMetrics: the screen's size from the host's screen geometry, and the icon sizes from
-// the host settings icon_size (32) and small_icon_size (16).
+// the host settings icon_size and small_icon_size (32 and 16 at 96 dpi, in proportion at other
+// densities).
 
 namespace platform {
 

@@ -178,7 +178,7 @@ int plus_menu_item(const std::string& text, int scale = 1)
     static const std::vector<std::string> rows {
         "Applications", "Settings", "Contacts", "Files", "Lock screen", "Language"};
     const auto row = std::find(rows.begin(), rows.end(), text) - rows.begin();
-    return static_cast<int>(139 + 22 * row) * scale;
+    return static_cast<int>(141 + 22 * row) * scale;
 }
 
 class CorvaneE2e : public test_support::CorvaneProcess {
@@ -542,7 +542,13 @@ TEST_F(CorvaneBareE2e, a_file_added_from_the_finder_survives_a_change_of_languag
     EXPECT_TRUE(shows_icon(settled_frame(), 10));
     choose(30, 28); // the plus menu
     choose(60, plus_menu_item("Language"));
-    choose(60, 114); // deutsch
+    choose(60, 251); // deutsch, the first of the three rows of a panel at the foot of the screen
+    EXPECT_TRUE(test_support::eventually([] {
+        std::u16string chosen;
+        return foundation::reg_read_string(
+                   u"HKEY_CURRENT_USER\\Software\\Hemlo\\Corvane", u"Language", chosen)
+            && chosen == u"deutsch";
+    }));
     const auto holds_file = [&] {
         const std::vector<Record> saved = pages();
         return std::find(saved.begin(), saved.end(), file) != saved.end();

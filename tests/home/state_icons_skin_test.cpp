@@ -12,6 +12,7 @@
 #include "platform/state/phone_state.h"
 #include "platform/utf16.h"
 #include "support/temp_device_root.h"
+#include "text_fit.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -28,32 +29,6 @@ protected:
     home::HomeKinds home_kinds;
     device::Device phone {nullptr};
 };
-
-// The text's own width, measured as a growing text would be.
-int natural_width(gui::TextElement& text)
-{
-    const bool grew = text.grow();
-    text.set_grow(true);
-    text.invalidate_lines();
-    gui::SizeRange range;
-    text.measure_x(range);
-    text.set_grow(grew);
-    text.invalidate_lines();
-    return range.preferred;
-}
-
-// The height of the text's lines, or the box's own height where that is more.
-int natural_height(gui::TextElement& text)
-{
-    const bool grew = text.grow();
-    text.set_grow(true);
-    text.invalidate_lines();
-    gui::SizeRange range;
-    text.measure_y(range);
-    text.set_grow(grew);
-    text.invalidate_lines();
-    return range.preferred;
-}
 
 TEST_F(
     DefaultStateIcons, labels_and_the_widest_states_fit_their_boxes_in_both_languages_and_skins_at_both_sizes)
@@ -98,9 +73,9 @@ TEST_F(
                         auto* text = dynamic_cast<gui::TextElement*>(element);
                         if (text == nullptr || element->id() != name || text->text().empty())
                             continue;
-                        EXPECT_LE(natural_width(*text), text->size().x)
+                        EXPECT_LE(test::natural_width(*text), text->size().x)
                             << platform::utf16_to_utf8(key) << ": " << platform::utf16_to_utf8(text->text());
-                        EXPECT_LE(natural_height(*text), text->size().y)
+                        EXPECT_LE(test::natural_height(*text), text->size().y)
                             << platform::utf16_to_utf8(key) << ": " << platform::utf16_to_utf8(text->text());
                     }
                 }

@@ -148,6 +148,20 @@ TEST_F(IconTest, icon_sizes_follow_the_host_settings)
     EXPECT_FALSE(LoadImage(outres, MAKEINTRESOURCE(10002), 0, 32, 32, 0));
 }
 
+TEST_F(IconTest, without_a_setting_icons_grow_with_the_screen_s_density)
+{
+    ASSERT_TRUE(set_host_setting("screen_dpi", "192"));
+    EXPECT_EQ(GetSystemMetrics(SM_CXICON), 64);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSMICON), 32);
+    EXPECT_EQ(file_image(u"\\Windows", SHGFI_ICON | SHGFI_LARGEICON)->height(), 64);
+    EXPECT_EQ(file_image(u"\\Windows", SHGFI_ICON | SHGFI_SMALLICON)->height(), 32);
+    // A bad setting falls back to the density's size.
+    ASSERT_TRUE(set_host_setting("icon_size", "0"));
+    EXPECT_EQ(GetSystemMetrics(SM_CYICON), 64);
+    ASSERT_TRUE(set_host_setting("icon_size", "48"));
+    EXPECT_EQ(GetSystemMetrics(SM_CYICON), 48);
+}
+
 TEST_F(IconTest, drawing_changes_exactly_the_covered_pixels)
 {
     HICON icon = LoadIcon(nullptr, MAKEINTRESOURCE(130));
