@@ -83,18 +83,8 @@ struct KnownFault {
 };
 
 const std::vector<KnownFault> known_faults {
-    {"badges inside their tiles", "badge", "", "", "/indicator"},
-    {"the visible page dots centred", "page dots", "", "", ""},
-    {"German texts that do not fit: the switcher icon's label", "text fit", "deutsch_240x320", "",
-        "btnTask/text"},
-    {"German texts that do not fit: the lock screen's slide text", "text fit", "deutsch_240x320",
-        "lock_screen", "lockpanel/text"},
     {"German texts that do not fit: the drag hint", "text fit", "deutsch_240x320", "edit_mode",
         "dragpanel/dragtext"},
-    {"German texts that do not fit: the gesture help's first page", "text fit", "deutsch_240x320",
-        "gesture_help", "GestureRun/text"},
-    {"texts that do not fit: the last line of the gesture help's menu page, in both languages", "text fit",
-        "240x320", "gesture_help", "GestureMenu/text2"},
     {"the host font's ascent lies below the dots of a capital \u00DC, which its line box cuts off",
         "text fit", "deutsch", "agenda", "CalendarCaption/subject"},
 };
