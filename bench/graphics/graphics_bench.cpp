@@ -1,10 +1,12 @@
 // Pixel operations, rectangle operations and text against their physical limits (memcpy,
 // memset) and against pixman's nearest operations, measured in one run; ratios at the end.
+#include "bench/support/allocation_count.h"
 #include "gui/graphics/font.h"
 #include "gui/graphics/mask_op.h"
 #include "gui/graphics/pixel_ops.h"
 #include "gui/graphics/render_surface.h"
 #include "gui/graphics/text.h"
+#include "platform/gdi/font_engine.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -254,24 +256,82 @@ void BM_pixman_masked_over(benchmark::State& state)
 }
 
 const std::u16string line = u"The quick brown fox jumps over the lazy dog";
+const FontDesc line_font(u"Tahoma", 9, 1);
 
-// Glyphs per second with a warm cache; items are the pixels of the line's rectangle, so the
-// rate compares with pixman's masked OVER per pixel covered.
+// The line's coverage as an 8-bit mask of its rectangle, from the glyphs the text is drawn
+// with, placed where the measure puts them.
+std::vector<std::uint8_t> line_coverage(const Font& font, Pair size, int stride)
+{
+    platform::LOGFONTW logical {};
+    logical.lfHeight = logical_font_height(line_font.size, line_font.multiplier);
+    logical.lfWeight = platform::FW_NORMAL;
+    std::copy(line_font.face.begin(), line_font.face.end(), logical.lfFaceName);
+    const auto face = platform::FaceInstance::open(logical);
+    std::vector<int> extents;
+    font.measure(line, -1, &extents);
+    std::vector<std::uint8_t> mask(static_cast<std::size_t>(stride) * size.y);
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const platform::Glyph& glyph = face->glyph(line[i]);
+        const int x0 = (i == 0 ? 0 : extents[i - 1]) + glyph.left, y0 = face->ascent() - glyph.top;
+        for (int y = std::max(0, y0); y < std::min(size.y, y0 + glyph.rows); ++y)
+            for (int x = std::max(0, x0); x < std::min(size.x, x0 + glyph.width); ++x) {
+                std::uint8_t& cell = mask[static_cast<std::size_t>(y) * stride + x];
+                cell
+                    = std::max(cell, glyph.coverage[static_cast<std::size_t>(y - y0) * glyph.pitch + x - x0]);
+            }
+    }
+    return mask;
+}
+
+void finish_line(benchmark::State& state, Pair size, std::uint64_t allocations)
+{
+    state.SetItemsProcessed(state.iterations() * size.x * size.y);
+    state.counters["glyphs/s"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * line.size()), benchmark::Counter::kIsRate);
+    state.counters["allocs_per_line"] = static_cast<double>(allocations)
+        / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.SetLabel(std::to_string(size.x) + "x" + std::to_string(size.y));
+}
+
+// A line of text with a warm glyph cache; items are the pixels of the line's rectangle, the
+// same rectangle and coverage the pixman line below composites.
 void BM_text_warm(benchmark::State& state)
 {
-    const Font font(FontDesc(u"Tahoma", 9, 1));
+    const Font font(line_font);
     const Pair size = font.measure(line);
     RenderSurface target = noise({size.x, size.y}, 4);
     draw_text(font, target, Colour {0, 0, 0}, line, {0, 0}, size, HAlign::left, VAlign::top, Ellipsis::off);
+    const auto before = bench::allocation_count();
     for (auto _ : state) {
         draw_text(
             font, target, Colour {0, 0, 0}, line, {0, 0}, size, HAlign::left, VAlign::top, Ellipsis::off);
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * size.x * size.y);
-    state.counters["glyphs/s"] = benchmark::Counter(
-        static_cast<double>(state.iterations() * line.size()), benchmark::Counter::kIsRate);
-    state.SetLabel(std::to_string(size.x) + "x" + std::to_string(size.y));
+    finish_line(state, size, bench::allocation_count() - before);
+}
+
+// The reference of the line: pixman's OVER of the same colour through the line's own coverage
+// onto the same 16-bit target.
+void BM_pixman_text_over(benchmark::State& state)
+{
+    const Font font(line_font);
+    const Pair size = font.measure(line);
+    RenderSurface target = noise({size.x, size.y}, 4);
+    const int stride = (size.x + 3) & ~3;
+    std::vector<std::uint8_t> coverage = line_coverage(font, size, stride);
+    pixman_image_t* mask = pixman_image_create_bits(
+        PIXMAN_a8, size.x, size.y, reinterpret_cast<uint32_t*>(coverage.data()), stride);
+    const pixman_color_t black {0x0000, 0x0000, 0x0000, 0xFFFF};
+    pixman_image_t* solid = pixman_image_create_solid_fill(&black);
+    pixman_image_t* dst = pixman_over(target);
+    const auto before = bench::allocation_count();
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_OVER, solid, mask, dst, 0, 0, 0, 0, 0, 0, size.x, size.y);
+        benchmark::ClobberMemory();
+    }
+    finish_line(state, size, bench::allocation_count() - before);
+    for (pixman_image_t* image : {solid, mask, dst})
+        pixman_image_unref(image);
 }
 
 void BM_font_cold(benchmark::State& state)
@@ -358,9 +418,8 @@ void print_ratios(
                     name.c_str(), value / memcpy_rate, value / copy_ref, value / over_ref);
         }
     }
-    const double text = rate("BM_text_warm");
-    std::printf("text (per pixel covered) %6.2fx pixman masked over 240x320\n",
-        text / rate("BM_pixman_masked_over/0"));
+    std::printf("text line with warm glyphs %6.2fx pixman masked over of the same coverage\n",
+        rate("text_line/warm_glyphs") / rate("text_line/reference"));
 }
 
 } // namespace
@@ -399,7 +458,10 @@ void register_all()
     both(benchmark::RegisterBenchmark(
         "FadeOp level 11", [](benchmark::State& s) { BM_fill<FadeOp>(s, 176); }));
     both(benchmark::RegisterBenchmark("stretch_blit_rect CopyOp", BM_stretch_blit_rect));
-    benchmark::RegisterBenchmark("BM_text_warm", BM_text_warm);
+    // The line and its reference are named alike, the reference by its "reference" part, and
+    // repeated five times each so that the ratio is of medians.
+    benchmark::RegisterBenchmark("text_line/warm_glyphs", BM_text_warm)->Repetitions(5);
+    benchmark::RegisterBenchmark("text_line/reference", BM_pixman_text_over)->Repetitions(5);
     benchmark::RegisterBenchmark("BM_font_cold", BM_font_cold)->Unit(benchmark::kMicrosecond);
 }
 

@@ -100,7 +100,7 @@ void TextElement::layout_lines()
         return;
     measure_extent();
     if (wraps)
-        line_spans = word_wrap(content, size().x, widths, 0);
+        word_wrap(content, size().x, widths, 0, line_spans);
     else
         line_spans = {TextLine {0, static_cast<std::int32_t>(content.size())}};
 }
@@ -129,10 +129,10 @@ void TextElement::measure_y(SizeRange& range)
         range.minimum = std::max(range.minimum, height);
 }
 
-std::vector<TextDraw> TextElement::paint_plan(Pair offset)
+const std::vector<TextDraw>& TextElement::paint_plan(Pair offset)
 {
     layout_lines();
-    std::vector<TextDraw> plan;
+    plan.clear();
     const int h = size().y;
     const int line_height = text_size.y;
     const int total = static_cast<int>(line_spans.size()) * line_height;

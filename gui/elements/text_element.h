@@ -41,8 +41,9 @@ public:
 
     void invalidate_lines();
     void layout_lines();
-    // The lines a paint at the offset draws, in order, and the ellipsis when it cuts them.
-    std::vector<TextDraw> paint_plan(Pair offset);
+    // The lines a paint at the offset draws, in order, and the ellipsis when it cuts them; valid
+    // until the next plan or change of text.
+    const std::vector<TextDraw>& paint_plan(Pair offset);
 
     const std::u16string& text() const { return content; }
     const std::vector<TextLine>& lines() const { return line_spans; }
@@ -66,6 +67,8 @@ private:
     std::vector<TextLine> line_spans;
     Pair text_size {-1, -1};
     std::vector<int> widths;
+    // Kept between paints, so that painting allocates nothing once warm.
+    std::vector<TextDraw> plan;
     Font typeface;
     Colour text_colour {0, 0, 0, 255};
     HAlign horizontal_align = HAlign::center;

@@ -1,10 +1,12 @@
 #include "platform/gdi/font_engine.h"
 
+#include "platform/gdi/glyph_ink.h"
 #include "platform/utf16.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 #include FT_SIZES_H
 #include FT_SYNTHESIS_H
 
@@ -240,6 +242,7 @@ std::shared_ptr<FaceInstance> FaceInstance::open(const LOGFONTW& font)
             1, static_cast<int>(static_cast<long>(face->underline_thickness) * em / face->units_per_EM));
     }
     instance->family_name = file.family;
+    instance->file_path = file.path;
     all.instances[key] = instance;
     return instance;
 }
@@ -250,14 +253,26 @@ Glyph FaceInstance::render(char32_t code_point)
     Glyph glyph;
     FT_Face face = freetype->face;
     FT_Activate_Size(freetype->size);
-    if (FT_Load_Char(face, code_point, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0)
+    // The faces have no hinting instructions of their own, so a full hint would be FreeType's
+    // auto-hinter snapping stems sideways and widening each advance to the snapped outline: at
+    // 11 pixels "e" grows from 5.8 to 7 and words fall apart ("hom e"). Light hinting fits only
+    // the heights and leaves the face's own horizontal spacing.
+    if (FT_Load_Char(face, code_point, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) != 0)
         return glyph;
     FT_GlyphSlot slot = face->glyph;
     if (freetype->oblique)
         FT_GlyphSlot_Oblique(slot);
+    const FT_Pos plain_advance = slot->advance.x;
     if (freetype->embolden)
         FT_GlyphSlot_Embolden(slot);
-    glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+    // The face's advance in 26.6, widened by what emboldening added.
+    const FT_Pos design = ((slot->linearHoriAdvance + 512) >> 10) + (slot->advance.x - plain_advance);
+    const FT_Pos whole = (design + 32) & ~FT_Pos {63};
+    glyph.advance = static_cast<int>(whole >> 6);
+    // Rounding the advance to whole pixels moves the next glyph; half of it shifts this glyph
+    // too, so that the rounding falls on both of its sides and no gap takes all of it.
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE)
+        FT_Outline_Translate(&slot->outline, (whole - design) / 2, 0);
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
         return glyph;
     const FT_Bitmap& bitmap = slot->bitmap;
@@ -265,11 +280,12 @@ Glyph FaceInstance::render(char32_t code_point)
     glyph.top = slot->bitmap_top;
     glyph.width = static_cast<int>(bitmap.width);
     glyph.rows = static_cast<int>(bitmap.rows);
-    glyph.coverage.resize(static_cast<std::size_t>(glyph.width) * glyph.rows);
+    glyph.pitch = (glyph.width + GlyphInk::block - 1) / GlyphInk::block * GlyphInk::block;
+    glyph.coverage.resize(static_cast<std::size_t>(glyph.pitch) * glyph.rows);
     for (int y = 0; y < glyph.rows; ++y) {
         const unsigned char* row = bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch;
         std::copy(
-            row, row + glyph.width, glyph.coverage.begin() + static_cast<std::ptrdiff_t>(y) * glyph.width);
+            row, row + glyph.width, glyph.coverage.begin() + static_cast<std::ptrdiff_t>(y) * glyph.pitch);
     }
     return glyph;
 }

@@ -20,6 +20,9 @@ struct Glyph {
     int top = 0;
     int width = 0;
     int rows = 0;
+    // Coverage 0..255, rows of pitch bytes: the width padded with none to whole blocks of the
+    // wide blend, so that a row is read a block at a time.
+    int pitch = 0;
     std::vector<std::uint8_t> coverage;
 };
 
@@ -47,6 +50,8 @@ public:
     int underline_offset() const { return underline_offset_pixels; }
     int underline_thickness() const { return underline_thickness_pixels; }
     const std::string& family() const { return family_name; }
+    // The font file the face was read from.
+    const std::string& file() const { return file_path; }
 
 private:
     struct Impl;
@@ -67,6 +72,7 @@ private:
     int underline_offset_pixels = 1;
     int underline_thickness_pixels = 1;
     std::string family_name;
+    std::string file_path;
 };
 
 // The code point that starts at unit i of a UTF-16 text, and how many units it takes.

@@ -1,7 +1,10 @@
 #include "platform/gdi/text_renderer.h"
 
+#include "platform/gdi/glyph_ink.h"
+
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -9,32 +12,59 @@ namespace {
 
 constexpr char16_t ellipsis_text[] = u"...";
 
+// The units a line draws: the caller's text, or a part of it, then the three dots when it was
+// cut to fit. Nothing is copied unless prefixes are taken out.
 struct Line {
-    std::u16string text;
+    std::u16string_view text;
+    std::u16string_view dots;
     // Index in text of the unit the prefix marks, -1 for none.
     int marked = -1;
 };
 
+// The text without its prefix marks, in a buffer that is kept, so that a warm line allocates
+// nothing.
 Line strip_prefixes(const char16_t* text, int count)
 {
+    thread_local std::u16string stripped;
+    stripped.clear();
     Line line;
-    line.text.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         if (text[i] == u'&') {
             if (i + 1 >= count)
                 break;
             ++i;
             if (text[i] != u'&')
-                line.marked = static_cast<int>(line.text.size());
+                line.marked = static_cast<int>(stripped.size());
         }
-        line.text.push_back(text[i]);
+        stripped.push_back(text[i]);
     }
+    line.text = stripped;
     return line;
+}
+
+// Calls f(index of its first unit, units it takes, glyph) for every code point of the text.
+template<typename F> void for_each_glyph(FaceInstance& face, std::u16string_view text, F&& f)
+{
+    const int count = static_cast<int>(text.size());
+    for (int i = 0, units = 1; i < count; i += units) {
+        const char16_t unit = text[static_cast<std::size_t>(i)];
+        units = 1;
+        const char32_t code_point
+            = unit < 0xD800 || unit > 0xDFFF ? unit : code_point_at(text.data(), count, i, units);
+        f(i, units, face.glyph(code_point));
+    }
 }
 
 int width_of(FaceInstance& face, std::u16string_view text)
 {
-    return measure_units(face, text.data(), static_cast<int>(text.size()), nullptr);
+    int width = 0;
+    for_each_glyph(face, text, [&](int, int, const Glyph& g) { width += g.advance; });
+    return width;
+}
+
+int width_of(FaceInstance& face, const Line& line)
+{
+    return width_of(face, line.text) + width_of(face, line.dots);
 }
 
 // Cuts the text so that it and the three dots fit the width.
@@ -43,18 +73,18 @@ void add_ellipsis(FaceInstance& face, Line& line, int width)
     if (width_of(face, line.text) <= width)
         return;
     const int dots = width_of(face, ellipsis_text);
-    std::u16string& text = line.text;
     int keep = 0, used = 0;
-    for (int i = 0, units = 1; i < static_cast<int>(text.size()); i += units) {
-        const int advance
-            = face.glyph(code_point_at(text.data(), static_cast<int>(text.size()), i, units)).advance;
-        if (used + advance + dots > width)
-            break;
-        used += advance;
+    bool full = false;
+    for_each_glyph(face, line.text, [&](int i, int units, const Glyph& g) {
+        if (full || used + g.advance + dots > width) {
+            full = true;
+            return;
+        }
+        used += g.advance;
         keep = i + units;
-    }
-    text.resize(static_cast<std::size_t>(keep));
-    text += ellipsis_text;
+    });
+    line.text = line.text.substr(0, static_cast<std::size_t>(keep));
+    line.dots = ellipsis_text;
     if (line.marked >= keep)
         line.marked = -1;
 }
@@ -75,48 +105,11 @@ Box intersect(Box a, Box b)
 struct Ink {
     Surface& surface;
     Box clip;
-    std::uint16_t colour = 0;
-    int red = 0;
-    int green = 0;
-    int blue = 0;
-
-    Ink(Surface& surface, Box clip, COLORREF c)
-        : surface(surface)
-        , clip(clip)
-        , red(static_cast<int>(c & 0xFF) >> 3)
-        , green(static_cast<int>((c >> 8) & 0xFF) >> 2)
-        , blue(static_cast<int>((c >> 16) & 0xFF) >> 3)
-    {
-        colour = static_cast<std::uint16_t>((red << 11) | (green << 5) | blue);
-    }
-
-    // Coverage a of 0..255 over one pixel. Over the key a pixel is drawn solid or left alone.
-    std::uint16_t blend(std::uint16_t d, int a) const
-    {
-        if (d == key_colour)
-            return a >= 128 ? colour : d;
-        if (a == 255)
-            return colour;
-        const int dr = d >> 11, dg = (d >> 5) & 0x3F, db = d & 0x1F;
-        const int r = (dr * (255 - a) + red * a + 127) / 255;
-        const int g = (dg * (255 - a) + green * a + 127) / 255;
-        const int b = (db * (255 - a) + blue * a + 127) / 255;
-        return static_cast<std::uint16_t>((r << 11) | (g << 5) | b);
-    }
+    GlyphInk ink;
 
     void glyph(const Glyph& g, int pen_x, int baseline) const
     {
-        const int x0 = pen_x + g.left;
-        const int y0 = baseline - g.top;
-        const int left = std::max(x0, clip.left), right = std::min(x0 + g.width, clip.right);
-        const int top = std::max(y0, clip.top), bottom = std::min(y0 + g.rows, clip.bottom);
-        for (int y = top; y < bottom; ++y) {
-            std::uint16_t* row = surface.row(y);
-            const std::uint8_t* cover = g.coverage.data() + static_cast<std::ptrdiff_t>(y - y0) * g.width;
-            for (int x = left; x < right; ++x)
-                if (const int a = cover[x - x0])
-                    row[x] = blend(row[x], a);
-        }
+        ink.glyph(surface, {clip.left, clip.top, clip.right, clip.bottom}, g, pen_x, baseline);
     }
 
     void bar(Box box) const
@@ -125,7 +118,7 @@ struct Ink {
         for (int y = box.top; y < box.bottom; ++y) {
             std::uint16_t* row = surface.row(y);
             for (int x = box.left; x < box.right; ++x)
-                row[x] = blend(row[x], 255);
+                row[x] = ink.blend(row[x], 255);
         }
     }
 };
@@ -135,40 +128,44 @@ struct Ink {
 int measure_units(FaceInstance& face, const char16_t* text, int count, int* extents)
 {
     int width = 0;
-    for (int i = 0, units = 1; i < count; i += units) {
-        width += face.glyph(code_point_at(text, count, i, units)).advance;
+    for_each_glyph(face, {text, static_cast<std::size_t>(count)}, [&](int i, int units, const Glyph& g) {
+        width += g.advance;
         if (extents) {
             extents[i] = width;
             if (units == 2)
                 extents[i + 1] = width;
         }
-    }
+    });
     return width;
 }
 
 int count_fitting(FaceInstance& face, const char16_t* text, int count, int max_extent)
 {
     int width = 0, fit = 0;
-    for (int i = 0, units = 1; i < count; i += units) {
-        width += face.glyph(code_point_at(text, count, i, units)).advance;
-        if (width > max_extent)
-            break;
-        fit = i + units;
-    }
+    bool full = false;
+    for_each_glyph(face, {text, static_cast<std::size_t>(count)}, [&](int i, int units, const Glyph& g) {
+        width += g.advance;
+        full = full || width > max_extent;
+        if (!full)
+            fit = i + units;
+    });
     return fit;
 }
 
 int draw_line(
     DeviceContext& context, FaceInstance& face, const char16_t* text, int count, RECT& rect, UINT format)
 {
-    Line line = (format & DT_NOPREFIX) ? Line {std::u16string(text, static_cast<std::size_t>(count)), -1}
+    Line line = (format & DT_NOPREFIX) ? Line {{text, static_cast<std::size_t>(count)}, {}, -1}
                                        : strip_prefixes(text, count);
     const int box_width = rect.right - rect.left;
     if (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS))
         add_ellipsis(face, line, box_width);
 
-    const int text_width = width_of(face, line.text);
     const int text_height = face.height();
+    // Only a left-aligned line without underline or background is drawn without its width.
+    const bool needs_width = (format & (DT_CALCRECT | DT_CENTER | DT_RIGHT)) || face.underline()
+        || context.background_mode == OPAQUE;
+    const int text_width = needs_width ? width_of(face, line) : 0;
     if (format & DT_CALCRECT) {
         rect.right = rect.left + text_width;
         rect.bottom = rect.top + text_height;
@@ -196,19 +193,21 @@ int draw_line(
         return text_height;
 
     if (context.background_mode == OPAQUE)
-        Ink(surface, clip, context.background_colour).bar({x, y, x + text_width, y + text_height});
+        Ink {surface, clip, GlyphInk(context.background_colour)}.bar({x, y, x + text_width, y + text_height});
 
-    const Ink ink(surface, clip, context.text_colour);
+    const Ink ink {surface, clip, GlyphInk(context.text_colour)};
     const int baseline = y + face.ascent();
-    const auto& units = line.text;
     int pen = x;
-    for (int i = 0, n = 1; i < static_cast<int>(units.size()); i += n) {
-        const Glyph& g = face.glyph(code_point_at(units.data(), static_cast<int>(units.size()), i, n));
+    for_each_glyph(face, line.text, [&](int i, int, const Glyph& g) {
         ink.glyph(g, pen, baseline);
         if (i == line.marked)
             ink.bar({pen, baseline + 1, pen + g.advance, baseline + 2});
         pen += g.advance;
-    }
+    });
+    for_each_glyph(face, line.dots, [&](int, int, const Glyph& g) {
+        ink.glyph(g, pen, baseline);
+        pen += g.advance;
+    });
     if (face.underline()) {
         const int top = baseline + face.underline_offset();
         ink.bar({x, top, x + text_width, top + face.underline_thickness()});

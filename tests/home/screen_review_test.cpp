@@ -83,8 +83,6 @@ struct KnownFault {
 };
 
 const std::vector<KnownFault> known_faults {
-    {"German texts that do not fit: the drag hint", "text fit", "deutsch_240x320", "edit_mode",
-        "dragpanel/dragtext"},
     {"the host font's ascent lies below the dots of a capital \u00DC, which its line box cuts off",
         "text fit", "deutsch", "agenda", "CalendarCaption/subject"},
 };

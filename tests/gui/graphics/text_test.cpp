@@ -2,6 +2,7 @@
 
 #include "gui/graphics/font.h"
 #include "gui/graphics/render_surface.h"
+#include "platform/gdi/surface.h"
 
 #include <climits>
 #include <gtest/gtest.h>
@@ -261,4 +262,56 @@ TEST(Text, flags_combine_alignment_and_ellipsis)
     EXPECT_EQ(text_flags(HAlign::center, VAlign::vcenter, Ellipsis::off), 0x825u);
     EXPECT_EQ(text_flags(HAlign::right, VAlign::bottom, Ellipsis::on), 0x4882Au);
     EXPECT_EQ(text_flags(HAlign::justify, VAlign::top, Ellipsis::off), 0x820u);
+}
+
+// Over noise that holds the key and pixels already carrying the text bit, each line comes back
+// as GDI draws it over the same pixels, every pixel it changed flagged and no other touched.
+TEST(Text, lines_over_any_background_flag_exactly_the_pixels_their_glyphs_changed)
+{
+    std::uint32_t seed = 5;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    const std::u16string texts[] = {u"The quick brown fox", u"Owner", u"jfly Wave", u"Menu"};
+    for (int round = 0; round < 12; ++round) {
+        const Font font = tahoma(6 + round * 2);
+        const std::u16string& text = texts[round % 4];
+        const Colour colour {static_cast<std::uint8_t>(next() >> 24), static_cast<std::uint8_t>(next() >> 24),
+            static_cast<std::uint8_t>(next() >> 24)};
+        const Pair size = font.measure(text) + Pair {4, 2};
+        RenderSurface target(size);
+        auto expected = platform::create_gdi_surface(size.x, size.y);
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x) {
+                const std::uint32_t r = next() >> 16;
+                const auto p = static_cast<std::uint16_t>(r % 4 == 0 ? key_colour
+                        : r % 4 == 1                                 ? (r | text_flag)
+                                                                     : r);
+                target.view()->row(y)[x] = expected->row(y)[x] = p;
+            }
+        const RenderSurface before = [&] {
+            RenderSurface copy(size);
+            for (int y = 0; y < size.y; ++y)
+                std::copy_n(target.view()->row(y), size.x, copy.view()->row(y));
+            return copy;
+        }();
+        draw_text(
+            font, target, colour, text, {1, 1}, size - Pair {1, 1}, HAlign::left, VAlign::top, Ellipsis::off);
+
+        platform::HDC dc = expected->dc();
+        platform::HGDIOBJ old = platform::SelectObject(dc, font.handle());
+        platform::SetBkMode(dc, platform::TRANSPARENT);
+        platform::SetTextColor(dc, platform::RGB(colour.r, colour.g, colour.b));
+        platform::RECT rect {1, 1, size.x, size.y};
+        platform::DrawText(dc, text.data(), static_cast<int>(text.size()), &rect,
+            text_flags(HAlign::left, VAlign::top, Ellipsis::off));
+        platform::SelectObject(dc, old);
+        int changed = 0;
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x) {
+                const std::uint16_t was = before.view()->row(y)[x], drawn = expected->row(y)[x];
+                const std::uint16_t want = drawn == was ? was : static_cast<std::uint16_t>(drawn | text_flag);
+                ASSERT_EQ(target.view()->row(y)[x], want) << "round " << round << " at " << x << "," << y;
+                changed += drawn != was;
+            }
+        EXPECT_GT(changed, 0) << round;
+    }
 }

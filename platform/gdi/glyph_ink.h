@@ -1,0 +1,50 @@
+#pragma once
+
+// The colour of a line of text laid over 16-bit pixels through a glyph's coverage.
+
+#include "platform/gdi/gdi.h"
+
+#include <cstdint>
+
+namespace platform {
+
+struct Glyph;
+class Surface;
+
+class GlyphInk {
+public:
+    // Pixels the wide blend takes at once; glyph rows are padded with no coverage to a multiple.
+    static constexpr int block = 8;
+
+    explicit GlyphInk(COLORREF colour);
+
+    std::uint16_t colour() const { return pixel; }
+
+    // Coverage 0..255 over one pixel: none leaves it, full gives the colour, the rest mixes each
+    // channel rounded to nearest. Over the key a pixel is drawn solid from half coverage on, or
+    // left as key, so that keyed pictures get no fringe of the key's colour.
+    std::uint16_t blend(std::uint16_t d, int a) const
+    {
+        if (d == key_colour)
+            return a >= 128 ? pixel : d;
+        const int r = mix(d >> 11, red, a), g = mix((d >> 5) & 0x3F, green, a), b = mix(d & 0x1F, blue, a);
+        return static_cast<std::uint16_t>((r << 11) | (g << 5) | b);
+    }
+
+    // The count pixels of row under coverage; blocks of eight at once where the row and the
+    // coverage both hold a whole block, so that coverage must be readable up to wide_end.
+    void blend_row(std::uint16_t* row, const std::uint8_t* coverage, int count, int wide_end) const;
+
+    // The glyph with its pen at (pen_x, baseline), inside the clip.
+    void glyph(Surface& surface, const RECT& clip, const Glyph& g, int pen_x, int baseline) const;
+
+private:
+    static int mix(int d, int c, int a) { return (d * (255 - a) + c * a + 127) / 255; }
+
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+    std::uint16_t pixel = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,177 @@
+#include "platform/gdi/glyph_ink.h"
+
+#include "platform/gdi/font_engine.h"
+#include "platform/gdi/surface.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+constexpr std::uint16_t text_bit = 0x20;
+
+// The blend one pixel at a time, as the text was drawn before blocks: the rule the wide path
+// must keep to the bit.
+std::uint16_t one_pixel(std::uint16_t d, int a, COLORREF c)
+{
+    const int red = static_cast<int>(c & 0xFF) >> 3, green = static_cast<int>((c >> 8) & 0xFF) >> 2,
+              blue = static_cast<int>((c >> 16) & 0xFF) >> 3;
+    const auto colour = static_cast<std::uint16_t>((red << 11) | (green << 5) | blue);
+    if (a == 0)
+        return d;
+    if (d == key_colour)
+        return a >= 128 ? colour : d;
+    if (a == 255)
+        return colour;
+    const int dr = d >> 11, dg = (d >> 5) & 0x3F, db = d & 0x1F;
+    const int r = (dr * (255 - a) + red * a + 127) / 255;
+    const int g = (dg * (255 - a) + green * a + 127) / 255;
+    const int b = (db * (255 - a) + blue * a + 127) / 255;
+    return static_cast<std::uint16_t>((r << 11) | (g << 5) | b);
+}
+
+// Backgrounds as the text meets them: plain colours, the key, pixels carrying the text bit.
+std::uint16_t background_pixel(std::mt19937& random)
+{
+    switch (random() % 5) {
+    case 0:
+        return key_colour;
+    case 1:
+        return static_cast<std::uint16_t>((random() & 0xFFFF) | text_bit);
+    case 2:
+        return 0xFFFF;
+    default:
+        return static_cast<std::uint16_t>(random() & 0xFFFF);
+    }
+}
+
+int coverage_value(std::mt19937& random)
+{
+    constexpr int edges[] = {0, 1, 127, 128, 254, 255};
+    return random() % 3 == 0 ? edges[random() % 6] : static_cast<int>(random() % 256);
+}
+
+LOGFONTW font_of(const char16_t* face, int pixels, LONG weight, BYTE italic)
+{
+    LOGFONTW desc;
+    desc.lfHeight = -pixels;
+    desc.lfWeight = weight;
+    desc.lfItalic = italic;
+    for (int i = 0; face[i] && i < LF_FACESIZE - 1; ++i)
+        desc.lfFaceName[i] = face[i];
+    return desc;
+}
+
+} // namespace
+
+TEST(GlyphInk, blends_each_channel_and_keeps_the_key_solid_or_absent)
+{
+    const GlyphInk blue(RGB(0, 0, 255));
+    struct Row {
+        std::uint16_t under;
+        int coverage;
+        std::uint16_t out;
+    };
+    for (auto [under, coverage, out] : {Row {0xFFFF, 0, 0xFFFF}, Row {0xFFFF, 255, 0x001F},
+             Row {0xFFFF, 128, 0x7BFF}, Row {0x0000, 64, 0x0008}, Row {key_colour, 127, key_colour},
+             Row {key_colour, 128, 0x001F}, Row {key_colour, 0, key_colour}})
+        EXPECT_EQ(blue.blend(under, coverage), out) << std::hex << under << " at " << std::dec << coverage;
+}
+
+// Rows of every length, clipped or run on into padding, give the pixels of the blend one at a
+// time, over the key and over pixels that carry the text bit.
+TEST(GlyphInk, rows_in_blocks_give_the_pixels_of_one_at_a_time)
+{
+    std::mt19937 random(7);
+    for (int round = 0; round < 400; ++round) {
+        const COLORREF colour = RGB(random() % 256, random() % 256, random() % 256);
+        const GlyphInk ink(colour);
+        const int count = static_cast<int>(random() % 40);
+        const int wide_end = count + static_cast<int>(random() % 12);
+        std::vector<std::uint16_t> row(static_cast<std::size_t>(wide_end) + 1);
+        std::vector<std::uint8_t> coverage(row.size());
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            row[i] = background_pixel(random);
+            coverage[i]
+                = static_cast<std::uint8_t>(i < static_cast<std::size_t>(count) ? coverage_value(random) : 0);
+        }
+        std::vector<std::uint16_t> expected = row;
+        for (int x = 0; x < count; ++x)
+            expected[static_cast<std::size_t>(x)]
+                = one_pixel(row[static_cast<std::size_t>(x)], coverage[static_cast<std::size_t>(x)], colour);
+        ink.blend_row(row.data(), coverage.data(), count, wide_end);
+        ASSERT_EQ(row, expected) << "round " << round << ", " << count << " pixels";
+    }
+}
+
+// Whole lines through DrawText, for faces, sizes, styles, colours, backgrounds and positions
+// partly outside the surface, give the pixels of laying each glyph one pixel at a time.
+TEST(GlyphInk, drawn_lines_give_the_pixels_of_one_glyph_pixel_at_a_time)
+{
+    std::mt19937 random(11);
+    const std::u16string texts[] = {u"The quick brown fox jumps over the lazy dog", u"Owner", u"jfly/\\Wave",
+        u"Ärger über Öl", u"\U0001F600 x", u"0123456789:;,.", u"Menu"};
+    struct Style {
+        const char16_t* face;
+        int pixels;
+        LONG weight;
+        BYTE italic;
+    };
+    const Style styles[] = {{u"Tahoma", 11, FW_NORMAL, 0}, {u"Tahoma", 12, FW_BOLD, 0},
+        {u"Tahoma", 14, FW_NORMAL, 1}, {u"Tahoma", 42, FW_BOLD, 0}, {u"No Such Face", 16, FW_NORMAL, 0}};
+    for (const Style& style : styles) {
+        const LOGFONTW desc = font_of(style.face, style.pixels, style.weight, style.italic);
+        auto face = FaceInstance::open(desc);
+        ASSERT_TRUE(face);
+        for (const std::u16string& text : texts) {
+            const COLORREF colour = RGB(random() % 256, random() % 256, random() % 256);
+            const int width = 20 + static_cast<int>(random() % 300), height = face->height() + 4;
+            auto drawn = create_gdi_surface(width, height);
+            auto expected = create_memory_surface(width, height);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    drawn->row(y)[x] = expected->row(y)[x] = background_pixel(random);
+            const int left = static_cast<int>(random() % 30) - 15, top = static_cast<int>(random() % 7) - 3;
+
+            HFONT font = CreateFontIndirect(&desc);
+            HGDIOBJ old = SelectObject(drawn->dc(), font);
+            SetBkMode(drawn->dc(), TRANSPARENT);
+            SetTextColor(drawn->dc(), colour);
+            RECT rect {left, top, left + width, top + height};
+            DrawText(
+                drawn->dc(), text.data(), static_cast<int>(text.size()), &rect, DT_SINGLELINE | DT_NOPREFIX);
+            SelectObject(drawn->dc(), old);
+            DeleteObject(font);
+
+            const int clip_left = std::max(0, left), clip_top = std::max(0, top);
+            const int clip_right = std::min(width, left + width),
+                      clip_bottom = std::min(height, top + height);
+            const int baseline = top + face->ascent();
+            int pen = left;
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                int units = 1;
+                const Glyph& g = face->glyph(
+                    code_point_at(text.data(), static_cast<int>(text.size()), static_cast<int>(i), units));
+                i += static_cast<std::size_t>(units - 1);
+                for (int y = std::max(clip_top, baseline - g.top);
+                     y < std::min(clip_bottom, baseline - g.top + g.rows); ++y)
+                    for (int x = std::max(clip_left, pen + g.left);
+                         x < std::min(clip_right, pen + g.left + g.width); ++x) {
+                        const int a = g.coverage[static_cast<std::size_t>(y - (baseline - g.top)) * g.pitch
+                            + (x - pen - g.left)];
+                        expected->row(y)[x] = one_pixel(expected->row(y)[x], a, colour);
+                    }
+                pen += g.advance;
+            }
+            for (int y = 0; y < height; ++y)
+                ASSERT_TRUE(std::equal(drawn->row(y), drawn->row(y) + width, expected->row(y)))
+                    << "row " << y << " of \"" << std::string(text.begin(), text.end()) << "\" at "
+                    << style.pixels;
+        }
+    }
+}
