@@ -394,6 +394,9 @@ void FormMain::on_timer(foundation::Timer& timer)
 
 void FormMain::on_notification(const device::Notification& notification)
 {
+    // The icons answer notifications themselves, out of the grid's sight.
+    if (icon_grid != nullptr)
+        icon_grid->wake();
     if (notification.flags[device::notify::open_plus_menu] != 0) {
         foundation::get_log() << "PlusMenu open\n";
         open_menu(u"PlusMenu", {notification.x, notification.y});
