@@ -5,6 +5,7 @@
 #include "foundation/msg_queue_writer.h"
 #include "foundation/queue_codes.h"
 #include "platform/display/display_kit.h"
+#include "platform/never_destroyed.h"
 #include "platform/process/modules.h"
 
 #include <algorithm>
@@ -31,7 +32,7 @@ struct HookState {
 
 HookState& state()
 {
-    static auto* hook_state = new HookState;
+    static platform::NeverDestroyed<HookState> hook_state;
     return *hook_state;
 }
 

@@ -1,8 +1,9 @@
 #include "device/phone_actions.h"
 
 #include "device/messaging.h"
+#include "foundation/installed_apps.h"
+#include "foundation/launching.h"
 #include "foundation/library.h"
-#include "foundation/system_info.h"
 #include "platform/process/phone.h"
 
 namespace device {

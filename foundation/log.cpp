@@ -4,6 +4,7 @@
 #include "foundation/registry.h"
 #include "foundation/strings.h"
 #include "platform/device_root.h"
+#include "platform/never_destroyed.h"
 #include "platform/process/current_process.h"
 #include "platform/registry/registry.h"
 
@@ -34,10 +35,9 @@ struct LogState {
     std::vector<std::unique_ptr<LogStream>> retired;
 };
 
-// Never destroyed: threads may log while the process ends.
 LogState& state()
 {
-    static LogState* instance = new LogState;
+    static platform::NeverDestroyed<LogState> instance;
     return *instance;
 }
 

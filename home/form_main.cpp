@@ -2,12 +2,13 @@
 
 #include "device/device.h"
 #include "foundation/date_time.h"
+#include "foundation/display_metrics.h"
+#include "foundation/launching.h"
 #include "foundation/log.h"
 #include "foundation/msg_queue_writer.h"
 #include "foundation/queue_codes.h"
 #include "foundation/registry.h"
 #include "foundation/stopwatch.h"
-#include "foundation/system_info.h"
 #include "gui/elements/bind_child.h"
 #include "gui/elements/button_element.h"
 #include "gui/elements/multinode_element.h"
@@ -223,7 +224,7 @@ bool FormMain::load_pages()
     IconPage& target = *icon_grid;
     const auto make = [this](const PageRecord& record) -> std::unique_ptr<HomeIcon> {
         // The saved parameter is the link path of the kinds that keep one.
-        auto icon = create_icon(record.kind, choice, true, record.parameter);
+        auto icon = create_icon(record.kind, choice, Label::shown, record.parameter);
         if (icon && record.kind == u"plus")
             has_plus = true;
         if (icon && record.kind == u"task")
@@ -251,7 +252,7 @@ void FormMain::fill_default_pages()
     for (const char16_t* kind : default_kinds) {
         std::unique_ptr<HomeIcon> icon;
         try {
-            icon = create_icon(kind, choice, true);
+            icon = create_icon(kind, choice, Label::shown);
         } catch (const pelkor::SkinError&) {
             foundation::get_log() << "Default pages : no skin node for " << kind << "\n";
         }
@@ -299,7 +300,7 @@ void FormMain::add_fixed_icons()
             continue;
         std::unique_ptr<HomeIcon> icon;
         try {
-            icon = create_icon(kind, choice, true);
+            icon = create_icon(kind, choice, Label::shown);
         } catch (const pelkor::SkinError&) {
             foundation::get_log() << "Load pages : no skin node for " << kind << "\n";
         }
@@ -314,7 +315,7 @@ void FormMain::add_fixed_icons()
 std::unique_ptr<HomeIcon> FormMain::make_icon(const device::Applet& applet)
 {
     try {
-        return create_icon(applet.kind, choice, applet, true);
+        return create_icon(applet.kind, choice, applet, Label::shown);
     } catch (const pelkor::SkinError&) {
         foundation::get_log() << "Add icon : no skin node for " << applet.kind << "\n";
     }
@@ -393,6 +394,9 @@ void FormMain::on_timer(foundation::Timer& timer)
 
 void FormMain::on_notification(const device::Notification& notification)
 {
+    // The icons answer notifications themselves, out of the grid's sight.
+    if (icon_grid != nullptr)
+        icon_grid->wake();
     if (notification.flags[device::notify::open_plus_menu] != 0) {
         foundation::get_log() << "PlusMenu open\n";
         open_menu(u"PlusMenu", {notification.x, notification.y});

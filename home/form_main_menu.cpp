@@ -1,6 +1,6 @@
 #include "device/device.h"
+#include "foundation/display_metrics.h"
 #include "foundation/log.h"
-#include "foundation/system_info.h"
 #include "gui/elements/multinode_element.h"
 #include "gui/shell/application.h"
 #include "gui/shell/skin_choice.h"

@@ -85,6 +85,7 @@ IconPage::~IconPage() = default;
 
 void IconPage::load(const gui::PropertiesImpl& skin, const gui::SkinNode* node)
 {
+    wake();
     Element::load(skin, node);
     for (int i = 0; i < dot_count; ++i) {
         const std::u16string name = u"dot" + std::u16string(1, static_cast<char16_t>(u'0' + i));
@@ -99,6 +100,7 @@ void IconPage::load(const gui::PropertiesImpl& skin, const gui::SkinNode* node)
 
 void IconPage::set_grid(int columns, int rows, int icons_per_page)
 {
+    wake();
     column_count = std::max(columns, 1);
     row_count = std::max(rows, 1);
     per_page = std::max(icons_per_page, 1);
@@ -112,6 +114,7 @@ gui::Pair IconPage::cell_size() const
 
 std::unique_ptr<HomeIcon> IconPage::insert_icon(int page, int cell, std::unique_ptr<HomeIcon> icon)
 {
+    wake();
     if (icon)
         icon->set_visible(true);
     page = std::max(page, 0);
@@ -137,6 +140,7 @@ std::unique_ptr<HomeIcon> IconPage::insert_icon(int page, int cell, std::unique_
 
 void IconPage::append_where_room(std::unique_ptr<HomeIcon> icon)
 {
+    wake();
     if (icon)
         icon->set_visible(true);
     const auto room = std::find_if(
@@ -149,6 +153,7 @@ void IconPage::append_where_room(std::unique_ptr<HomeIcon> icon)
 
 std::unique_ptr<HomeIcon> IconPage::take_icon(int page, int cell)
 {
+    wake();
     if (page < 0 || page >= page_count() || cell < 0 || cell >= icon_count(page))
         return nullptr;
     Page& cells = pages[static_cast<std::size_t>(page)];
@@ -183,6 +188,7 @@ int IconPage::current_page() const
 
 void IconPage::go_to_first_page(int page)
 {
+    wake();
     if (page >= 0 && page < page_count())
         scroll_to = 0.0;
 }
@@ -216,6 +222,7 @@ gui::Pair IconPage::pen_point() const
 
 void IconPage::show_delete_marks(bool show)
 {
+    wake();
     for (const Page& cells : pages)
         for (const auto& entry : cells)
             if (entry)
@@ -226,6 +233,7 @@ void IconPage::show_delete_marks(bool show)
 
 void IconPage::compact()
 {
+    wake();
     for (Page& cells : pages)
         std::erase(cells, nullptr);
 }
@@ -274,9 +282,21 @@ void IconPage::life_cycle(double dt)
     else if (edit_mode && tracker.tracking() && tracker.hold_time() > pick_up_hold && !dragged_icon)
         pick_up();
     ++frame_counter;
-    if (move_icons(dt) || edit_mode || visible_icon_dirty()) {
+    if (position() != placed_at || size() != placed_size) {
+        placed_at = position();
+        placed_size = size();
+        wake();
+    }
+    // Standing icons would be placed where they are and moved nowhere, and the dots would stay.
+    if (quiet_frames >= frames_to_settle)
+        return;
+    const bool moved = move_icons(dt);
+    if (moved || edit_mode || visible_icon_dirty()) {
         log_dirty("life_cycle 4");
         make_dirty();
+        wake();
+    } else if (!tracker.tracking() && !dragged_icon && scroll_at == scroll_to) {
+        ++quiet_frames;
     }
     update_dots();
 }
@@ -359,6 +379,7 @@ void IconPage::update_dots()
 
 void IconPage::paint(gui::RenderTarget& target_surface, gui::Pair offset)
 {
+    wake();
     Element::paint(target_surface, offset);
     const int width = size().x;
     for (int k = 0; k < page_count(); ++k) {
@@ -416,6 +437,7 @@ void IconPage::cancel_press()
 
 bool IconPage::mouse_move(const gui::PointerEvent& event)
 {
+    wake();
     tracker.add_point(event);
     const gui::DragTracker::Delta step = tracker.last_delta();
     if (dragged_icon) {
@@ -480,6 +502,7 @@ bool IconPage::tap_deletes(const gui::PointerEvent& event)
 
 bool IconPage::mouse_button(const gui::PointerEvent& event)
 {
+    wake();
     tracker.start(event);
     if (event.down && edit_mode && !tap_pending) {
         tap_pending = true;
@@ -532,6 +555,7 @@ void IconPage::snap()
 
 bool IconPage::force_drop()
 {
+    wake();
     if (!dragged_icon)
         return false;
     compact();
@@ -579,6 +603,7 @@ void IconPage::drop_empty_pages()
 
 void IconPage::stop_drag_mode()
 {
+    wake();
     force_drop();
     drop_empty_pages();
     edit_mode = false;

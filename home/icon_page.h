@@ -76,6 +76,9 @@ public:
     double scroll_position() const { return scroll_at; }
     double scroll_target() const { return scroll_to; }
     const HomeIcon* dragged() const { return dragged_icon.get(); }
+    // Something the grid does not see may have changed an icon (a notification the icons
+    // answered): the next frames place and move the icons again.
+    void wake() { quiet_frames = 0; }
 
     static constexpr int max_pages = 10;
 
@@ -113,6 +116,13 @@ private:
     gui::DragTracker tracker;
     bool tap_pending = false;
     std::uint32_t tap_time = 0;
+    // Frames in a row in which no icon moved or asked to be drawn, with the pen up. Once the
+    // grid has settled, a frame passes the icons by until something reaches the grid again:
+    // an event, a change of its pages or of its own place, a paint, or a wake.
+    int quiet_frames = 0;
+    static constexpr int frames_to_settle = 2;
+    gui::Pair placed_at;
+    gui::Pair placed_size;
 };
 
 std::unique_ptr<gui::Element> create_icon_page();

@@ -2,9 +2,9 @@
 // program, builds the application-wide objects and tears them down in a fixed order.
 
 #include "device/device.h"
+#include "foundation/display_metrics.h"
 #include "foundation/log.h"
 #include "foundation/stopwatch.h"
-#include "foundation/system_info.h"
 #include "gui/shell/application.h"
 #include "gui/shell/handover/instance_handover.h"
 #include "home/home_kinds.h"

@@ -1,6 +1,6 @@
 #include "home/skin_reload_form.h"
 
-#include "foundation/system_info.h"
+#include "foundation/display_metrics.h"
 #include "gui/shell/application.h"
 
 namespace home {

@@ -1,8 +1,8 @@
 #include "home/starter.h"
 
 #include "device/notification_center.h"
+#include "foundation/display_metrics.h"
 #include "foundation/log.h"
-#include "foundation/system_info.h"
 #include "gui/shell/application.h"
 #include "gui/shell/skin_choice.h"
 #include "home/form_main.h"

@@ -60,7 +60,8 @@ struct Scene {
         grid = dynamic_cast<home::IconPage*>(form.find(u"page"));
         grid->set_grid(4, 4, 15);
         for (int i = 0; i < 30; ++i)
-            (void)grid->insert_icon(i / 15, i % 15, home::create_icon(i % 2 ? u"task" : u"plus", skin, true));
+            (void)grid->insert_icon(
+                i / 15, i % 15, home::create_icon(i % 2 ? u"task" : u"plus", skin, home::Label::shown));
         form.place_x(0, size.screen.x);
         form.place_y(0, size.screen.y);
         for (int i = 0; i < 50; ++i)

@@ -23,28 +23,28 @@ public:
     Delta last_delta() const;
     Delta last_point() const;
 
-    double vx() const { return vx_; }
-    double vy() const { return vy_; }
-    double hold_time() const { return hold_time_; }
-    const PointerEvent& press() const { return press_; }
-    bool tracking() const { return tracking_; }
-    std::size_t point_count() const { return points_.size(); }
+    double vx() const { return speed_x; }
+    double vy() const { return speed_y; }
+    double hold_time() const { return held_seconds; }
+    const PointerEvent& press() const { return press_event; }
+    bool tracking() const { return pen_down; }
+    std::size_t point_count() const { return recent_points.size(); }
 
 private:
     void remember_latest(const PointerEvent& event);
     void measure_speed(const PointerEvent& event);
 
-    double vx_ = 0.0;
-    double vy_ = 0.0;
-    double hold_time_ = -1.0;
-    PointerEvent press_;
-    std::deque<PointerEvent> points_;
-    bool tracking_ = false;
+    double speed_x = 0.0;
+    double speed_y = 0.0;
+    double held_seconds = -1.0;
+    PointerEvent press_event;
+    std::deque<PointerEvent> recent_points;
+    bool pen_down = false;
     // The two newest points, kept apart from the speed window so that the first move after a
     // pause still has a point to be measured from.
-    PointerEvent newest_;
-    PointerEvent before_newest_;
-    int latest_count_ = 0;
+    PointerEvent newest;
+    PointerEvent before_newest;
+    int latest_count = 0;
 };
 
 } // namespace gui

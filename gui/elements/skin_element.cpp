@@ -10,7 +10,7 @@ void SkinElement::load(const PropertiesImpl& skin, const SkinNode* node)
     surround_colour = skin.get_color(node, u"outside_color", Colour {0, 0, 0, 255});
 }
 
-void ItemElement::update(VListElement&, int)
+void ItemElement::update(VListElement&, RowPlacement)
 {
 }
 

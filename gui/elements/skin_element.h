@@ -22,11 +22,15 @@ private:
     Colour surround_colour {0, 0, 0, 255};
 };
 
+// Why the list places a row: it comes into view, or it stays and shows its entry again (its
+// index or its entry changed).
+enum class RowPlacement : int { refreshed = 0, loaded = 1 };
+
 // A row of a vertical list, with the row state the list keeps for it.
 class ItemElement : public SkinElement {
 public:
     // Called by the list after it set the index.
-    virtual void update(VListElement& list, int flag);
+    virtual void update(VListElement& list, RowPlacement flag);
 
     int index = -1;
     double displayed_height = 0.0;

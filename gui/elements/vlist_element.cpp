@@ -102,14 +102,14 @@ void VListElement::refresh_item(int index)
 {
     if (index_above < index && index < index_below)
         if (ItemElement* row = item(index))
-            place_item(*row, index, 0);
+            place_item(*row, index, RowPlacement::refreshed);
 }
 
 void VListElement::refresh_all()
 {
     for (auto& row : rows)
         if (row->index != -1)
-            place_item(*row, row->index, 0);
+            place_item(*row, row->index, RowPlacement::refreshed);
 }
 
 void VListElement::clear_animating(ItemElement& row)
@@ -155,7 +155,7 @@ std::unique_ptr<ItemElement> VListElement::create_row(int index)
     return std::unique_ptr<ItemElement>(row);
 }
 
-void VListElement::place_item(ItemElement& row, int index, int flag)
+void VListElement::place_item(ItemElement& row, int index, RowPlacement flag)
 {
     row.index = index;
     row.update(*this, flag);
@@ -259,7 +259,7 @@ std::optional<int> VListElement::load_edge_row(Edge edge)
             item_count = std::max(item_count - 1, 0);
         return std::nullopt;
     }
-    place_item(*row, index, 1);
+    place_item(*row, index, RowPlacement::loaded);
     const int height = laid_out_height(*row);
     row->displayed_height = height;
     loaded_total += height;

@@ -100,7 +100,7 @@ private:
     using Rows = std::vector<std::unique_ptr<ItemElement>>;
 
     std::unique_ptr<ItemElement> create_row(int index);
-    void place_item(ItemElement& row, int index, int flag);
+    void place_item(ItemElement& row, int index, RowPlacement flag);
     void fit_item(ItemElement& row);
     void update_item_state(ItemElement& row);
     void release_pressed();

@@ -242,7 +242,7 @@ void VListElement::fill_gap(int start, int end, int anchor)
             --last;
             continue;
         }
-        place_item(*row, index, 1);
+        place_item(*row, index, RowPlacement::loaded);
         row->displayed_height = 0.0;
         row->animating = 1;
         ++animating_rows;

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "platform/gdi/gdi.h"
+#include "platform/gdi/key_colour.h"
 
 #include <cstdint>
 
 namespace gui {
 
 // The transparent key of pictures and caches; GDI text drawing knows it too.
-inline constexpr std::uint16_t key_colour = platform::key_colour;
+using platform::key_colour;
 // The bit that marks pixels written by text and icon drawing.
 inline constexpr std::uint16_t text_flag = 0x0020;
 

@@ -1,6 +1,7 @@
 #include "gui/graphics/font.h"
 
 #include "gui/graphics/diagnostics.h"
+#include "platform/never_destroyed.h"
 
 #include <algorithm>
 #include <array>
@@ -47,8 +48,7 @@ std::string seconds_text(double seconds)
 
 const Font& empty_font()
 {
-    // Never freed, so that fonts in other static objects may outlive it at exit.
-    static const Font* font = new Font(FontDesc(u"Empty", 0, 1));
+    static platform::NeverDestroyed<Font> font(FontDesc(u"Empty", 0, 1));
     return *font;
 }
 

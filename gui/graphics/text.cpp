@@ -1,6 +1,7 @@
 #include "gui/graphics/text.h"
 
 #include "platform/gdi/surface.h"
+#include "platform/never_destroyed.h"
 
 #include <algorithm>
 #include <memory>
@@ -12,7 +13,7 @@ namespace {
 // The one surface GDI draws text into, kept between calls and only grown.
 std::unique_ptr<platform::GdiSurface>& text_surface()
 {
-    static auto* surface = new std::unique_ptr<platform::GdiSurface>();
+    static platform::NeverDestroyed<std::unique_ptr<platform::GdiSurface>> surface;
     return *surface;
 }
 

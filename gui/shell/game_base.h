@@ -100,7 +100,9 @@ private:
     void on_command(platform::WPARAM wParam, platform::LPARAM lParam);
     platform::LRESULT on_edit_colours(platform::HDC dc);
     static platform::UINT menu_resource();
-    PointerEvent pointer_event(platform::LPARAM lParam, bool down) const;
+    // A move of the pen, or its press, which sets the event's down flag.
+    enum class PenAction { move, press };
+    PointerEvent pointer_event(platform::LPARAM lParam, PenAction action) const;
     static double clamped_step(platform::DWORD elapsed_ms);
 
     Application& app;

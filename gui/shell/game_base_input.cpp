@@ -58,14 +58,14 @@ void GameBase::on_char(platform::WPARAM wParam, platform::LPARAM lParam)
         app.dispatch_char(character);
 }
 
-PointerEvent GameBase::pointer_event(platform::LPARAM lParam, bool down) const
+PointerEvent GameBase::pointer_event(platform::LPARAM lParam, PenAction action) const
 {
     PointerEvent event;
     event.x = low_signed(lParam);
     event.y = high_signed(lParam);
     event.time
         = screen_recorder != nullptr ? ScreenRecorder::scaled_time(loop_message.time) : loop_message.time;
-    event.down = down ? 1 : 0;
+    event.down = action == PenAction::press ? 1 : 0;
     return event;
 }
 
@@ -81,7 +81,7 @@ void GameBase::on_pointer(platform::UINT message, platform::LPARAM lParam)
     }
     idle = false;
     if (message == platform::WM_MOUSEMOVE) {
-        PointerEvent event = pointer_event(lParam, false);
+        PointerEvent event = pointer_event(lParam, PenAction::move);
         if (screen_recorder != nullptr)
             screen_recorder->pen_move(event.x, event.y);
         app.dispatch_pointer_move(event);
@@ -90,7 +90,7 @@ void GameBase::on_pointer(platform::UINT message, platform::LPARAM lParam)
     pen_up_x = no_pen_up;
     pen_up_y = no_pen_up;
     platform::SetCapture(main_window);
-    PointerEvent event = pointer_event(lParam, true);
+    PointerEvent event = pointer_event(lParam, PenAction::press);
     if (screen_recorder != nullptr)
         screen_recorder->pen_down(event);
     app.dispatch_pointer(event);

@@ -131,7 +131,7 @@ void PopupMenu::on_click(ButtonElement&, const ButtonEvent&)
     cancel();
 }
 
-void MenuItemElement::update(VListElement&, int)
+void MenuItemElement::update(VListElement&, RowPlacement)
 {
     const auto& entries = owner.items();
     if (index < 0 || static_cast<std::size_t>(index) >= entries.size())

@@ -73,7 +73,7 @@ public:
     {
     }
 
-    void update(VListElement& list, int flag) override;
+    void update(VListElement& list, RowPlacement flag) override;
     void on_click(ButtonElement& button, const ButtonEvent& event) override;
 
 private:

@@ -1,10 +1,10 @@
 #include "gui/shell/skin_choice.h"
 
+#include "foundation/language_table.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/registry.h"
 #include "foundation/strings.h"
-#include "foundation/system_info.h"
 #include "gui/skin/pelkor.h"
 
 #include <algorithm>

@@ -78,7 +78,7 @@ void AppletItem::show_picture(const device::Applet& applet)
     image->set_image(source_image->image());
 }
 
-void AppletItem::update(gui::VListElement& list, int flag)
+void AppletItem::update(gui::VListElement& list, gui::RowPlacement flag)
 {
     ItemElement::update(list, flag);
     const bool selected = index >= 0 && static_cast<std::size_t>(index) < check_bits.size()

@@ -21,7 +21,7 @@ public:
     AppletItem(const gui::PropertiesImpl& properties, const device::Applet& applet,
         const std::vector<bool>& check_bits);
 
-    void update(gui::VListElement& list, int flag) override;
+    void update(gui::VListElement& list, gui::RowPlacement flag) override;
 
     IconElement* icon_node() const { return iconnode; }
     gui::ImageElement* picture() const { return image; }

@@ -28,7 +28,7 @@ ContactItem::ContactItem(
     image->set_image(framed_photo(*contact, frame));
 }
 
-void ContactItem::update(gui::VListElement&, int)
+void ContactItem::update(gui::VListElement&, gui::RowPlacement)
 {
     checked->set_visible(
         index >= 0 && static_cast<std::size_t>(index) < selection.size() && selection[index]);

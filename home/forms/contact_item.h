@@ -17,7 +17,7 @@ public:
     // The contact is the Device's kept one of the id; its photo is loaded into it.
     ContactItem(const gui::PropertiesImpl& properties, int contact_id, const std::vector<bool>& check_bits);
 
-    void update(gui::VListElement& list, int flag) override;
+    void update(gui::VListElement& list, gui::RowPlacement flag) override;
 
 private:
     gui::Element* checked = nullptr;

@@ -36,7 +36,7 @@ ContactHead::ContactHead(FormContact& form)
     frame = photo->image();
 }
 
-void ContactHead::update(gui::VListElement&, int)
+void ContactHead::update(gui::VListElement&, gui::RowPlacement)
 {
     const device::Contact& contact = card.card_contact();
     auto* phone = device::Device::instance();
@@ -61,7 +61,7 @@ ContactFieldElement::ContactFieldElement(FormContact& form)
     iconsP->set_enabled(false);
 }
 
-void ContactFieldElement::update(gui::VListElement&, int)
+void ContactFieldElement::update(gui::VListElement&, gui::RowPlacement)
 {
     const device::ContactField* field = card.field_of_row(index);
     if (field == nullptr)

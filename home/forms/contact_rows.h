@@ -17,7 +17,7 @@ class ContactHead final : public gui::ItemElement {
 public:
     explicit ContactHead(FormContact& form);
 
-    void update(gui::VListElement& list, int flag) override;
+    void update(gui::VListElement& list, gui::RowPlacement flag) override;
 
 private:
     FormContact& card;
@@ -32,7 +32,7 @@ class ContactFieldElement final : public gui::ItemElement, public virtual gui::B
 public:
     explicit ContactFieldElement(FormContact& form);
 
-    void update(gui::VListElement& list, int flag) override;
+    void update(gui::VListElement& list, gui::RowPlacement flag) override;
     void on_click(gui::ButtonElement& button, const gui::ButtonEvent& event) override;
 
 private:

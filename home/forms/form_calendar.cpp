@@ -1,7 +1,7 @@
 #include "home/forms/form_calendar.h"
 
 #include "device/device.h"
-#include "foundation/system_info.h"
+#include "foundation/launching.h"
 #include "home/forms/calendar_rows.h"
 
 #include <algorithm>

@@ -31,14 +31,14 @@ TaskListElement::TaskListElement(const gui::PropertiesImpl& properties, int node
         pelkor::throw_node_not_found_in_skin(u"TaskListElement");
     for (std::size_t i = 0; i < node_count; ++i) {
         const std::u16string frame_name = u"button" + std::u16string(1, static_cast<char16_t>(u'0' + i));
-        gui::bind_child(button[i], *this, frame_name);
-        bind_button(tasknodebtn[i], *button[i], u"tasknodebtn", this);
-        gui::bind_child(ptr[i], *tasknodebtn[i], u"ptr");
-        gui::bind_child(iconnode[i], *ptr[i], u"iconnode");
-        gui::bind_child(text[i], *tasknodebtn[i], u"text");
-        bind_button(stop[i], *button[i], u"stop", this);
-        gui::bind_child(iphoneWait[i], *ptr[i], u"iphoneWait");
-        iphoneWait[i]->set_visible(false);
+        gui::bind_child(frames[i], *this, frame_name);
+        bind_button(task_buttons[i], *frames[i], u"tasknodebtn", this);
+        gui::bind_child(holders[i], *task_buttons[i], u"ptr");
+        gui::bind_child(icons[i], *holders[i], u"iconnode");
+        gui::bind_child(titles[i], *task_buttons[i], u"text");
+        bind_button(stop_buttons[i], *frames[i], u"stop", this);
+        gui::bind_child(wait_indicators[i], *holders[i], u"iphoneWait");
+        wait_indicators[i]->set_visible(false);
     }
 }
 
@@ -46,11 +46,11 @@ void TaskListElement::show_waiting(int node)
 {
     const auto i = static_cast<std::size_t>(node);
     waiting_flags[i] = true;
-    iphoneWait[i]->set_visible(true);
-    iconnode[i]->set_visible(false);
+    wait_indicators[i]->set_visible(true);
+    icons[i]->set_visible(false);
 }
 
-void TaskListElement::update(gui::VListElement& list, int flag)
+void TaskListElement::update(gui::VListElement& list, gui::RowPlacement flag)
 {
     ItemElement::update(list, flag);
     const int k = nodes_per_page;
@@ -65,17 +65,17 @@ void TaskListElement::update(gui::VListElement& list, int flag)
             if (t >= c || t >= static_cast<int>(tasks.size()))
                 continue;
             const auto& task = tasks[static_cast<std::size_t>(t)];
-            iconnode[i]->set_hicon(task.icon, TakeDesignSize::no);
-            text[i]->set_text(task.title);
+            icons[i]->set_hicon(task.icon, TakeDesignSize::no);
+            titles[i]->set_text(task.title);
             for (platform::HWND window : form.waiting_windows())
                 if (window == task.window)
                     show_waiting(node);
         } else if (node < k) {
-            tasknodebtn[i]->set_enabled(false);
-            ptr[i]->set_visible(false);
-            stop[i]->set_visible(false);
+            task_buttons[i]->set_enabled(false);
+            holders[i]->set_visible(false);
+            stop_buttons[i]->set_visible(false);
         } else {
-            button[i]->set_visible(false);
+            frames[i]->set_visible(false);
         }
     }
 }
@@ -84,12 +84,12 @@ void TaskListElement::on_click(gui::ButtonElement& tapped, const gui::ButtonEven
 {
     for (int node = 0; node < node_count; ++node) {
         const auto i = static_cast<std::size_t>(node);
-        if (&tapped != tasknodebtn[i] && &tapped != stop[i])
+        if (&tapped != task_buttons[i] && &tapped != stop_buttons[i])
             continue;
         const int t = index * nodes_per_page + node;
         if (node >= nodes_per_page || t < 0 || t >= task_count)
             return;
-        if (&tapped == tasknodebtn[i]) {
+        if (&tapped == task_buttons[i]) {
             if (form.tasks().activate(static_cast<std::size_t>(t)))
                 form.close_form();
         } else {

@@ -1,6 +1,6 @@
 #include "home/icons/contacts_icon.h"
 
-#include "foundation/system_info.h"
+#include "foundation/installed_apps.h"
 #include "home/icons/state_icon.h"
 
 namespace home {

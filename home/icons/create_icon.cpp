@@ -120,18 +120,18 @@ int contact_id_of(const std::u16string& parameter)
 } // namespace
 
 std::unique_ptr<HomeIcon> create_icon(
-    const std::u16string& key, const gui::PropertiesImpl& skin, const device::Applet& applet, bool show_label)
+    const std::u16string& key, const gui::PropertiesImpl& skin, const device::Applet& applet, Label label)
 {
     for (const IconKind& kind : icon_kinds)
         if (key == kind.key)
-            return kind.make(skin, applet, show_label);
+            return kind.make(skin, applet, label == Label::shown);
     return nullptr;
 }
 
-std::unique_ptr<HomeIcon> create_icon(const std::u16string& key, const gui::PropertiesImpl& skin,
-    bool show_label, const std::u16string& parameter)
+std::unique_ptr<HomeIcon> create_icon(
+    const std::u16string& key, const gui::PropertiesImpl& skin, Label label, const std::u16string& parameter)
 {
-    return create_icon(key, skin, applet_of_record(key, parameter), show_label);
+    return create_icon(key, skin, applet_of_record(key, parameter), label);
 }
 
 device::Applet applet_of_record(const std::u16string& key, const std::u16string& parameter)

@@ -1,7 +1,7 @@
 #include "home/icons/help_icon.h"
 
+#include "foundation/launching.h"
 #include "foundation/log.h"
-#include "foundation/system_info.h"
 #include "gui/skin/properties.h"
 #include "home/form_main.h"
 

@@ -1,7 +1,7 @@
 #include "home/icons/phone_icon.h"
 
 #include "device/device.h"
-#include "foundation/system_info.h"
+#include "foundation/installed_apps.h"
 #include "gui/skin/properties.h"
 
 namespace home {

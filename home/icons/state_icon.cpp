@@ -1,7 +1,7 @@
 #include "home/icons/state_icon.h"
 
 #include "device/device.h"
-#include "foundation/system_info.h"
+#include "foundation/launching.h"
 #include "gui/elements/bind_child.h"
 #include "gui/elements/button_element.h"
 #include "gui/elements/text_element.h"

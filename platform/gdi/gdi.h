@@ -4,6 +4,7 @@
 // single-line text drawing into a GDI surface. Text is drawn with FreeType; face names are
 // found through fontconfig.
 
+#include "platform/gdi/key_colour.h"
 #include "platform/types.h"
 
 namespace platform {
@@ -79,10 +80,6 @@ inline constexpr UINT DT_END_ELLIPSIS = 0x8000;
 inline constexpr UINT DT_WORD_ELLIPSIS = 0x40000;
 
 inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
-
-// The pixel value that keyed pictures treat as transparent. Text over it is drawn solid or not
-// at all, so that keyed caches get no fringes of the key colour.
-inline constexpr std::uint16_t key_colour = 0xF81F;
 
 // For a null window the screen's device context: its pixels are the last presented frame
 // (black before the first), and what is drawn into it is presented at once. For a window a

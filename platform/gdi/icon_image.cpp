@@ -2,7 +2,9 @@
 
 #include "platform/fs/seed.h"
 #include "platform/gdi/bmp_header.h"
+#include "platform/gdi/key_colour.h"
 #include "platform/little_endian.h"
+#include "platform/never_destroyed.h"
 
 #include <fstream>
 #include <map>
@@ -15,8 +17,6 @@ namespace platform {
 
 namespace {
 
-constexpr std::uint16_t key_colour = 0xF81F;
-
 struct Cache {
     std::mutex lock;
     std::map<std::tuple<std::string, int, int>, std::shared_ptr<const IconImage>> images;
@@ -24,7 +24,7 @@ struct Cache {
 
 Cache& cache()
 {
-    static auto* instance = new Cache;
+    static NeverDestroyed<Cache> instance;
     return *instance;
 }
 

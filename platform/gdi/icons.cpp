@@ -5,6 +5,7 @@
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/icon_image.h"
 #include "platform/gdi/screen_dc.h"
+#include "platform/never_destroyed.h"
 #include "platform/process/launch_target.h"
 #include "platform/process/modules.h"
 #include "platform/process/standin_description.h"
@@ -35,7 +36,7 @@ struct IconTable {
 
 IconTable& table()
 {
-    static auto* instance = new IconTable;
+    static NeverDestroyed<IconTable> instance;
     return *instance;
 }
 

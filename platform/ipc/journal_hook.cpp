@@ -1,20 +1,20 @@
 #include "platform/ipc/journal_hook.h"
 
+#include "platform/counted_change.h"
 #include "platform/device_root.h"
 #include "platform/fs/host_folder.h"
+#include "platform/never_destroyed.h"
 #include "platform/shared_generation.h"
 #include "platform/state/clock.h"
 #include "platform/unix_socket.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <poll.h>
 #include <string>
 #include <sys/eventfd.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -45,31 +45,9 @@ fs::path listener_path()
         / (std::string(listener_prefix) + std::to_string(getpid()) + std::string(listener_suffix));
 }
 
-// Listeners come and go under this lock and count every change, so that the display looks at
-// the folder again only after one.
-class ListenerChange {
-public:
-    explicit ListenerChange(const fs::path& dir)
-        : lock_fd(open((dir / "hooks.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600))
-        , generation(dir / "hooks.generation")
-    {
-        if (lock_fd.valid())
-            flock(lock_fd.get(), LOCK_EX);
-        generation.begin_change();
-    }
-    ~ListenerChange()
-    {
-        generation.end_change();
-        if (lock_fd.valid())
-            flock(lock_fd.get(), LOCK_UN);
-    }
-    ListenerChange(const ListenerChange&) = delete;
-    ListenerChange& operator=(const ListenerChange&) = delete;
-
-private:
-    UniqueFd lock_fd;
-    SharedGeneration generation;
-};
+// Listeners come and go as counted changes of "hooks", so that the display looks at the
+// folder again only after one.
+constexpr std::string_view hooks_state = "hooks";
 
 // The listener's end: its socket and the input thread that calls the procedure.
 class HookListener {
@@ -89,7 +67,7 @@ public:
         [[maybe_unused]] ssize_t written = write(stop.get(), &one, sizeof one);
         thread.join();
         std::error_code error;
-        ListenerChange change(path.parent_path());
+        CountedChange change(path.parent_path(), hooks_state);
         fs::remove(path, error);
     }
     HookListener(const HookListener&) = delete;
@@ -163,7 +141,7 @@ struct HookState {
 
 HookState& hook_state()
 {
-    static auto* state = new HookState;
+    static NeverDestroyed<HookState> state;
     return *state;
 }
 
@@ -186,7 +164,8 @@ public:
         if (root != current_root) {
             connections.clear();
             current_dir = runtime_dir();
-            generation = std::make_unique<SharedGeneration>(current_dir / "hooks.generation");
+            generation
+                = std::make_unique<SharedGeneration>(CountedChange::counter_file(current_dir, hooks_state));
             current_root = root;
             seen.reset();
         }
@@ -235,7 +214,7 @@ private:
 
 Forwarder& forwarder()
 {
-    static auto* instance = new Forwarder;
+    static NeverDestroyed<Forwarder> instance;
     return *instance;
 }
 
@@ -253,7 +232,7 @@ HHOOK QASetWindowsJournalHook(int type, HOOKPROC proc, EVENTMSG* record)
     fs::path path = listener_path();
     UniqueFd socket;
     {
-        ListenerChange change(path.parent_path());
+        CountedChange change(path.parent_path(), hooks_state);
         socket = listen_seqpacket(path, 4);
     }
     if (!socket.valid()) {

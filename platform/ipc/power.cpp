@@ -1,13 +1,13 @@
 #include "platform/ipc/power.h"
 
-#include "platform/device_root.h"
 #include "platform/fail_switch.h"
 #include "platform/fs/host_folder.h"
 #include "platform/handles.h"
 #include "platform/ipc/msg_queue.h"
+#include "platform/process/process_alive.h"
+#include "platform/runtime_folder.h"
 
 #include <atomic>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -45,13 +45,7 @@ Broadcast broadcast_of(PowerState state)
 
 fs::path power_dir()
 {
-    fs::path dir = runtime_dir() / "power";
-    std::error_code error;
-    if (!fs::exists(dir, error) && !error) {
-        fs::create_directory(dir, error);
-        fs::permissions(dir, fs::perms::owner_all, error);
-    }
-    return dir;
+    return runtime_folder("power");
 }
 
 // Holds an exclusive lock on a state file of the runtime directory while it lives.
@@ -101,11 +95,6 @@ public:
         fs::remove(file, error);
     }
 };
-
-bool process_alive(pid_t pid)
-{
-    return kill(pid, 0) == 0 || errno == EPERM;
-}
 
 struct RegisteredQueue {
     fs::path file;

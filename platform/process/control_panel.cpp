@@ -3,6 +3,7 @@
 #include "platform/fs/path_mapper.h"
 #include "platform/gdi/icons.h"
 #include "platform/host_settings.h"
+#include "platform/never_destroyed.h"
 #include "platform/process/launch_target.h"
 #include "platform/state/system_metrics.h"
 #include "platform/utf16.h"
@@ -55,7 +56,7 @@ struct PanelTable {
 
 PanelTable& table()
 {
-    static auto* instance = new PanelTable;
+    static NeverDestroyed<PanelTable> instance;
     return *instance;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/host_settings.h"
 #include "platform/ipc/journal_hook.h"
+#include "platform/never_destroyed.h"
 #include "platform/process/aygshell.h"
 #include "platform/process/bthutil.h"
 #include "platform/process/control_panel.h"
@@ -35,7 +36,7 @@ struct ModuleTable {
 
 ModuleTable& table()
 {
-    static auto* instance = new ModuleTable;
+    static NeverDestroyed<ModuleTable> instance;
     return *instance;
 }
 

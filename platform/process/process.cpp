@@ -6,6 +6,7 @@
 #include "platform/process/exit_record.h"
 #include "platform/process/launch_journal.h"
 #include "platform/process/launch_target.h"
+#include "platform/process/process_alive.h"
 #include "platform/utf16.h"
 
 #include <csignal>
@@ -32,7 +33,7 @@ public:
         : pid(pid)
         , child(child)
         , program(std::move(program))
-        , pidfd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)))
+        , pidfd(process_end_descriptor(pid))
     {
     }
     ~Process() override;
@@ -199,7 +200,7 @@ BOOL CreateProcess(LPCWSTR application, LPCWSTR command_line, SECURITY_ATTRIBUTE
 HANDLE OpenProcess(DWORD, BOOL, DWORD process_id)
 {
     pid_t pid = static_cast<pid_t>(process_id);
-    if (should_fail("OpenProcess") || pid <= 0 || (kill(pid, 0) != 0 && errno != EPERM)) {
+    if (should_fail("OpenProcess") || !process_alive(pid)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
@@ -220,7 +221,7 @@ BOOL GetExitCodeProcess(HANDLE handle, DWORD* exit_code)
     }
     *exit_code = process->exit_code();
     // Not ours to reap: its code is unknown, unless TerminateProcess left one.
-    if (!process->child && *exit_code == STILL_ACTIVE && kill(process->pid, 0) != 0 && errno == ESRCH)
+    if (!process->child && *exit_code == STILL_ACTIVE && !process_alive(process->pid))
         *exit_code = recorded_exit_code(process->pid).value_or(0);
     return TRUE;
 }

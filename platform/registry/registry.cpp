@@ -142,8 +142,12 @@ bool allows(const OpenKey& key, REGSAM needed)
     return (key.access & needed) == needed;
 }
 
-LONG open_or_create(HKEY parent, LPCWSTR subkey, REGSAM access, HKEY* result, DWORD* disposition, bool create)
+enum class MissingKey { fail, create };
+
+LONG open_or_create(
+    HKEY parent, LPCWSTR subkey, REGSAM access, HKEY* result, DWORD* disposition, MissingKey missing)
 {
+    const bool create = missing == MissingKey::create;
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
@@ -230,12 +234,12 @@ LONG copy_name(std::u16string_view text, LPWSTR name, DWORD* length)
 LONG RegCreateKeyEx(
     HKEY key, LPCWSTR subkey, DWORD, LPWSTR, DWORD, REGSAM access, void*, HKEY* result, DWORD* disposition)
 {
-    return open_or_create(key, subkey, access, result, disposition, true);
+    return open_or_create(key, subkey, access, result, disposition, MissingKey::create);
 }
 
 LONG RegOpenKeyEx(HKEY key, LPCWSTR subkey, DWORD, REGSAM access, HKEY* result)
 {
-    return open_or_create(key, subkey, access, result, nullptr, false);
+    return open_or_create(key, subkey, access, result, nullptr, MissingKey::fail);
 }
 
 LONG RegCloseKey(HKEY key)

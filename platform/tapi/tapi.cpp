@@ -2,6 +2,7 @@
 
 #include "platform/fail_switch.h"
 #include "platform/host_settings.h"
+#include "platform/never_destroyed.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/window.h"
 
@@ -64,7 +65,7 @@ struct Service {
 
 Service& service()
 {
-    static auto* instance = new Service;
+    static NeverDestroyed<Service> instance;
     return *instance;
 }
 

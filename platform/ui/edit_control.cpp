@@ -5,9 +5,11 @@
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/window.h"
+#include "platform/utf16.h"
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -34,14 +36,24 @@ struct EditState {
     bool multiline() const { return (style & ES_MULTILINE) != 0; }
 };
 
-std::mutex states_lock;
-std::map<HWND, EditState> states;
+// Each call holds the state of its control, so a parent that destroys the control while the
+// call tells it of a change leaves the call nothing dangling; the call then stops.
+using StatePtr = std::shared_ptr<EditState>;
 
-EditState* state_of(HWND hwnd)
+std::mutex states_lock;
+std::map<HWND, StatePtr> states;
+
+StatePtr state_of(HWND hwnd)
 {
     std::lock_guard guard(states_lock);
     auto found = states.find(hwnd);
-    return found == states.end() ? nullptr : &found->second;
+    return found == states.end() ? nullptr : found->second;
+}
+
+// Whether the control still has this state after a call out of it.
+bool still_exists(HWND hwnd, const StatePtr& state)
+{
+    return state_of(hwnd) == state;
 }
 
 std::u16string text_of(HWND hwnd)
@@ -199,36 +211,37 @@ void follow_caret(HWND hwnd, EditState& state)
         state.top_line = line - rows + 1;
 }
 
-void notify_change(HWND hwnd, const EditState& state)
+// Tells the parent; false when the parent destroyed the control meanwhile.
+bool notify_change(HWND hwnd, const StatePtr& state)
 {
-    SendMessage(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(state.id, EN_CHANGE), reinterpret_cast<LPARAM>(hwnd));
+    SendMessage(
+        GetParent(hwnd), WM_COMMAND, MAKEWPARAM(state->id, EN_CHANGE), reinterpret_cast<LPARAM>(hwnd));
+    return still_exists(hwnd, state);
 }
 
-// The units one step left or right of a position covers: CR LF and surrogate pairs as one.
+// The units a step over the two units from a position covers: CR LF and surrogate pairs are
+// one step.
+int units_of_step(const std::u16string& text, int pos)
+{
+    const auto at = static_cast<std::size_t>(pos);
+    if (at + 1 >= text.size())
+        return 1;
+    if (text[at] == u'\r' && text[at + 1] == u'\n')
+        return 2;
+    return static_cast<int>(decode_utf16_at(text, at).units);
+}
+
 int step_left(const std::u16string& text, int pos)
 {
     if (pos <= 0)
         return 0;
-    const auto at = [&](int i) { return text[static_cast<std::size_t>(i)]; };
-    if (pos >= 2
-        && ((at(pos - 2) == u'\r' && at(pos - 1) == u'\n')
-            || (at(pos - 1) >= 0xDC00 && at(pos - 1) <= 0xDFFF && at(pos - 2) >= 0xD800
-                && at(pos - 2) <= 0xDBFF)))
-        return pos - 2;
-    return pos - 1;
+    return pos >= 2 && units_of_step(text, pos - 2) == 2 ? pos - 2 : pos - 1;
 }
 
 int step_right(const std::u16string& text, int pos)
 {
     const int length = static_cast<int>(text.size());
-    if (pos >= length)
-        return length;
-    const auto at = [&](int i) { return text[static_cast<std::size_t>(i)]; };
-    if (pos + 1 < length
-        && ((at(pos) == u'\r' && at(pos + 1) == u'\n')
-            || (at(pos) >= 0xD800 && at(pos) <= 0xDBFF && at(pos + 1) >= 0xDC00 && at(pos + 1) <= 0xDFFF)))
-        return pos + 2;
-    return pos + 1;
+    return pos >= length ? length : pos + units_of_step(text, pos);
 }
 
 void changed_view(HWND hwnd, EditState& state)
@@ -238,7 +251,7 @@ void changed_view(HWND hwnd, EditState& state)
 }
 
 // Replaces the selection (or the units from..to) with the inserted text.
-void replace(HWND hwnd, EditState& state, int from, int to, const std::u16string& inserted)
+void replace(HWND hwnd, const StatePtr& state, int from, int to, const std::u16string& inserted)
 {
     std::u16string text = text_of(hwnd);
     const int length = static_cast<int>(text.size());
@@ -248,16 +261,16 @@ void replace(HWND hwnd, EditState& state, int from, int to, const std::u16string
         return;
     text.replace(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from), inserted);
     SetWindowText(hwnd, text.c_str());
-    state.caret = from + static_cast<int>(inserted.size());
-    state.anchor = state.caret;
-    changed_view(hwnd, state);
+    state->caret = from + static_cast<int>(inserted.size());
+    state->anchor = state->caret;
+    changed_view(hwnd, *state);
     notify_change(hwnd, state);
 }
 
-void type_character(HWND hwnd, EditState& state, char16_t c)
+void type_character(HWND hwnd, const StatePtr& state, char16_t c)
 {
-    const int low = std::min(state.anchor, state.caret);
-    const int high = std::max(state.anchor, state.caret);
+    const int low = std::min(state->anchor, state->caret);
+    const int high = std::max(state->anchor, state->caret);
     if (c == u'\b') {
         if (low != high)
             replace(hwnd, state, low, high, {});
@@ -266,7 +279,7 @@ void type_character(HWND hwnd, EditState& state, char16_t c)
         return;
     }
     if (c == u'\r') {
-        if (state.multiline())
+        if (state->multiline())
             replace(hwnd, state, low, high, u"\r\n");
         return;
     }
@@ -288,12 +301,12 @@ std::pair<int, int> line_bounds(const std::u16string& text, int caret)
     return {start, end};
 }
 
-void press_key(HWND hwnd, EditState& state, UINT vk)
+void press_key(HWND hwnd, const StatePtr& state, UINT vk)
 {
     const std::u16string text = text_of(hwnd);
-    const int low = std::min(state.anchor, state.caret);
-    const int high = std::max(state.anchor, state.caret);
-    int caret = state.caret;
+    const int low = std::min(state->anchor, state->caret);
+    const int high = std::max(state->anchor, state->caret);
+    int caret = state->caret;
     switch (vk) {
     case VK_DELETE:
         if (low != high)
@@ -308,17 +321,17 @@ void press_key(HWND hwnd, EditState& state, UINT vk)
         caret = low != high ? high : step_right(text, caret);
         break;
     case VK_HOME:
-        caret = state.multiline() ? line_bounds(text, caret).first : 0;
+        caret = state->multiline() ? line_bounds(text, caret).first : 0;
         break;
     case VK_END:
-        caret = state.multiline() ? line_bounds(text, caret).second : static_cast<int>(text.size());
+        caret = state->multiline() ? line_bounds(text, caret).second : static_cast<int>(text.size());
         break;
     default:
         return;
     }
-    state.caret = caret;
-    state.anchor = caret;
-    changed_view(hwnd, state);
+    state->caret = caret;
+    state->anchor = caret;
+    changed_view(hwnd, *state);
 }
 
 void set_selection(HWND hwnd, EditState& state, WPARAM start, LPARAM end)
@@ -356,7 +369,7 @@ void paint_selection(HDC dc, const EditState& state, const std::u16string& text,
     SetTextColor(dc, ink);
 }
 
-void paint(HWND hwnd, EditState& state)
+void paint(HWND hwnd, const StatePtr& shared)
 {
     PAINTSTRUCT paint_record;
     HDC dc = BeginPaint(hwnd, &paint_record);
@@ -370,6 +383,11 @@ void paint(HWND hwnd, EditState& state)
     SetBkColor(dc, RGB(255, 255, 255));
     auto brush = reinterpret_cast<HBRUSH>(SendMessage(
         GetParent(hwnd), WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
+    if (!still_exists(hwnd, shared)) {
+        EndPaint(hwnd, &paint_record);
+        return;
+    }
+    const EditState& state = *shared;
     HBRUSH own_brush = brush ? nullptr : CreateSolidBrush(GetBkColor(dc));
     FillRect(dc, &client, brush ? brush : own_brush);
     if (state.font)
@@ -408,17 +426,19 @@ void paint(HWND hwnd, EditState& state)
     EndPaint(hwnd, &paint_record);
 }
 
+} // namespace
+
 LRESULT edit_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_CREATE) {
         if (should_fail("Edit"))
             return -1;
         const auto* create = reinterpret_cast<const CREATESTRUCT*>(lParam);
-        EditState state;
-        state.style = static_cast<DWORD>(create->style);
-        state.id = static_cast<WORD>(reinterpret_cast<std::uintptr_t>(create->hMenu));
+        auto state = std::make_shared<EditState>();
+        state->style = static_cast<DWORD>(create->style);
+        state->id = static_cast<WORD>(reinterpret_cast<std::uintptr_t>(create->hMenu));
         std::lock_guard guard(states_lock);
-        states[hwnd] = state;
+        states[hwnd] = std::move(state);
         return 0;
     }
     if (message == WM_NCDESTROY) {
@@ -426,7 +446,7 @@ LRESULT edit_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         states.erase(hwnd);
         return 0;
     }
-    EditState* state = state_of(hwnd);
+    const StatePtr state = state_of(hwnd);
     if (!state)
         return DefWindowProc(hwnd, message, wParam, lParam);
     switch (message) {
@@ -437,7 +457,7 @@ LRESULT edit_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         state->top_line = 0;
         InvalidateRect(hwnd, nullptr, FALSE);
         if (!state->multiline())
-            notify_change(hwnd, *state);
+            notify_change(hwnd, state);
         return done;
     }
     case WM_SETFONT:
@@ -461,10 +481,10 @@ LRESULT edit_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return static_cast<LRESULT>(MAKELPARAM(static_cast<WORD>(low), static_cast<WORD>(high)));
     }
     case WM_CHAR:
-        type_character(hwnd, *state, static_cast<char16_t>(wParam));
+        type_character(hwnd, state, static_cast<char16_t>(wParam));
         return 0;
     case WM_KEYDOWN:
-        press_key(hwnd, *state, static_cast<UINT>(wParam));
+        press_key(hwnd, state, static_cast<UINT>(wParam));
         return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
@@ -472,34 +492,11 @@ LRESULT edit_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         InvalidateRect(hwnd, nullptr, FALSE);
         return 0;
     case WM_PAINT:
-        paint(hwnd, *state);
+        paint(hwnd, state);
         return 0;
     default:
         return DefWindowProc(hwnd, message, wParam, lParam);
     }
-}
-
-// The panel follows SHSipPreference alone, so the companion has nothing to do itself.
-LRESULT sip_preference_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
-} // namespace
-
-void register_system_classes()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        WNDCLASS edit;
-        edit.lpfnWndProc = edit_proc;
-        edit.lpszClassName = u"Edit";
-        RegisterClass(&edit);
-        WNDCLASS sip;
-        sip.lpfnWndProc = sip_preference_proc;
-        sip.lpszClassName = u"SIPPREF";
-        RegisterClass(&sip);
-    });
 }
 
 } // namespace platform::ui

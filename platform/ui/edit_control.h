@@ -1,7 +1,7 @@
 #pragma once
 
-// The system's own window classes: "Edit", the text-entry control, and "SIPPREF", the
-// input panel's companion control. Both exist in every process without registration.
+// "Edit", the system's text-entry control, which exists in every process without
+// registration.
 //
 // An edit keeps its text as its window text. It takes characters (WM_CHAR: Backspace, and in
 // a multi-line control Enter as CR LF) and keys (Delete, Left, Right, Home, End), a selection
@@ -31,8 +31,8 @@ inline constexpr int edit_margin = 1;
 
 namespace ui {
 
-// Registers "Edit" and "SIPPREF" once per process.
-void register_system_classes();
+// The procedure of the "Edit" class.
+LRESULT edit_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 } // namespace ui
 

@@ -1,7 +1,9 @@
 #include "platform/ui/messages.h"
 
 #include "platform/ui/window_registry.h"
-#include "platform/ui/window_table.h"
+#include "platform/ui/window_table_client.h"
+#include "platform/ui/window_table_requests.h"
+#include "platform/ui/window_table_wire.h"
 
 #include <algorithm>
 #include <atomic>
@@ -112,7 +114,8 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT min, UINT max)
     }
     if (filters_on_a_lost_window(hwnd))
         return -1;
-    current_queue()->get(msg, hwnd, min, max, true, true);
+    current_queue()->get(
+        msg, hwnd, min, max, ThreadQueue::Removal::remove, ThreadQueue::Waiting::wait_for_one);
     return msg->message == WM_QUIT ? FALSE : TRUE;
 }
 
@@ -120,7 +123,9 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT min, UINT max, UINT remove)
 {
     if (!msg || filters_on_a_lost_window(hwnd))
         return FALSE;
-    return current_queue()->get(msg, hwnd, min, max, (remove & PM_REMOVE) != 0, false);
+    const auto removal
+        = (remove & PM_REMOVE) != 0 ? ThreadQueue::Removal::remove : ThreadQueue::Removal::keep;
+    return current_queue()->get(msg, hwnd, min, max, removal, ThreadQueue::Waiting::answer_at_once);
 }
 
 BOOL TranslateMessage(const MSG*)

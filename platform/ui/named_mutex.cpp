@@ -2,6 +2,7 @@
 
 #include "platform/device_root.h"
 #include "platform/fail_switch.h"
+#include "platform/never_destroyed.h"
 #include "platform/sync/wait.h"
 #include "platform/ui/messages.h"
 #include "platform/unix_socket.h"
@@ -30,12 +31,14 @@ struct OpenNames {
 
 OpenNames& open_names()
 {
-    static auto* instance = new OpenNames;
+    static NeverDestroyed<OpenNames> instance;
     return *instance;
 }
 
+enum class LockWait { try_once, until_granted };
+
 // Sets (F_WRLCK, F_RDLCK) or clears (F_UNLCK) an open-file-description lock on one byte.
-bool set_lock(int fd, off_t offset, short type, bool wait)
+bool set_lock(int fd, off_t offset, short type, LockWait wait)
 {
     struct flock region { };
     region.l_type = type;
@@ -43,7 +46,7 @@ bool set_lock(int fd, off_t offset, short type, bool wait)
     region.l_start = offset;
     region.l_len = 1;
     for (;;) {
-        if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &region) == 0)
+        if (fcntl(fd, wait == LockWait::until_granted ? F_OFD_SETLKW : F_OFD_SETLK, &region) == 0)
             return true;
         if (errno != EINTR)
             return false;
@@ -105,12 +108,12 @@ bool NamedMutex::open(const std::filesystem::path& lock_path)
     if (fd < 0)
         return false;
     // Alone with the name, the mutex is a new one, whatever a holder that ended left behind.
-    if (set_lock(fd, openers_range, F_WRLCK, false))
+    if (set_lock(fd, openers_range, F_WRLCK, LockWait::try_once))
         write_mark(fd, 0);
     else
         shared = true;
     // The exclusive lock, if taken, turns shared in one step.
-    return set_lock(fd, openers_range, F_RDLCK, true);
+    return set_lock(fd, openers_range, F_RDLCK, LockWait::until_granted);
 }
 
 NamedMutex::~NamedMutex()
@@ -124,10 +127,10 @@ bool NamedMutex::lock_file(DWORD timeout_ms)
     if (fd < 0)
         return true;
     if (timeout_ms == INFINITE)
-        return set_lock(fd, owner_range, F_WRLCK, true);
+        return set_lock(fd, owner_range, F_WRLCK, LockWait::until_granted);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
-        if (set_lock(fd, owner_range, F_WRLCK, false))
+        if (set_lock(fd, owner_range, F_WRLCK, LockWait::try_once))
             return true;
         if (errno != EAGAIN && errno != EACCES)
             return false;
@@ -188,7 +191,7 @@ bool NamedMutex::release()
             return true;
         if (fd >= 0) {
             write_mark(fd, 0);
-            set_lock(fd, owner_range, F_UNLCK, false);
+            set_lock(fd, owner_range, F_UNLCK, LockWait::try_once);
         }
         owner = 0;
         freed.notify_one();
@@ -206,7 +209,7 @@ void NamedMutex::abandon(DWORD thread_id)
     owner = 0;
     // The mark stays set for whichever process takes the mutex next.
     if (fd >= 0)
-        set_lock(fd, owner_range, F_UNLCK, false);
+        set_lock(fd, owner_range, F_UNLCK, LockWait::try_once);
     else
         abandoned = true;
     freed.notify_one();

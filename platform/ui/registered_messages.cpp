@@ -1,6 +1,7 @@
 #include "platform/ui/registered_messages.h"
 
 #include "platform/device_root.h"
+#include "platform/never_destroyed.h"
 #include "platform/unix_socket.h"
 #include "platform/utf16.h"
 
@@ -27,7 +28,7 @@ struct Known {
 
 Known& known()
 {
-    static auto* instance = new Known;
+    static NeverDestroyed<Known> instance;
     return *instance;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/ui/thread_queue.h"
 
+#include "platform/never_destroyed.h"
 #include "platform/ui/window_registry.h"
 
 #include <algorithm>
@@ -23,7 +24,7 @@ struct QueueDirectory {
 
 QueueDirectory& directory()
 {
-    static auto* instance = new QueueDirectory; // lives as long as threads may post
+    static NeverDestroyed<QueueDirectory> instance;
     return *instance;
 }
 
@@ -262,12 +263,13 @@ bool ThreadQueue::take_queued(MSG* msg, HWND hwnd, UINT min, UINT max, bool remo
         || take_paint(msg, hwnd, min, max) || take_timer(msg, hwnd, min, max, remove);
 }
 
-bool ThreadQueue::get(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove, bool wait)
+bool ThreadQueue::get(MSG* msg, HWND hwnd, UINT min, UINT max, Removal removal, Waiting waiting)
 {
+    const bool remove = removal == Removal::remove;
     for (;;) {
         if (attempt(msg, hwnd, min, max, remove))
             return true;
-        if (!wait)
+        if (waiting == Waiting::answer_at_once)
             return false;
         // Announced before the second look: a message posted after it wakes the poll. The
         // connections need no second look: what they hold keeps the wait below from sleeping.

@@ -50,8 +50,11 @@ public:
     // Raises the queue's quit flag: WM_QUIT is reported once no posted message is waiting.
     void post_quit(int exit_code);
 
-    // One message by the filters; runs messages sent from elsewhere while it looks.
-    bool get(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove, bool wait);
+    // One message by the filters, taken off the queue or left on it; runs messages sent from
+    // elsewhere while it looks, and waits for one or answers at once.
+    enum class Removal { keep, remove };
+    enum class Waiting { answer_at_once, wait_for_one };
+    bool get(MSG* msg, HWND hwnd, UINT min, UINT max, Removal removal, Waiting waiting);
     bool wait(DWORD timeout_ms);
 
     // Runs every message sent from other threads and processes, the requests of the

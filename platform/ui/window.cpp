@@ -1,9 +1,11 @@
 #include "platform/ui/window.h"
 
 #include "platform/gdi/screen_dc.h"
-#include "platform/ui/edit_control.h"
+#include "platform/ui/system_classes.h"
 #include "platform/ui/window_registry.h"
-#include "platform/ui/window_table.h"
+#include "platform/ui/window_table_client.h"
+#include "platform/ui/window_table_requests.h"
+#include "platform/ui/window_table_server.h"
 #include "platform/utf16.h"
 
 #include <algorithm>
@@ -97,6 +99,20 @@ std::vector<HWND> visible_children(HWND hwnd)
             && window->read([](const WindowState& state) { return state.visible; }))
             found.push_back(window->hwnd);
     return found;
+}
+
+// Once per process, before its first window.
+void register_system_classes()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const SystemClass& system : system_classes()) {
+            WNDCLASS window_class;
+            window_class.lpfnWndProc = system.proc;
+            window_class.lpszClassName = system.name;
+            RegisterClass(&window_class);
+        }
+    });
 }
 
 std::vector<TableEntry> all_top_level()
@@ -478,7 +494,7 @@ BOOL EnumWindows(WNDENUMPROC callback, LPARAM param)
         return FALSE;
     for (const auto& entry : all_top_level())
         if (!callback(entry.hwnd, param))
-            break;
+            return FALSE;
     return TRUE;
 }
 

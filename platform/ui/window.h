@@ -101,7 +101,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable);
 BOOL IsWindowEnabled(HWND hwnd);
 
 // Top-level windows of every live process of the root, front to back. The callback stops
-// the walk by returning FALSE.
+// the walk by returning FALSE, and the call then returns FALSE too.
 using WNDENUMPROC = BOOL (*)(HWND, LPARAM);
 BOOL EnumWindows(WNDENUMPROC callback, LPARAM param);
 

@@ -1,6 +1,7 @@
 #include "platform/ui/window_registry.h"
 
-#include "platform/ui/window_table.h"
+#include "platform/never_destroyed.h"
+#include "platform/ui/window_table_wire.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,7 +12,7 @@ namespace platform::ui {
 
 Registry& registry()
 {
-    static auto* instance = new Registry; // windows may be touched while the process ends
+    static NeverDestroyed<Registry> instance;
     return *instance;
 }
 

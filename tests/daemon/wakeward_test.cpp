@@ -106,21 +106,10 @@ protected:
     int run(const std::string& program, const std::vector<std::string>& args, const std::string& name,
         std::vector<std::string> extra = {}, std::string* output = nullptr)
     {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return -1;
-        pid_t pid = test_support::start_process(program, args, environment(name, std::move(extra)), fds[1]);
-        close(fds[1]);
-        std::string text;
-        char buffer[256];
-        for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;)
-            text.append(buffer, static_cast<std::size_t>(got));
-        close(fds[0]);
-        int status = 0;
-        waitpid(pid, &status, 0);
+        auto result = test_support::run_child_with(program, args, environment(name, std::move(extra)));
         if (output)
-            *output = text;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            *output = result.output;
+        return result.exit_code;
     }
 
     int wakeward(const std::vector<std::string>& args)
@@ -556,30 +545,26 @@ TEST_F(WakewardTest, a_flood_of_close_codes_is_read_one_for_one)
 }
 
 // Sends one code to the daemon's queue as a process of another uid would: the peer's uid is
-// the one it connected with, while it can still find the socket.
-int send_as_other_user(const fs::path& socket_path, unsigned char code)
+// the one it connected with, while it can still find the socket. What went wrong, or nothing.
+std::string send_as_other_user(const fs::path& socket_path, unsigned char code)
 {
-    pid_t pid = fork();
-    if (pid == 0) {
+    return test_support::failure_in_child([&]() -> std::string {
         prctl(PR_SET_KEEPCAPS, 1);
         if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
-            _exit(10);
+            return "no other uid";
         __user_cap_header_struct header {_LINUX_CAPABILITY_VERSION_3, 0};
         __user_cap_data_struct data[2] {};
         data[0].effective = data[0].permitted = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
         if (syscall(SYS_capset, &header, data) != 0)
-            _exit(11);
+            return "no capabilities";
         int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
         sockaddr_un address {};
         address.sun_family = AF_UNIX;
         std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path.c_str());
         if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-            _exit(12);
-        _exit(send(fd, &code, 1, MSG_NOSIGNAL) == 1 ? 0 : 13); // 13: the reader closed it first
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return "no connection";
+        return send(fd, &code, 1, MSG_NOSIGNAL) == 1 ? "" : "closed by the reader first";
+    });
 }
 
 TEST_F(WakewardTest, codes_of_another_user_neither_stop_the_daemon_nor_lift_the_lock)
@@ -596,8 +581,8 @@ TEST_F(WakewardTest, codes_of_another_user_neither_stop_the_daemon_nor_lift_the_
     ASSERT_FALSE(queue.empty());
     // Connected as the other user; the send itself may already find the connection refused.
     for (unsigned char code : {foundation::MESSAGE_RUNLOCKEXIT, foundation::MESSAGE_EXIT}) {
-        int sent = send_as_other_user(queue, code);
-        EXPECT_TRUE(sent == 0 || sent == 13) << sent;
+        const std::string failure = send_as_other_user(queue, code);
+        EXPECT_TRUE(failure.empty() || failure == "closed by the reader first") << failure;
     }
     // A code of our own behind them shows that they were read and dropped.
     ASSERT_EQ(tool({"power", "suspend"}), 0);

@@ -1,8 +1,9 @@
 #include "device_tool.h"
 
+#include "support/child_process.h"
+
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,19 +48,9 @@ ToolResult run_device_tool(
     const std::vector<std::string>& arguments, const std::vector<std::string>& extra_environment)
 {
     ToolResult result;
-    std::vector<std::string> args {device_tool().string()};
-    args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<std::string> environment(extra_environment);
     for (char** entry = environ; *entry; ++entry)
         environment.emplace_back(*entry);
-    std::vector<char*> argv, envp;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : environment)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-
     int out[2], err[2];
     if (pipe2(out, O_CLOEXEC) != 0)
         return result;
@@ -68,13 +59,8 @@ ToolResult run_device_tool(
         close(out[1]);
         return result;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-    pid_t pid = -1;
-    bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = start_process(device_tool(), arguments, environment, out[1], err[1]);
+    const bool started = pid > 0;
     close(out[1]);
     close(err[1]);
     if (started) {

@@ -1,5 +1,8 @@
-#include "foundation/system_info.h"
-
+#include "foundation/device_info.h"
+#include "foundation/display_metrics.h"
+#include "foundation/installed_apps.h"
+#include "foundation/language_table.h"
+#include "foundation/launching.h"
 #include "foundation/log.h"
 #include "foundation/registry.h"
 #include "log_text.h"

@@ -178,8 +178,9 @@ protected:
     {
         home::IconPage& grid = *form()->grid();
         while (grid.icon_count(0) < grid.icons_per_page())
-            ASSERT_EQ(
-                grid.insert_icon(0, grid.icon_count(0), home::create_icon(u"clock", skin(), true)), nullptr);
+            ASSERT_EQ(grid.insert_icon(
+                          0, grid.icon_count(0), home::create_icon(u"clock", skin(), home::Label::shown)),
+                nullptr);
         frames(40);
     }
 
@@ -325,8 +326,9 @@ TEST_P(HomeFurniture, the_page_dots_are_centred_as_a_group_for_any_number_of_pag
     for (int pages = 1; pages <= 4; ++pages) {
         SCOPED_TRACE(std::to_string(pages) + " pages");
         while (grid.page_count() < pages)
-            ASSERT_EQ(
-                grid.insert_icon(grid.page_count(), 0, home::create_icon(u"clock", skin(), true)), nullptr);
+            ASSERT_EQ(grid.insert_icon(
+                          grid.page_count(), 0, home::create_icon(u"clock", skin(), home::Label::shown)),
+                nullptr);
         frames(2);
         int shown = 0;
         int left = grid.size().x;
@@ -382,7 +384,7 @@ TEST_F(DefaultSkinBadges, a_count_badge_lies_inside_its_tile_clear_of_every_text
                     SCOPED_TRACE(platform::utf16_to_utf8(std::u16string(skin_name) + u" " + key) + " at "
                         + std::to_string(dpi) + " in a cell " + std::to_string(cell_width) + " wide");
                     auto icon = home::create_icon(
-                        key, skin, true, u"\\Windows\\Start Menu\\Programs\\Calendar.lnk");
+                        key, skin, home::Label::shown, u"\\Windows\\Start Menu\\Programs\\Calendar.lnk");
                     ASSERT_NE(icon, nullptr);
                     icon->place_x(0, cell_width * scale);
                     icon->place_y(0, 80 * scale);

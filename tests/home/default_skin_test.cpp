@@ -49,7 +49,9 @@ TEST_F(DefaultHomeSkin, the_grid_and_every_kind_of_the_factory_load_and_paint_at
         auto* grid = dynamic_cast<home::IconPage*>(form.find(u"page"));
         ASSERT_NE(grid, nullptr);
         for (const std::u16string& key : home::icon_kind_keys())
-            ASSERT_EQ(grid->insert_icon(0, grid->icon_count(0), home::create_icon(key, skin, true)), nullptr);
+            ASSERT_EQ(
+                grid->insert_icon(0, grid->icon_count(0), home::create_icon(key, skin, home::Label::shown)),
+                nullptr);
         form.place_x(0, size.screen.x);
         form.place_y(0, size.screen.y);
         grid->set_grid(4, 4, 16);

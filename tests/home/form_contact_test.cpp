@@ -61,7 +61,7 @@ protected:
         made.release();
         made_rows.emplace_back(item);
         item->index = index;
-        item->update(*form->list(), 0);
+        item->update(*form->list(), gui::RowPlacement::refreshed);
         return *item;
     }
 

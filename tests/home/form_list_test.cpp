@@ -87,7 +87,7 @@ protected:
             return nullptr;
         made.release();
         item->index = index;
-        item->update(*form->list(), 0);
+        item->update(*form->list(), gui::RowPlacement::refreshed);
         return std::unique_ptr<AppletItem>(item);
     }
 

@@ -123,7 +123,7 @@ TEST_F(TaskTest, seven_programs_on_a_narrow_screen_give_three_pages_of_three)
     auto* last = dynamic_cast<TaskListElement*>(made.get());
     ASSERT_NE(last, nullptr);
     last->index = 2;
-    last->update(*form->list(), 0);
+    last->update(*form->list(), gui::RowPlacement::refreshed);
     EXPECT_EQ(last->title(0)->text(), u"Golf");
     EXPECT_TRUE(last->task_button(0)->enabled());
     for (int node = 1; node < 3; ++node) {
@@ -224,7 +224,7 @@ TEST_F(TaskTest, a_waiting_program_on_a_later_page_shows_the_indicator_on_its_ow
     auto* second = dynamic_cast<TaskListElement*>(made.get());
     ASSERT_NE(second, nullptr);
     second->index = 1;
-    second->update(*form->list(), 0);
+    second->update(*form->list(), gui::RowPlacement::refreshed);
     EXPECT_FALSE(second->waiting_flag(0));
     EXPECT_TRUE(second->waiting_flag(1));
     EXPECT_TRUE(second->wait_indicator(1)->visible());

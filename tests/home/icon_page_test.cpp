@@ -257,7 +257,7 @@ TEST_F(IconPageTest, a_dragged_icon_turns_the_page_once_at_an_edge_until_the_pen
 TEST_F(IconPageTest, a_quick_tap_on_the_corner_deletes_removable_icons_only)
 {
     fill(*grid, 0, 2);
-    ASSERT_EQ(grid->insert_icon(0, 2, home::create_icon(u"plus", *skin, true)), nullptr);
+    ASSERT_EQ(grid->insert_icon(0, 2, home::create_icon(u"plus", *skin, home::Label::shown)), nullptr);
     fill(*grid, 0, 2, 2);
     frames(1.0);
     enter_edit_mode(200, 300);
@@ -350,6 +350,42 @@ TEST_F(IconPageTest, an_idle_grid_asks_for_no_redraw_and_edit_mode_for_every_fra
         frames(0.02);
         EXPECT_TRUE(grid->dirty());
     }
+}
+
+// A grid whose icons stand in their cells passes them by in its frames; whatever may change
+// them brings the placing back: a new size, a new icon, a wake after the icons answered a
+// notification.
+TEST_F(IconPageTest, a_settled_grid_places_its_icons_again_when_anything_may_have_changed_them)
+{
+    // Drawn and left alone, the icons stand still and ask for nothing.
+    const auto settle = [&] {
+        frames(1.0);
+        pixel_after_paint(0, 0);
+        frames(0.1);
+        ASSERT_FALSE(grid->dirty());
+    };
+    fill(*grid, 0, 6);
+    settle();
+    home::HomeIcon* sixth = grid->icon(0, 5);
+    grid->place_x(0, 480);
+    frames(1.0);
+    EXPECT_EQ(sixth->position_x, 120.0);
+    EXPECT_EQ(sixth->size(), (gui::Pair {120, 80}));
+    grid->place_x(0, 240);
+
+    settle();
+    ASSERT_EQ(grid->insert_icon(0, 0, tile(u"new")), nullptr);
+    frames(1.0);
+    EXPECT_EQ(grid->icon(0, 6)->position_x, 120.0);
+
+    settle();
+    sixth = grid->icon(0, 5);
+    sixth->request_layout();
+    sixth->make_dirty();
+    grid->wake();
+    frames(0.02);
+    EXPECT_FALSE(sixth->layout_pending());
+    EXPECT_TRUE(grid->dirty());
 }
 
 TEST_F(IconPageTest, stopping_edit_mode_drops_empty_pages_and_keeps_the_page_shown)

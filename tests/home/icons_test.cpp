@@ -28,10 +28,10 @@ class IconFactory : public test::HomeSkinTest { };
 
 TEST_F(IconFactory, only_exact_keys_of_the_table_make_an_icon)
 {
-    EXPECT_NE(dynamic_cast<home::PlusIcon*>(create_icon(u"plus", *skin, true).get()), nullptr);
-    EXPECT_NE(dynamic_cast<home::TaskIcon*>(create_icon(u"task", *skin, true).get()), nullptr);
+    EXPECT_NE(dynamic_cast<home::PlusIcon*>(create_icon(u"plus", *skin, home::Label::shown).get()), nullptr);
+    EXPECT_NE(dynamic_cast<home::TaskIcon*>(create_icon(u"task", *skin, home::Label::shown).get()), nullptr);
     for (const char16_t* key : {u"Plus", u"", u"plus ", u"Link", u"nothing"})
-        EXPECT_EQ(create_icon(key, *skin, true), nullptr)
+        EXPECT_EQ(create_icon(key, *skin, home::Label::shown), nullptr)
             << std::string(key, key + std::char_traits<char16_t>::length(key));
 }
 
@@ -42,7 +42,7 @@ TEST_F(IconFactory, fixed_icons_cannot_be_deleted_and_show_their_translated_labe
         const char16_t* label;
     };
     for (const Case c : {Case {u"plus", u"Plus menu"}, Case {u"task", u"Programs"}}) {
-        auto icon = create_icon(c.key, *skin, false);
+        auto icon = create_icon(c.key, *skin, home::Label::hidden);
         auto* fixed = dynamic_cast<home::FixedIcon*>(icon.get());
         ASSERT_NE(fixed, nullptr);
         EXPECT_FALSE(fixed->removable());
@@ -54,7 +54,7 @@ TEST_F(IconFactory, fixed_icons_cannot_be_deleted_and_show_their_translated_labe
 
 TEST_F(IconFactory, a_fixed_icon_saves_its_page_its_key_and_an_empty_parameter)
 {
-    auto plus = create_icon(u"plus", *skin, true);
+    auto plus = create_icon(u"plus", *skin, home::Label::shown);
     ByteSink sink;
     ASSERT_TRUE(plus->save(sink, 2));
     EXPECT_EQ(sink.data, (std::vector<std::uint8_t> {2, 0, 0, 0, 4, 'p', 0, 'l', 0, 'u', 0, 's', 0, 0}));
@@ -66,8 +66,8 @@ TEST_F(IconFactory, a_click_posts_the_icons_flag_with_its_centre)
     Heard heard;
     auto grid = make_grid();
     ASSERT_EQ(grid->insert_icon(0, 0, tile(u"a")), nullptr);
-    ASSERT_EQ(grid->insert_icon(0, 1, create_icon(u"task", *skin, true)), nullptr);
-    ASSERT_EQ(grid->insert_icon(0, 2, create_icon(u"plus", *skin, true)), nullptr);
+    ASSERT_EQ(grid->insert_icon(0, 1, create_icon(u"task", *skin, home::Label::shown)), nullptr);
+    ASSERT_EQ(grid->insert_icon(0, 2, create_icon(u"plus", *skin, home::Label::shown)), nullptr);
     for (int i = 0; i < 60; ++i)
         grid->life_cycle(0.05);
 
@@ -89,8 +89,8 @@ TEST_F(IconFactory, a_skin_without_the_node_or_a_child_makes_no_icon)
 {
     gui::PropertiesImpl broken(test::install_skin(device_root, "home_broken"), 96);
     ASSERT_TRUE(broken.has_skin());
-    EXPECT_THROW(create_icon(u"plus", broken, true), pelkor::NodeNotFoundInSkin);
-    EXPECT_THROW(create_icon(u"task", broken, true), pelkor::NodeNotFound);
+    EXPECT_THROW(create_icon(u"plus", broken, home::Label::shown), pelkor::NodeNotFoundInSkin);
+    EXPECT_THROW(create_icon(u"task", broken, home::Label::shown), pelkor::NodeNotFound);
 }
 
 } // namespace

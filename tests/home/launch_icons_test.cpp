@@ -86,7 +86,7 @@ protected:
     template<typename Icon = LaunchIcon>
     std::unique_ptr<Icon> make(const std::u16string& key, const std::u16string& parameter = {})
     {
-        auto icon = create_icon(key, *skin, true, parameter);
+        auto icon = create_icon(key, *skin, home::Label::shown, parameter);
         auto* typed = dynamic_cast<Icon*>(icon.get());
         EXPECT_NE(typed, nullptr) << platform::utf16_to_utf8(key);
         if (typed == nullptr)
@@ -155,7 +155,7 @@ TEST_F(LaunchIconTest, every_launch_kind_makes_its_class)
         {u"activesync", typeid(home::ActiveSyncIcon)},
     };
     for (const Case& c : cases) {
-        auto icon = create_icon(c.key, *skin, true);
+        auto icon = create_icon(c.key, *skin, home::Label::shown);
         ASSERT_NE(icon, nullptr) << platform::utf16_to_utf8(c.key);
         EXPECT_EQ(typeid(*icon), c.type) << platform::utf16_to_utf8(c.key);
         EXPECT_TRUE(icon->removable());
@@ -338,8 +338,8 @@ TEST_F(LaunchIconTest, a_program_key_shows_the_skins_picture_of_the_program_inst
     EXPECT_FALSE(link->image()->image().equals(library->image()));
 
     gui::PropertiesImpl broken(test::install_skin(device_root, "home_broken"), 96);
-    EXPECT_THROW(create_icon(u"calc", broken, true), pelkor::NodeNotFound);
-    EXPECT_NE(create_icon(u"link", broken, true), nullptr);
+    EXPECT_THROW(create_icon(u"calc", broken, home::Label::shown), pelkor::NodeNotFound);
+    EXPECT_NE(create_icon(u"link", broken, home::Label::shown), nullptr);
 }
 
 TEST_F(LaunchIconTest, a_link_fills_its_icon_and_title_at_the_first_paint)
@@ -419,8 +419,8 @@ TEST_F(LaunchIconTest, a_setting_the_device_classified_takes_its_kind_at_the_fir
     EXPECT_EQ(records[0].kind, u"battery");
     EXPECT_EQ(records[0].parameter, battery.settings_key);
     // Loaded again, the record is a battery status icon.
-    EXPECT_NE(
-        dynamic_cast<home::StateIcon*>(create_icon(records[0].kind, *skin, true, records[0].parameter).get()),
+    EXPECT_NE(dynamic_cast<home::StateIcon*>(
+                  create_icon(records[0].kind, *skin, home::Label::shown, records[0].parameter).get()),
         nullptr);
 }
 

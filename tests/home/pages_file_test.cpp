@@ -41,7 +41,7 @@ protected:
         return [this](const PageRecord& r) -> std::unique_ptr<home::HomeIcon> {
             if (r.kind == u"tile")
                 return tile(r.parameter);
-            return home::create_icon(r.kind, *skin, true);
+            return home::create_icon(r.kind, *skin, home::Label::shown);
         };
     }
     std::filesystem::path host_file() const { return device_root.host("pages.db"); }
@@ -72,9 +72,9 @@ TEST_F(PagesFileTest, the_grid_is_written_and_read_back_page_by_page)
 {
     auto grid = make_grid();
     fill(*grid, 0, 1, 7);
-    ASSERT_EQ(grid->insert_icon(0, 0, home::create_icon(u"plus", *skin, true)), nullptr);
+    ASSERT_EQ(grid->insert_icon(0, 0, home::create_icon(u"plus", *skin, home::Label::shown)), nullptr);
     ASSERT_EQ(grid->insert_icon(1, 0, tile(u"b")), nullptr);
-    ASSERT_EQ(grid->insert_icon(1, 1, home::create_icon(u"task", *skin, true)), nullptr);
+    ASSERT_EQ(grid->insert_icon(1, 1, home::create_icon(u"task", *skin, home::Label::shown)), nullptr);
     ASSERT_TRUE(file.save(*grid));
 
     const auto bytes = test::read_bytes(host_file());
@@ -138,7 +138,7 @@ TEST_F(PagesFileTest, records_that_make_no_icon_are_kept_for_a_skin_that_shows_t
     const home::IconMaker with_broken_skin = [&](const PageRecord& r) -> std::unique_ptr<home::HomeIcon> {
         if (r.kind == u"tile")
             return tile(r.parameter);
-        return home::create_icon(r.kind, broken, true);
+        return home::create_icon(r.kind, broken, home::Label::shown);
     };
     auto grid = make_grid();
     ASSERT_EQ(file.load(*grid, with_broken_skin), PagesFile::Outcome::loaded);

@@ -1,5 +1,5 @@
+#include "foundation/display_metrics.h"
 #include "foundation/file.h"
-#include "foundation/system_info.h"
 #include "gui/graphics/render_surface.h"
 #include "gui/shell/bmp_writer.h"
 #include "gui/skin/properties.h"

@@ -56,7 +56,8 @@ TEST_F(
             const int scale = dpi / 96;
             for (const char16_t* key : {u"battery", u"memory", u"operator", u"clock", u"bluetooth",
                      u"profile", u"phone", u"sms", u"email", u"tasks"}) {
-                auto icon = home::create_icon(key, skin, true, u"\\Windows\\Start Menu\\Tasks.lnk");
+                auto icon
+                    = home::create_icon(key, skin, home::Label::shown, u"\\Windows\\Start Menu\\Tasks.lnk");
                 ASSERT_NE(icon, nullptr);
                 icon->place_x(0, 60 * scale);
                 icon->place_y(0, 80 * scale);
@@ -96,7 +97,7 @@ TEST_F(DefaultStateIcons, icons_with_their_delete_marks_paint_without_the_key_co
         gui::RenderSurface screen({cell.x * 5, cell.y * 2});
         gui::fill_rect_565(screen, {0, 0}, screen.size(), gui::Colour {20, 28, 46, 255});
         for (std::size_t i = 0; i < keys.size(); ++i) {
-            auto icon = home::create_icon(keys[i], skin, true);
+            auto icon = home::create_icon(keys[i], skin, home::Label::shown);
             icon->show_delete_mark(true);
             icon->place_x(0, cell.x);
             icon->place_y(0, cell.y);

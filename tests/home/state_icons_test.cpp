@@ -68,7 +68,7 @@ protected:
 
     std::unique_ptr<StateIcon> make(const std::u16string& key, const std::u16string& link_path = {})
     {
-        auto icon = create_icon(key, *skin, true, link_path);
+        auto icon = create_icon(key, *skin, home::Label::shown, link_path);
         auto* state = dynamic_cast<StateIcon*>(icon.get());
         EXPECT_NE(state, nullptr) << platform::utf16_to_utf8(key);
         if (state == nullptr)
@@ -425,8 +425,8 @@ TEST_F(StateIconTest, a_skin_without_the_node_or_a_child_makes_no_icon)
 {
     gui::PropertiesImpl broken(test::install_skin(device_root, "home_broken"), 96);
     ASSERT_TRUE(broken.has_skin());
-    EXPECT_THROW(create_icon(u"phone", broken, true), pelkor::NodeNotFound);
-    EXPECT_THROW(create_icon(u"clock", broken, true), pelkor::NodeNotFoundInSkin);
+    EXPECT_THROW(create_icon(u"phone", broken, home::Label::shown), pelkor::NodeNotFound);
+    EXPECT_THROW(create_icon(u"clock", broken, home::Label::shown), pelkor::NodeNotFoundInSkin);
 }
 
 } // namespace

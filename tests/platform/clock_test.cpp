@@ -1,12 +1,11 @@
 #include "platform/state/clock.h"
 
 #include "platform/host_settings.h"
+#include "support/child_process.h"
 #include "support/temp_device_root.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace platform;
 
@@ -98,12 +97,9 @@ TEST_F(ClockTest, a_tick_setting_changed_elsewhere_or_by_a_root_switch_reaches_t
     ASSERT_TRUE(set_host_setting("tick_frozen_ms", "1000"));
     EXPECT_EQ(GetTickCount(), 1000u);
 
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(set_host_setting("tick_frozen_ms", "2000") ? 0 : 1);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(test_support::failure_in_child(
+                  [] { return set_host_setting("tick_frozen_ms", "2000") ? "" : "not written"; }),
+        "");
     EXPECT_EQ(GetTickCount(), 2000u);
 
     {

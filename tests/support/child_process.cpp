@@ -16,7 +16,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-ChildResult collect(const fs::path& program, const std::vector<std::string>& arguments,
+std::string read_to_end(int fd)
+{
+    std::string text;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(n));
+    return text;
+}
+
+} // namespace
+
+ChildResult run_child_with(const fs::path& program, const std::vector<std::string>& arguments,
     const std::vector<std::string>& environment)
 {
     ChildResult result;
@@ -29,10 +41,7 @@ ChildResult collect(const fs::path& program, const std::vector<std::string>& arg
         close(pipe_fds[0]);
         return result;
     }
-    char buffer[4096];
-    ssize_t n = 0;
-    while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0)
-        result.output.append(buffer, static_cast<std::size_t>(n));
+    result.output = read_to_end(pipe_fds[0]);
     close(pipe_fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -40,10 +49,14 @@ ChildResult collect(const fs::path& program, const std::vector<std::string>& arg
     return result;
 }
 
-} // namespace
-
 pid_t start_process(const fs::path& program, const std::vector<std::string>& arguments,
     const std::vector<std::string>& environment, int output_fd)
+{
+    return start_process(program, arguments, environment, output_fd, output_fd);
+}
+
+pid_t start_process(const fs::path& program, const std::vector<std::string>& arguments,
+    const std::vector<std::string>& environment, int output_fd, int error_fd)
 {
     std::vector<std::string> args {program.string()};
     args.insert(args.end(), arguments.begin(), arguments.end());
@@ -59,10 +72,10 @@ pid_t start_process(const fs::path& program, const std::vector<std::string>& arg
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (output_fd >= 0) {
+    if (output_fd >= 0)
         posix_spawn_file_actions_adddup2(&actions, output_fd, STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, output_fd, STDERR_FILENO);
-    }
+    if (error_fd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, error_fd, STDERR_FILENO);
     pid_t pid = -1;
     if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
         pid = -1;
@@ -77,13 +90,7 @@ ChildResult run_child(const fs::path& program, const std::vector<std::string>& a
     std::vector<std::string> environment(extra_environment);
     for (char** e = environ; *e; ++e)
         environment.emplace_back(*e);
-    return collect(program, arguments, environment);
-}
-
-ChildResult run_child_with(const fs::path& program, const std::vector<std::string>& arguments,
-    const std::vector<std::string>& environment)
-{
-    return collect(program, arguments, environment);
+    return run_child_with(program, arguments, environment);
 }
 
 void end_window_owners(const std::string& windows_listing)
@@ -117,7 +124,35 @@ std::vector<std::string> role_environment(
 ChildResult run_role(
     const std::string& role, const fs::path& root, const std::vector<std::string>& extra_environment)
 {
-    return collect(role_program(), {role}, role_environment(root, extra_environment));
+    return run_child_with(role_program(), {role}, role_environment(root, extra_environment));
+}
+
+std::string failure_in_child(const std::function<std::string()>& body)
+{
+    int pipe_fds[2];
+    if (pipe2(pipe_fds, O_CLOEXEC) != 0)
+        return "no pipe for the child";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipe_fds[0]);
+        const std::string failure = body();
+        [[maybe_unused]] auto written = write(pipe_fds[1], failure.data(), failure.size());
+        _exit(failure.empty() ? 0 : 1);
+    }
+    close(pipe_fds[1]);
+    if (pid < 0) {
+        close(pipe_fds[0]);
+        return "no child";
+    }
+    std::string failure = read_to_end(pipe_fds[0]);
+    close(pipe_fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status))
+        return "the child ended by signal " + std::to_string(WTERMSIG(status)) + " " + failure;
+    if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && failure.empty()))
+        return "the child ended with code " + std::to_string(WEXITSTATUS(status));
+    return failure;
 }
 
 int failures_of_children_at_once(int children, const std::function<bool(int)>& body)

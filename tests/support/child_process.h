@@ -21,6 +21,9 @@ struct ChildResult {
 // entries); its stdout and stderr go to output_fd unless that is -1. -1 when it cannot start.
 pid_t start_process(const std::filesystem::path& program, const std::vector<std::string>& arguments,
     const std::vector<std::string>& environment, int output_fd = -1);
+// The same with stdout to output_fd and stderr to error_fd, each left alone when -1.
+pid_t start_process(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+    const std::vector<std::string>& environment, int output_fd, int error_fd);
 
 // Runs the program with the arguments; the environment is this process's with the extra
 // NAME=VALUE entries added. The child's stdout and stderr are collected together.
@@ -48,6 +51,12 @@ std::vector<std::string> role_environment(
 // Runs a role to its end on the root and collects what it printed.
 ChildResult run_role(const std::string& role, const std::filesystem::path& root,
     const std::vector<std::string>& extra_environment = {});
+
+// Runs the body in a child made by fork, which ends with _exit, so that nothing of this
+// process (its root, the test's state, what a library keeps to the end) is torn down in the
+// child. The body's answer is the child's failure, empty when it passed; a child that ended
+// any other way is reported as such.
+std::string failure_in_child(const std::function<std::string()>& body);
 
 // Forks that many children, lets them all run the body at the same moment (the body gets the
 // child's number from 0) and waits for them; the count of children whose body returned false

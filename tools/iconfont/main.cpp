@@ -16,6 +16,7 @@
 // glyph from the centre.
 
 #include "platform/base/output_target.h"
+#include "platform/gdi/key_colour.h"
 #include "platform/little_endian.h"
 
 #include <ft2build.h>
@@ -37,7 +38,8 @@
 
 namespace {
 
-constexpr std::uint16_t key_colour = 0xF81F;
+using platform::key_colour;
+
 // Frame pixels with this bit leave the pixel under them in place.
 constexpr std::uint16_t window_flag = 0x20;
 
@@ -47,7 +49,8 @@ struct Rgb {
     int b = 0;
 };
 
-struct Spec {
+// One picture, as one line of the list describes it.
+struct PictureDescription {
     std::string name;
     int width = 0;
     int height = 0;
@@ -112,7 +115,7 @@ bool on_ring(int x, int y, int width, int height)
     return cx * cx + cy * cy <= radius * radius;
 }
 
-bool is_gradient(const Spec& spec)
+bool is_gradient(const PictureDescription& spec)
 {
     return spec.shape == "gradient";
 }
@@ -127,7 +130,7 @@ int dither_channel(double value, int bits, int x, int y)
     return std::clamp(static_cast<int>(std::floor(value / 255.0 * levels + threshold - 0.5)), 0, levels);
 }
 
-std::vector<std::uint16_t> compose_gradient(const Spec& spec)
+std::vector<std::uint16_t> compose_gradient(const PictureDescription& spec)
 {
     std::vector<std::uint16_t> pixels(static_cast<std::size_t>(spec.width) * spec.height);
     for (int y = 0; y < spec.height; ++y) {
@@ -147,7 +150,7 @@ std::vector<std::uint16_t> compose_gradient(const Spec& spec)
 }
 
 // The glyph's coverage (0 to 255) for every pixel of the picture.
-bool render_glyph(FT_Face face, const Spec& spec, std::vector<std::uint8_t>& coverage)
+bool render_glyph(FT_Face face, const PictureDescription& spec, std::vector<std::uint8_t>& coverage)
 {
     coverage.assign(static_cast<std::size_t>(spec.width) * spec.height, 0);
     if (is_gradient(spec) || spec.codepoint == 0)
@@ -176,7 +179,7 @@ bool render_glyph(FT_Face face, const Spec& spec, std::vector<std::uint8_t>& cov
     return true;
 }
 
-std::vector<std::uint16_t> compose(const Spec& spec, const std::vector<std::uint8_t>& coverage)
+std::vector<std::uint16_t> compose(const PictureDescription& spec, const std::vector<std::uint8_t>& coverage)
 {
     if (is_gradient(spec))
         return compose_gradient(spec);
@@ -214,8 +217,8 @@ std::vector<std::uint16_t> compose(const Spec& spec, const std::vector<std::uint
 }
 
 // Empty when written; otherwise why not.
-std::string write_bitmap(const std::string& path, const Spec& spec, const std::vector<std::uint16_t>& pixels,
-    std::span<const std::filesystem::path> inputs)
+std::string write_bitmap(const std::string& path, const PictureDescription& spec,
+    const std::vector<std::uint16_t>& pixels, std::span<const std::filesystem::path> inputs)
 {
     const std::size_t stride = (static_cast<std::size_t>(spec.width) * 2 + 3) & ~std::size_t {3};
     const std::size_t offset = 14 + 40 + 12;
@@ -247,7 +250,7 @@ std::string write_bitmap(const std::string& path, const Spec& spec, const std::v
         path, std::string_view(reinterpret_cast<const char*>(file.data()), file.size()), inputs);
 }
 
-bool parse_line(const std::string& line, Spec& spec)
+bool parse_line(const std::string& line, PictureDescription& spec)
 {
     std::istringstream in(line);
     std::string back;
@@ -308,7 +311,7 @@ int main(int argc, char** argv)
         ++number;
         if (line.empty() || line[0] == '#')
             continue;
-        Spec spec;
+        PictureDescription spec;
         std::vector<std::uint8_t> coverage;
         if (!parse_line(line, spec)) {
             std::cerr << argv[2] << ":" << number << ": bad picture line\n";

@@ -12,6 +12,7 @@
 
 #include "platform/base/output_target.h"
 #include "platform/gdi/bmp_header.h"
+#include "platform/gdi/key_colour.h"
 #include "platform/little_endian.h"
 
 #include <cstdint>
@@ -30,7 +31,7 @@
 
 namespace {
 
-constexpr std::uint16_t key_colour = 0xF81F;
+using platform::key_colour;
 
 struct Arguments {
     std::string palette;

@@ -3,13 +3,12 @@
 #include "platform/host_settings.h"
 #include "platform/sync/wait.h"
 #include "shell_fixture.h"
+#include "support/child_process.h"
 #include "support/private_x_server.h"
 
 #include <SDL.h>
 #include <chrono>
 #include <fstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -47,11 +46,7 @@ protected:
     // In a child that ends with _exit: SDL's client libraries keep allocations to the end.
     std::string run_sdl_child(const std::string& display)
     {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return "pipe";
-        pid_t child = fork();
-        if (child == 0) {
+        return test_support::failure_in_child([&] {
             setenv("DISPLAY", display.c_str(), 1);
             setenv("CORVANE_DISPLAY", "sdl", 1);
             setenv("SDL_RENDER_DRIVER", "software", 1);
@@ -78,18 +73,8 @@ protected:
                 failure = "not sdl";
             if (failure.empty() && !platform::write_png(frame, device_root.host("sdl.png")))
                 failure = "png";
-            [[maybe_unused]] auto n = write(fds[1], failure.data(), failure.size());
-            _exit(failure.empty() ? 0 : 1);
-        }
-        close(fds[1]);
-        char buffer[256] = {};
-        ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
-        close(fds[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            return {};
-        return "child: " + std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+            return failure;
+        });
     }
 };
 

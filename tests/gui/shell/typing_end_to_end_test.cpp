@@ -13,8 +13,6 @@
 #include <SDL.h>
 #include <chrono>
 #include <fstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -123,11 +121,8 @@ TEST_F(TypingEndToEnd, sdl_text_input_reaches_the_edit_in_a_real_window)
     test_support::PrivateXServer x;
     if (x.display().empty())
         GTEST_SKIP() << "no X server can be started";
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
     // In a child that ends with _exit: SDL's client libraries keep allocations to the end.
-    pid_t child = fork();
-    if (child == 0) {
+    const std::string child_failure = test_support::failure_in_child([&] {
         setenv("DISPLAY", x.display().c_str(), 1);
         setenv("CORVANE_DISPLAY", "sdl", 1);
         setenv("SDL_RENDER_DRIVER", "software", 1);
@@ -163,17 +158,9 @@ TEST_F(TypingEndToEnd, sdl_text_input_reaches_the_edit_in_a_real_window)
         SDL_PushEvent(&backspace);
         if (failure.empty() && !wait_for_text(typed_word))
             failure = "text: " + platform::utf16_to_utf8(first().text());
-        [[maybe_unused]] auto n = write(fds[1], failure.data(), failure.size());
-        _exit(failure.empty() ? 0 : 1);
-    }
-    close(fds[1]);
-    char buffer[256] = {};
-    ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+        return failure;
+    });
+    EXPECT_EQ(child_failure, "");
 }
 
 } // namespace

@@ -125,6 +125,42 @@ TEST_F(CrossProcessTest, windows_of_another_process_are_listed_in_front_and_vani
     EXPECT_EQ(GetForegroundWindow(), mine);
 }
 
+// A look-up keeps what it read of the other processes' tables until the table changes; it must
+// still answer as a fresh read would at every step, for windows of this process and of another,
+// whether they go by a change of the table or with a process killed outright.
+TEST_F(CrossProcessTest, find_window_answers_as_a_fresh_look_up_while_windows_come_and_go)
+{
+    EXPECT_EQ(FindWindow(u"Dialog", u"Corvane"), nullptr);
+    EXPECT_EQ(FindWindow(u"Dialog", u"Corvane"), nullptr);
+    {
+        test_support::RoleProcess child("show_window_and_wait", root);
+        HWND theirs = nullptr;
+        ASSERT_TRUE(test_support::eventually(
+            [&] { return (theirs = FindWindow(u"Dialog", u"Corvane")) != nullptr; }));
+
+        HWND mine = make_window(u"mine");
+        EXPECT_EQ(FindWindow(test_class, u"mine"), mine);
+        SetWindowText(mine, u"renamed");
+        EXPECT_EQ(FindWindow(test_class, u"mine"), nullptr);
+        EXPECT_EQ(FindWindow(test_class, u"renamed"), mine);
+        EXPECT_EQ(FindWindow(u"Dialog", u"Corvane"), theirs);
+        DestroyWindow(mine);
+        EXPECT_EQ(FindWindow(test_class, u"renamed"), nullptr);
+
+        ASSERT_TRUE(PostMessage(theirs, WM_CLOSE, 0, 0));
+        EXPECT_TRUE(test_support::eventually([] { return FindWindow(u"Dialog", u"Corvane") == nullptr; }));
+        EXPECT_FALSE(IsWindow(theirs));
+    }
+    test_support::RoleProcess again("show_window_and_wait", root);
+    HWND theirs = nullptr;
+    ASSERT_TRUE(
+        test_support::eventually([&] { return (theirs = FindWindow(u"Dialog", u"Corvane")) != nullptr; }));
+    EXPECT_EQ(FindWindow(u"Dialog", u"Corvane"), theirs);
+    again.kill();
+    EXPECT_EQ(FindWindow(u"Dialog", u"Corvane"), nullptr);
+    EXPECT_EQ(GetWindowTextLength(theirs), 0);
+}
+
 // A holder's death used to hand the mutex on as WAIT_OBJECT_0, and a name another process
 // held did not count as existing.
 TEST_F(

@@ -21,6 +21,29 @@ protected:
         parent = make_window(u"main", WS_VISIBLE);
     }
 
+    // A visible top-level window of a class of its own whose procedure answers the edit's
+    // calls; it goes, with its class, at the end of the case.
+    HWND make_owner(const char16_t* class_name, WNDPROC proc)
+    {
+        WNDCLASS wc;
+        wc.lpfnWndProc = proc;
+        wc.lpszClassName = class_name;
+        RegisterClass(&wc);
+        owner_class = class_name;
+        owner = CreateWindowEx(
+            0, class_name, u"p", WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr, nullptr, nullptr);
+        return owner;
+    }
+
+    void TearDown() override
+    {
+        if (owner)
+            DestroyWindow(owner);
+        if (owner_class)
+            UnregisterClass(owner_class, nullptr);
+        UiTest::TearDown();
+    }
+
     HWND make_edit(DWORD style, int width = 100)
     {
         return CreateWindowEx(0, u"Edit", nullptr, WS_CHILD | WS_VISIBLE | style, 10, 10, width, 20, parent,
@@ -52,6 +75,8 @@ protected:
     }
 
     HWND parent = nullptr;
+    HWND owner = nullptr;
+    const char16_t* owner_class = nullptr;
 };
 
 // Characters as WM_CHAR, keys as WM_KEYDOWN: "\x08" is Backspace, "\r" Enter.
@@ -203,12 +228,7 @@ LRESULT colouring_parent(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 TEST_F(EditControl, paints_over_its_rectangle_in_the_colours_its_parent_gives)
 {
     Screen& screen = Screen::instance();
-    WNDCLASS wc;
-    wc.lpfnWndProc = colouring_parent;
-    wc.lpszClassName = u"ColouringParent";
-    RegisterClass(&wc);
-    HWND owner = CreateWindowEx(
-        0, u"ColouringParent", u"p", WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr, nullptr, nullptr);
+    make_owner(u"ColouringParent", colouring_parent);
     ASSERT_NE(owner, nullptr);
     HWND edit = CreateWindowEx(
         0, u"Edit", nullptr, WS_CHILD | WS_VISIBLE, 10, 10, 60, 20, owner, nullptr, nullptr, nullptr);
@@ -246,19 +266,12 @@ TEST_F(EditControl, paints_over_its_rectangle_in_the_colours_its_parent_gives)
     frame = screen.last_frame();
     EXPECT_EQ(frame.at(10, 10), 0x001F);
     EXPECT_EQ(frame.at(5, 5), 0xFFFF);
-    DestroyWindow(owner);
-    UnregisterClass(u"ColouringParent", nullptr);
 }
 
 TEST_F(EditControl, a_single_line_control_scrolls_to_keep_the_caret_in_view)
 {
     Screen& screen = Screen::instance();
-    WNDCLASS wc;
-    wc.lpfnWndProc = colouring_parent;
-    wc.lpszClassName = u"ColouringParent";
-    RegisterClass(&wc);
-    HWND owner = CreateWindowEx(
-        0, u"ColouringParent", u"p", WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr, nullptr, nullptr);
+    make_owner(u"ColouringParent", colouring_parent);
     HWND edit = CreateWindowEx(0, u"Edit", nullptr, WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 10, 40, 20,
         owner, nullptr, nullptr, nullptr);
     auto inked = [&] {
@@ -277,8 +290,75 @@ TEST_F(EditControl, a_single_line_control_scrolls_to_keep_the_caret_in_view)
     SendMessage(edit, WM_KEYDOWN, VK_HOME, 1);
     const int at_start = inked();
     EXPECT_GT(at_end, 2 * at_start);
-    DestroyWindow(owner);
-    UnregisterClass(u"ColouringParent", nullptr);
+}
+
+// What the parent below does to the edit that tells it of a change or asks for its colours.
+struct Reentry {
+    UINT message = 0; // WM_COMMAND (EN_CHANGE) or WM_CTLCOLOREDIT
+    bool destroy = true; // or hide
+    int done = 0;
+};
+Reentry reentry;
+
+LRESULT reentering_parent(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const bool change = message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE;
+    if (message == reentry.message && (change || message == WM_CTLCOLOREDIT)) {
+        HWND edit = reinterpret_cast<HWND>(lParam);
+        ++reentry.done;
+        if (reentry.destroy)
+            DestroyWindow(edit);
+        else
+            ShowWindow(edit, SW_HIDE);
+        return 0;
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// Mends the control writing and reading through the state of a control that its parent
+// destroyed while the control told it of a change or asked it for colours.
+TEST_F(EditControl, a_parent_may_destroy_or_hide_its_edit_while_the_edit_calls_it)
+{
+    make_owner(u"ReenteringParent", reentering_parent);
+    ASSERT_NE(owner, nullptr);
+    struct Case {
+        const char* what;
+        UINT message;
+        bool destroy;
+        UINT sent;
+        WPARAM wParam;
+        LPARAM lParam;
+        const char16_t* text; // what a hidden control holds after the call
+    };
+    const auto set_text = reinterpret_cast<LPARAM>(u"new");
+    const Case cases[] = {
+        {"typing, destroyed", WM_COMMAND, true, WM_CHAR, u'x', 1, nullptr},
+        {"backspace, destroyed", WM_COMMAND, true, WM_CHAR, u'\b', 1, nullptr},
+        {"delete, destroyed", WM_COMMAND, true, WM_KEYDOWN, VK_DELETE, 1, nullptr},
+        {"set text, destroyed", WM_COMMAND, true, WM_SETTEXT, 0, set_text, nullptr},
+        {"painting, destroyed", WM_CTLCOLOREDIT, true, WM_PAINT, 0, 0, nullptr},
+        {"typing, hidden", WM_COMMAND, false, WM_CHAR, u'x', 1, u"axb"},
+        {"painting, hidden", WM_CTLCOLOREDIT, false, WM_PAINT, 0, 0, u"ab"},
+    };
+    for (const Case& c : cases) {
+        reentry = {};
+        HWND edit = CreateWindowEx(0, u"Edit", nullptr, WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 10, 60,
+            20, owner, nullptr, nullptr, nullptr);
+        ASSERT_NE(edit, nullptr);
+        SendMessage(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"ab"));
+        SendMessage(edit, EM_SETSEL, 1, 1);
+        reentry.message = c.message;
+        reentry.destroy = c.destroy;
+        SendMessage(edit, c.sent, c.wParam, c.lParam);
+        EXPECT_EQ(reentry.done, 1) << c.what;
+        EXPECT_EQ(IsWindow(edit) != FALSE, !c.destroy) << c.what;
+        if (!c.destroy) {
+            EXPECT_FALSE(IsWindowVisible(edit)) << c.what;
+            EXPECT_EQ(text(edit), c.text) << c.what;
+            reentry = {};
+            DestroyWindow(edit);
+        }
+    }
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/ui_test_support.h"
 #include "platform/ui/window.h"
+#include "support/child_process.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -429,13 +429,10 @@ TEST_F(UiTest, other_threads_read_a_window_while_its_owner_changes_it)
 TEST_F(UiTest, child_made_by_fork_reports_its_own_process_id)
 {
     ASSERT_EQ(GetCurrentProcessId(), static_cast<DWORD>(getpid()));
-    pid_t child = fork();
-    if (child == 0)
-        _exit(GetCurrentProcessId() == static_cast<DWORD>(getpid()) ? 0 : 1);
-    int status = -1;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(test_support::failure_in_child([] {
+        return GetCurrentProcessId() == static_cast<DWORD>(getpid()) ? "" : "the parent's id";
+    }),
+        "");
 }
 
 } // namespace
