@@ -48,6 +48,10 @@ template<typename Loop, typename... Args>
 
 } // namespace detail
 
+// Writes `count` pixels that repeat the first `period` pixels of `tile` (1 to 64) from its first
+// pixel on, the widest way the processor has: a tiled middle is made of it.
+void repeat_tile(std::uint16_t* out, int count, const std::uint16_t* tile, int period);
+
 // The build in use.
 inline PixelIsa pixel_isa()
 {
