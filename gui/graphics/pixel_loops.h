@@ -169,7 +169,8 @@ GUI_PIXEL_INLINE void widen(std::uint16_t* out, const std::uint16_t* row, int fi
         out[j] = row[(first + j) >> shift];
 }
 
-// Pixels widened at a time into a buffer on the stack before the rule runs over them.
+// Pixels widened at a time into a buffer on the stack before the rule runs over them; a whole
+// number of blocks of 32.
 inline constexpr int widen_chunk = 256;
 
 // The reference loops, pixel by pixel in the order of the indices.
@@ -207,12 +208,12 @@ GUI_PIXEL_INLINE void shifted_apart(const Rule& rule, std::uint16_t* dst, const 
         return;
     }
     if constexpr (copies_source<Rule>) {
-        widen(dst, row, start, count, shift);
+        widen_run(dst, count, row, start, shift, RunEnd::exact);
     } else {
         alignas(64) std::uint16_t wide[widen_chunk];
         for (int i = 0; i < count; i += widen_chunk) {
             const int n = std::min(widen_chunk, count - i);
-            widen(wide, row, start + i, n, shift);
+            widen_run(wide, n, row, start + i, shift, RunEnd::whole_blocks);
             run_contiguous(rule, dst + i, wide, n, 0, src_y);
         }
     }
@@ -250,21 +251,15 @@ GUI_PIXEL_INLINE void wrapped_apart(const Rule& rule, std::uint16_t* dst, const 
             shifted_apart(rule, dst + done, row, wrap_to, std::min(tile, count - done), shift, src_y);
         return;
     }
-    const std::uint16_t* tile_pixels = row + wrap_to;
-    alignas(64) std::uint16_t widened[short_tile];
-    if (shift != 0) {
-        widen(widened, row, wrap_to, tile, shift);
-        tile_pixels = widened;
-    }
     if constexpr (copies_source<Rule>) {
-        repeat_tile(dst + done, count - done, tile_pixels, tile);
+        repeat_tile(dst + done, count - done, row, wrap_to, tile, shift, RunEnd::exact);
     } else {
         // The rule runs over a buffer of whole tiles, again and again.
         alignas(64) std::uint16_t tiles[2 * short_tile];
         int length = tile;
         while (length < short_tile)
             length *= 2;
-        repeat_tile(tiles, std::min(length, count - done), tile_pixels, tile);
+        repeat_tile(tiles, std::min(length, count - done), row, wrap_to, tile, shift, RunEnd::whole_blocks);
         for (; done < count; done += length)
             run_contiguous(rule, dst + done, tiles, std::min(length, count - done), 0, src_y);
     }
