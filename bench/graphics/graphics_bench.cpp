@@ -235,17 +235,24 @@ void BM_pixman_scale(benchmark::State& state)
     composite_whole(state, s, PIXMAN_OP_SRC, src, nullptr, dst);
 }
 
+// An 8-bit mask of the size over the given bytes, which it fills with a ramp of coverage.
+pixman_image_t* coverage_mask(Size s, std::vector<std::uint8_t>& coverage)
+{
+    const int mask_stride = (s.w + 3) & ~3;
+    coverage.resize(static_cast<std::size_t>(mask_stride) * s.h);
+    for (std::size_t i = 0; i < coverage.size(); ++i)
+        coverage[i] = static_cast<std::uint8_t>((i * 37) & 0xFF);
+    return pixman_image_create_bits(
+        PIXMAN_a8, s.w, s.h, reinterpret_cast<uint32_t*>(coverage.data()), mask_stride);
+}
+
 // A solid colour through an 8-bit mask into 565: what drawing anti-aliased glyphs costs.
 void BM_pixman_masked_over(benchmark::State& state)
 {
     const Size s = size_of(state);
     RenderSurface target = noise(s, 2);
-    const int mask_stride = (s.w + 3) & ~3;
-    std::vector<std::uint8_t> coverage(static_cast<std::size_t>(mask_stride) * s.h);
-    for (std::size_t i = 0; i < coverage.size(); ++i)
-        coverage[i] = static_cast<std::uint8_t>((i * 37) & 0xFF);
-    pixman_image_t* mask = pixman_image_create_bits(
-        PIXMAN_a8, s.w, s.h, reinterpret_cast<uint32_t*>(coverage.data()), mask_stride);
+    std::vector<std::uint8_t> coverage;
+    pixman_image_t* mask = coverage_mask(s, coverage);
     const pixman_color_t colour {0x0000, 0x0000, 0xFFFF, 0xFFFF};
     pixman_image_t* solid = pixman_image_create_solid_fill(&colour);
     pixman_image_t* dst = pixman_over(target);
@@ -290,12 +297,8 @@ void BM_pixman_masked_picture(benchmark::State& state)
 {
     const Size s = size_of(state);
     RenderSurface source = noise(s, 1), target = noise(s, 2);
-    const int mask_stride = (s.w + 3) & ~3;
-    std::vector<std::uint8_t> coverage(static_cast<std::size_t>(mask_stride) * s.h);
-    for (std::size_t i = 0; i < coverage.size(); ++i)
-        coverage[i] = static_cast<std::uint8_t>((i * 37) & 0xFF);
-    pixman_image_t* mask = pixman_image_create_bits(
-        PIXMAN_a8, s.w, s.h, reinterpret_cast<uint32_t*>(coverage.data()), mask_stride);
+    std::vector<std::uint8_t> coverage;
+    pixman_image_t* mask = coverage_mask(s, coverage);
     composite_whole(state, s, PIXMAN_OP_OVER, pixman_over(source), mask, pixman_over(target));
 }
 

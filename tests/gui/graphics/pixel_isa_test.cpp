@@ -140,7 +140,10 @@ TEST(PixelIsa, tiled_and_enlarged_runs_of_every_build_match_the_rule_pixel_by_pi
 {
     const OpFamily family;
     std::mt19937 rng(23);
-    for (const auto& [name, op] : family.ops) {
+    for (const auto& entry : family.ops) {
+        // Plain names, not a structured binding, so that lambdas may capture them.
+        const std::string& name = entry.first;
+        const PixelOp* op = entry.second;
         for (int trial = 0; trial < 150; ++trial) {
             const int shift = trial % 3;
             const int tile_pixels = tile_widths[static_cast<std::size_t>(trial / 3) % std::size(tile_widths)];
@@ -191,7 +194,9 @@ TEST(PixelIsa, tiled_and_enlarged_runs_over_their_own_source_go_in_index_order)
 {
     const OpFamily family;
     std::mt19937 rng(29);
-    for (const auto& [name, op] : family.ops) {
+    for (const auto& entry : family.ops) {
+        const std::string& name = entry.first;
+        const PixelOp* op = entry.second;
         for (int trial = 0; trial < 40; ++trial) {
             const int shift = trial % 3, wrap_to = static_cast<int>(rng() % 8);
             const int wrap_at = wrap_to + 1 + static_cast<int>(rng() % 12);
@@ -234,7 +239,9 @@ TEST(PixelIsa, picture_rows_in_one_call_match_three_runs_a_row)
         runs.end_length = static_cast<int>(rng() % 12);
         return runs;
     };
-    for (const auto& [name, op] : family.ops) {
+    for (const auto& entry : family.ops) {
+        const std::string& name = entry.first;
+        const PixelOp* op = entry.second;
         for (int trial = 0; trial < 40; ++trial) {
             const int shift = trial % 3;
             const GrowRuns x = random_runs(shift, 300), y = random_runs(shift, 12);
@@ -281,33 +288,11 @@ TEST(PixelIsa, vector_builds_of_every_operation_match_the_plain_loops_on_random_
 {
     if (vector_isas().empty())
         GTEST_SKIP() << "no vector unit";
-    auto mask_surface = platform::create_memory_surface(64, 4);
+    const OpFamily family;
     std::mt19937 rng(7);
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 64; ++x)
-            mask_surface->row(y)[x] = static_cast<std::uint16_t>(rng());
-    const MaskOp mask(Picture::from_surface(std::move(mask_surface)));
-    const CopyOp copy;
-    const KeyCopyOp key_copy;
-    const KeyQuarterOp quarter;
-    const KeyHalfOp half;
-    const KeyThreeQuarterOp three;
-    const TextSelectOp select;
-    const TintOp tint(200, 100, 50);
-    const TintOrOp tint_or(10, 255, 128);
-    const FlagChangedOp flag;
-    const AlphaOp alpha(130);
-    std::vector<ShadeOp> shades;
-    for (int parts = 0; parts < 8; ++parts)
-        shades.emplace_back(parts << 6);
-    std::vector<std::pair<std::string, const PixelOp*>> ops {{"copy", &copy}, {"key copy", &key_copy},
-        {"quarter", &quarter}, {"half", &half}, {"three quarters", &three}, {"select", &select},
-        {"tint", &tint}, {"tint or", &tint_or}, {"flag changed", &flag}, {"alpha", &alpha}, {"mask", &mask}};
-    for (const auto& shade : shades)
-        ops.emplace_back("shade " + std::to_string(shade.flags()), &shade);
 
     const int fixed_steps[] = {0, 1, 300, 512, 1000, 1023, 1024, 1025, 2048, 3000};
-    for (const auto& entry : ops) {
+    for (const auto& entry : family.ops) {
         const std::string& name = entry.first;
         const PixelOp* op = entry.second;
         for (int trial = 0; trial < 60; ++trial) {
