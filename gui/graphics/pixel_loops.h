@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <numeric>
 
 namespace gui {
 
@@ -219,9 +220,12 @@ GUI_PIXEL_INLINE void shifted_apart(const Rule& rule, std::uint16_t* dst, const 
     }
 }
 
-// Tiles shorter than this are drawn from a buffer of whole tiles at least this long, so that
-// the rule runs over long contiguous parts however short the tile.
+// A tile of fewer source pixels than this is made 32 pixels at a time from registers that hold
+// it whole (a longer one at shift 0 is copied from its source run by run), and the rule then
+// runs over what was made as over contiguous source pixels.
 inline constexpr int short_tile = 64;
+// Pixels of tiles made at a time into a buffer on the stack; a whole number of blocks of 32.
+inline constexpr int tile_buffer = 512;
 
 // A wrapped run of a rule that does not read positions, from a source that does not overlap it.
 // The index runs from start up to wrap_at once (never back when it starts at or past wrap_at),
@@ -246,7 +250,7 @@ GUI_PIXEL_INLINE void wrapped_apart(const Rule& rule, std::uint16_t* dst, const 
         return;
     }
     const int tile = wrap_at - wrap_to;
-    if (tile >= short_tile || count - done <= tile) {
+    if (tile >= (short_tile << std::min(shift, 2)) || count - done <= tile) {
         for (; done < count; done += tile)
             shifted_apart(rule, dst + done, row, wrap_to, std::min(tile, count - done), shift, src_y);
         return;
@@ -254,14 +258,15 @@ GUI_PIXEL_INLINE void wrapped_apart(const Rule& rule, std::uint16_t* dst, const 
     if constexpr (copies_source<Rule>) {
         repeat_tile(dst + done, count - done, row, wrap_to, tile, shift, RunEnd::exact);
     } else {
-        // The rule runs over a buffer of whole tiles, again and again.
-        alignas(64) std::uint16_t tiles[2 * short_tile];
-        int length = tile;
-        while (length < short_tile)
-            length *= 2;
-        repeat_tile(tiles, std::min(length, count - done), row, wrap_to, tile, shift, RunEnd::whole_blocks);
-        for (; done < count; done += length)
-            run_contiguous(rule, dst + done, tiles, std::min(length, count - done), 0, src_y);
+        // The buffer holds whole tiles that fill whole blocks of 32 where it can, so that the
+        // rule runs over it in whole blocks, and is taken again and again.
+        alignas(64) std::uint16_t tiles[tile_buffer];
+        const int blocks_of_tiles = tile / std::gcd(tile, 32) * 32;
+        const int part = std::min(
+            count - done, blocks_of_tiles <= tile_buffer ? blocks_of_tiles : tile_buffer / tile * tile);
+        repeat_tile(tiles, part, row, wrap_to, tile, shift, RunEnd::whole_blocks);
+        for (; done < count; done += part)
+            run_contiguous(rule, dst + done, tiles, std::min(part, count - done), 0, src_y);
     }
 }
 
