@@ -1,5 +1,7 @@
 // Pixel operations, rectangle operations and text against their physical limits (memcpy,
-// memset) and against pixman's nearest operations, measured in one run; ratios at the end.
+// memset) and against pixman's nearest operations, measured in one run; ratios at the end. The
+// runs of pictures and the short fills are in row_bench.cpp.
+#include "bench/graphics/row_bench.h"
 #include "bench/support/allocation_count.h"
 #include "gui/graphics/font.h"
 #include "gui/graphics/mask_op.h"
@@ -11,11 +13,8 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
-#include <map>
 #include <pixman.h>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -238,21 +237,71 @@ void BM_pixman_scale(benchmark::State& state)
     composite_whole(state, s, PIXMAN_OP_SRC, src, nullptr, dst);
 }
 
+// An 8-bit mask of the size over the given bytes, which it fills with a ramp of coverage.
+pixman_image_t* coverage_mask(Size s, std::vector<std::uint8_t>& coverage)
+{
+    const int mask_stride = (s.w + 3) & ~3;
+    coverage.resize(static_cast<std::size_t>(mask_stride) * s.h);
+    for (std::size_t i = 0; i < coverage.size(); ++i)
+        coverage[i] = static_cast<std::uint8_t>((i * 37) & 0xFF);
+    return pixman_image_create_bits(
+        PIXMAN_a8, s.w, s.h, reinterpret_cast<uint32_t*>(coverage.data()), mask_stride);
+}
+
 // A solid colour through an 8-bit mask into 565: what drawing anti-aliased glyphs costs.
 void BM_pixman_masked_over(benchmark::State& state)
 {
     const Size s = size_of(state);
     RenderSurface target = noise(s, 2);
-    const int mask_stride = (s.w + 3) & ~3;
-    std::vector<std::uint8_t> coverage(static_cast<std::size_t>(mask_stride) * s.h);
-    for (std::size_t i = 0; i < coverage.size(); ++i)
-        coverage[i] = static_cast<std::uint8_t>((i * 37) & 0xFF);
-    pixman_image_t* mask = pixman_image_create_bits(
-        PIXMAN_a8, s.w, s.h, reinterpret_cast<uint32_t*>(coverage.data()), mask_stride);
+    std::vector<std::uint8_t> coverage;
+    pixman_image_t* mask = coverage_mask(s, coverage);
     const pixman_color_t colour {0x0000, 0x0000, 0xFFFF, 0xFFFF};
     pixman_image_t* solid = pixman_image_create_solid_fill(&colour);
     pixman_image_t* dst = pixman_over(target);
     composite_whole(state, s, PIXMAN_OP_OVER, solid, mask, dst);
+}
+
+// A 565 picture added onto 565, each channel saturating: what pixman does nearest to a source
+// plus a share of the destination (the key mixes, the shade, the alpha levels).
+void BM_pixman_add(benchmark::State& state)
+{
+    const Size s = size_of(state);
+    RenderSurface source = noise(s, 1), target = noise(s, 2);
+    composite_whole(state, s, PIXMAN_OP_ADD, pixman_over(source), nullptr, pixman_over(target));
+}
+
+// A 565 picture through a solid mask with an alpha per channel: every channel scaled by its
+// own factor, which is the tint; added onto the destination it is nearest to the tint's OR.
+pixman_image_t* channel_factors()
+{
+    const pixman_color_t factors {200 * 257, 100 * 257, 50 * 257, 0xFFFF};
+    pixman_image_t* mask = pixman_image_create_solid_fill(&factors);
+    pixman_image_set_component_alpha(mask, 1);
+    return mask;
+}
+
+void BM_pixman_tint(benchmark::State& state)
+{
+    const Size s = size_of(state);
+    RenderSurface source = noise(s, 1), target = noise(s, 2);
+    composite_whole(state, s, PIXMAN_OP_SRC, pixman_over(source), channel_factors(), pixman_over(target));
+}
+
+void BM_pixman_tint_add(benchmark::State& state)
+{
+    const Size s = size_of(state);
+    RenderSurface source = noise(s, 1), target = noise(s, 2);
+    composite_whole(state, s, PIXMAN_OP_ADD, pixman_over(source), channel_factors(), pixman_over(target));
+}
+
+// A 565 picture laid over 565 through an 8-bit mask of its own: the mix by a mask picture.
+void BM_pixman_masked_picture(benchmark::State& state)
+{
+    const Size s = size_of(state);
+    RenderSurface source = noise(s, 1), target = noise(s, 2);
+    std::vector<std::uint8_t> coverage;
+    pixman_image_t* mask = coverage_mask(s, coverage);
+    composite_whole(state, s, PIXMAN_OP_OVER, pixman_over(source), mask, pixman_over(target));
 }
 
 const std::u16string line = u"The quick brown fox jumps over the lazy dog";
@@ -344,94 +393,47 @@ void BM_font_cold(benchmark::State& state)
     }
 }
 
-// Keeps every benchmark's rate so that ratios can be printed after the table: the median of
-// its repetitions when it was repeated, else its one run.
-class RatioReporter final : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            if (auto share = run.counters.find("x_memset"); share != run.counters.end()
-                && run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                fill_shares[run.run_name.function_name + "/" + run.run_name.args] = share->second.value;
-            auto it = run.counters.find("items_per_second");
-            if (it == run.counters.end())
-                continue;
-            // The function and its argument, without the repetition count.
-            const auto& named = run.run_name;
-            const std::string name = named.function_name + (named.args.empty() ? "" : "/" + named.args);
-            if (run.run_type == Run::RT_Aggregate) {
-                if (run.aggregate_name == "median") {
-                    rates[name] = it->second.value;
-                    medians.insert(name);
-                }
-            } else if (!medians.contains(name)) {
-                rates[name] = it->second.value;
-            }
-        }
-    }
-    std::map<std::string, double> rates;
-    std::map<std::string, double> fill_shares;
-
-private:
-    std::set<std::string> medians;
-};
-
-void print_ratios(
-    const std::map<std::string, double>& rates, const std::map<std::string, double>& fill_shares)
+// Each op against its nearest pixman operation, or memcpy of the same bytes where pixman has
+// none; the fills against memset and pixman's fill; the stretch against pixman's scaling.
+void compare_all(bench::RatioReporter& reporter)
 {
-    for (const auto& [name, share] : fill_shares)
-        std::printf("%s: the solid fill runs at %.2fx memset (median of 5, batches alternating)\n",
-            name.c_str(), share);
-    auto rate = [&](const std::string& name) {
-        auto it = rates.find(name);
-        return it == rates.end() ? 0.0 : it->second;
-    };
-    const char* const builds[] = {"plain C++", "AVX2", "AVX-512"};
-    std::printf("\nRatios (higher is faster than the reference), pixel loops built for %s\n",
-        builds[static_cast<int>(pixel_isa())]);
+    const char* const no_pixman[] = {"KeyCopyOp", "TextSelectOp", "FlagChangedOp"};
+    const char* const added[] = {"KeyQuarterOp", "KeyHalfOp", "KeyThreeQuarterOp", "ShadeOp", "AlphaOp"};
     for (const std::string arg : {"/0", "/1"}) {
-        const std::string at = arg == "/0" ? "240x320" : "480x640";
-        const double memcpy_rate = rate("BM_memcpy" + arg), memset_rate = rate("BM_memset" + arg);
-        const double copy_ref = rate("BM_pixman_copy" + arg), fill_ref = rate("BM_pixman_fill" + arg);
-        const double over_ref = rate("BM_pixman_masked_over" + arg);
-        const double fade_ref = rate("BM_pixman_fade" + arg), scale_ref = rate("BM_pixman_scale" + arg);
-        std::printf("%s\n", at.c_str());
-        for (const auto& [name, value] : rates) {
-            if (name.size() < arg.size() || name.compare(name.size() - arg.size(), arg.size(), arg) != 0
-                || name.rfind("BM_pixman", 0) == 0 || name.rfind("BM_mem", 0) == 0)
-                continue;
-            const bool fade = name.find("Fade") != std::string::npos;
-            const bool fill = fade || name.find("fill_rect") != std::string::npos;
-            if (fade)
-                std::printf("  %-40s %6.2fx memset  %6.2fx pixman fill  %6.2fx pixman fade\n", name.c_str(),
-                    value / memset_rate, value / fill_ref, value / fade_ref);
-            else if (fill)
-                std::printf("  %-40s %6.2fx memset  %6.2fx pixman fill\n", name.c_str(), value / memset_rate,
-                    value / fill_ref);
-            else if (name.find("stretch") != std::string::npos)
-                std::printf("  %-40s %6.2fx memcpy  %6.2fx pixman copy  %6.2fx pixman scale\n", name.c_str(),
-                    value / memcpy_rate, value / copy_ref, value / scale_ref);
-            else
-                std::printf("  %-40s %6.2fx memcpy  %6.2fx pixman copy  %6.2fx pixman masked over\n",
-                    name.c_str(), value / memcpy_rate, value / copy_ref, value / over_ref);
-        }
+        const std::string memcpy = "BM_memcpy" + arg;
+        reporter.compare("blit_rect CopyOp" + arg, memcpy, "memcpy of the same bytes");
+        reporter.compare("blit_rect CopyOp" + arg, "BM_pixman_copy" + arg, "pixman SRC of the same picture");
+        for (const std::string name : no_pixman)
+            reporter.compare(name + arg, memcpy, "memcpy of the same bytes (pixman has no colour key)");
+        for (const std::string name : added)
+            reporter.compare(name + arg, "BM_pixman_add" + arg, "pixman ADD of the picture onto 565");
+        reporter.compare("TintOp" + arg, "BM_pixman_tint" + arg, "pixman SRC through a per-channel mask");
+        reporter.compare(
+            "TintOrOp" + arg, "BM_pixman_tint_add" + arg, "pixman ADD through a per-channel mask");
+        reporter.compare("MaskOp" + arg, "BM_pixman_masked_picture" + arg, "pixman OVER through an a8 mask");
+        reporter.compare("fill_rect SolidFillOp" + arg, "BM_memset" + arg, "memset of the same bytes");
+        reporter.compare("fill_rect SolidFillOp" + arg, "BM_pixman_fill" + arg, "pixman's fill");
+        for (const char* fade : {"FadeOp level 8", "FadeOp level 11"})
+            reporter.compare(fade + arg, "BM_pixman_fade" + arg, "pixman OVER of translucent black");
+        reporter.compare(
+            "stretch_blit_rect CopyOp" + arg, "BM_pixman_scale" + arg, "pixman's nearest doubling");
     }
-    std::printf("text line with warm glyphs %6.2fx pixman masked over of the same coverage\n",
-        rate("text_line/warm_glyphs") / rate("text_line/reference"));
+    // The line is paired with its reference by name; drawn cached, it should take at most two
+    // thirds of pixman's time for the same coverage.
+    reporter.set_goal_by_name("text_line/warm_glyphs", 1.0 / 1.5);
 }
-
-} // namespace
 
 void register_all()
 {
     auto both = [](benchmark::internal::Benchmark* b) { b->Arg(0)->Arg(1); };
     both(benchmark::RegisterBenchmark("BM_memcpy", BM_memcpy));
-    // The solid fill is held to memset as the median of five runs, so both repeat.
-    both(benchmark::RegisterBenchmark("BM_memset", BM_memset)->Repetitions(5));
+    both(benchmark::RegisterBenchmark("BM_memset", BM_memset));
     both(benchmark::RegisterBenchmark("BM_pixman_fill", BM_pixman_fill));
     both(benchmark::RegisterBenchmark("BM_pixman_copy", BM_pixman_copy));
+    both(benchmark::RegisterBenchmark("BM_pixman_add", BM_pixman_add));
+    both(benchmark::RegisterBenchmark("BM_pixman_tint", BM_pixman_tint));
+    both(benchmark::RegisterBenchmark("BM_pixman_tint_add", BM_pixman_tint_add));
+    both(benchmark::RegisterBenchmark("BM_pixman_masked_picture", BM_pixman_masked_picture));
     both(benchmark::RegisterBenchmark("BM_pixman_masked_over", BM_pixman_masked_over));
     both(benchmark::RegisterBenchmark("BM_pixman_fade", BM_pixman_fade));
     both(benchmark::RegisterBenchmark("BM_pixman_scale", BM_pixman_scale));
@@ -449,10 +451,9 @@ void register_all()
     both(benchmark::RegisterBenchmark(
         "TintOrOp", [](benchmark::State& s) { BM_span<TintOrOp>(s, 200, 100, 50); }));
     both(benchmark::RegisterBenchmark("MaskOp", BM_MaskOp));
-    both(benchmark::RegisterBenchmark("fill_rect SolidFillOp", [](benchmark::State& s) {
-        BM_fill<SolidFillOp>(s, 0x1234);
-    })->Repetitions(5));
-    both(benchmark::RegisterBenchmark("fill_against_memset", BM_fill_against_memset)->Repetitions(5));
+    both(benchmark::RegisterBenchmark(
+        "fill_rect SolidFillOp", [](benchmark::State& s) { BM_fill<SolidFillOp>(s, 0x1234); }));
+    both(benchmark::RegisterBenchmark("fill_against_memset", BM_fill_against_memset));
     both(
         benchmark::RegisterBenchmark("FadeOp level 8", [](benchmark::State& s) { BM_fill<FadeOp>(s, 128); }));
     both(benchmark::RegisterBenchmark(
@@ -465,20 +466,30 @@ void register_all()
     benchmark::RegisterBenchmark("BM_font_cold", BM_font_cold)->Unit(benchmark::kMicrosecond);
 }
 
+} // namespace
+
+// Every benchmark repeats five times in turns with the others, so that the load of a shared
+// machine falls on a subject and its reference alike. `--rows` runs only the runs of pictures
+// and short fills, `--screens` only the whole screens.
 int main(int argc, char** argv)
 {
-    // Repetitions of different benchmarks run interleaved, so that the load of a shared
-    // machine falls on a subject and its reference alike; a flag given on the command line
-    // comes later and wins.
     std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave.data());
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    register_all();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    print_ratios(reporter.rates, reporter.fill_shares);
-    benchmark::Shutdown();
-    return 0;
+    bool rows = true, screens = true;
+    for (auto it = args.begin() + 1; it != args.end();) {
+        const std::string arg = *it;
+        if (arg == "--rows" || arg == "--screens") {
+            (arg == "--rows" ? screens : rows) = false;
+            it = args.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    bench::RatioReporter reporter;
+    if (screens) {
+        register_all();
+        compare_all(reporter);
+    }
+    if (rows)
+        bench_graphics::register_row_benchmarks(reporter);
+    return bench::run_benchmarks(static_cast<int>(args.size()), args.data(), reporter);
 }

@@ -13,7 +13,8 @@ namespace {
 bool says_what_it_does(std::string_view part)
 {
     return part != "real_time" && part != "manual_time" && !part.starts_with("repeats:")
-        && !part.starts_with("iterations:") && !part.starts_with("threads:");
+        && !part.starts_with("iterations:") && !part.starts_with("threads:")
+        && !part.starts_with("min_time:");
 }
 
 std::vector<std::string> components(const std::string& name)

@@ -10,39 +10,33 @@ namespace {
 constexpr int max_shift = 4;
 
 // How one axis of a destination rectangle maps onto the start border, the tiled middle and the
-// end border of a picture. Lengths are in destination pixels, sources in 1/2^shift pixels.
+// end border of a picture, from the first destination pixel drawn.
 struct AxisPlan {
     int first = 0;
-    int start_length = 0;
-    int start_source = 0;
-    int middle_length = 0;
-    int middle_first = 0;
-    int wrap_to = 0;
-    int wrap_at = 0;
-    int end_length = 0;
-    int end_source = 0;
+    GrowRuns runs;
     bool empty = false;
 };
 
 AxisPlan grow_split_axis(int a, int length, int x0, int x1, int x2, int x3, int lo, int hi)
 {
     AxisPlan plan;
+    GrowRuns& runs = plan.runs;
     const int start = x1 - x0, end = x3 - x2;
-    plan.start_source = x0;
+    runs.start_source = x0;
     if (length > start + end) {
-        plan.start_length = start;
-        plan.end_length = end;
-        plan.end_source = x2;
+        runs.start_length = start;
+        runs.end_length = end;
+        runs.end_source = x2;
     } else {
         const int half = length / 2;
         int m = (length - 1) / 2;
         if (start < half)
             m += half - start;
-        plan.end_length = std::min(end, m);
-        plan.end_source = x3 - plan.end_length;
-        plan.start_length = std::min(start, half) + (end < m ? m - end : 0);
+        runs.end_length = std::min(end, m);
+        runs.end_source = x3 - runs.end_length;
+        runs.start_length = std::min(start, half) + (end < m ? m - end : 0);
     }
-    plan.middle_length = length - plan.start_length - plan.end_length;
+    runs.middle_length = length - runs.start_length - runs.end_length;
     const int tile = x2 - x1;
     int phase = 0;
 
@@ -50,21 +44,21 @@ AxisPlan grow_split_axis(int a, int length, int x0, int x1, int x2, int x3, int 
     if (a < lo) {
         int cut = lo - a;
         plan.first = lo;
-        if (cut < plan.start_length) {
-            plan.start_length -= cut;
-            plan.start_source += cut;
+        if (cut < runs.start_length) {
+            runs.start_length -= cut;
+            runs.start_source += cut;
         } else {
-            cut -= plan.start_length;
-            plan.start_length = 0;
-            if (cut < plan.middle_length) {
-                plan.middle_length -= cut;
+            cut -= runs.start_length;
+            runs.start_length = 0;
+            if (cut < runs.middle_length) {
+                runs.middle_length -= cut;
                 phase = tile > 0 ? cut % tile : 0;
             } else {
-                cut -= plan.middle_length;
-                plan.middle_length = 0;
-                if (cut < plan.end_length) {
-                    plan.end_length -= cut;
-                    plan.end_source += cut;
+                cut -= runs.middle_length;
+                runs.middle_length = 0;
+                if (cut < runs.end_length) {
+                    runs.end_length -= cut;
+                    runs.end_source += cut;
                 } else {
                     plan.empty = true;
                 }
@@ -73,19 +67,19 @@ AxisPlan grow_split_axis(int a, int length, int x0, int x1, int x2, int x3, int 
     }
     if (a + length > hi) {
         int excess = a + length - hi;
-        const int from_end = std::min(excess, plan.end_length);
-        plan.end_length -= from_end;
+        const int from_end = std::min(excess, runs.end_length);
+        runs.end_length -= from_end;
         excess -= from_end;
-        const int from_middle = std::min(excess, plan.middle_length);
-        plan.middle_length -= from_middle;
+        const int from_middle = std::min(excess, runs.middle_length);
+        runs.middle_length -= from_middle;
         excess -= from_middle;
-        plan.start_length -= excess;
-        if (plan.start_length < 0)
+        runs.start_length -= excess;
+        if (runs.start_length < 0)
             plan.empty = true;
     }
-    plan.middle_first = x1 + phase;
-    plan.wrap_to = x1;
-    plan.wrap_at = x2;
+    runs.middle_first = x1 + phase;
+    runs.wrap_to = x1;
+    runs.wrap_at = x2;
     return plan;
 }
 
@@ -95,6 +89,16 @@ const std::shared_ptr<PictureRep>& empty_rep()
     static const auto* rep = new std::shared_ptr<PictureRep>(
         std::make_shared<PictureRep>(u"", platform::create_memory_surface(1, 1)));
     return *rep;
+}
+
+bool overlap(const platform::Surface& a, const platform::Surface& b)
+{
+    const auto begin
+        = [](const platform::Surface& s) { return reinterpret_cast<std::uintptr_t>(s.pixels()); };
+    const auto end = [&](const platform::Surface& s) {
+        return begin(s) + static_cast<std::uintptr_t>(s.pitch()) * static_cast<std::uintptr_t>(s.height());
+    };
+    return begin(a) < end(b) && begin(b) < end(a);
 }
 
 Pair whole_size(const std::shared_ptr<PictureRep>& rep)
@@ -131,34 +135,15 @@ void PictureRep::draw(
         position.y, size.y, parts.origin.y, parts.border_min.y, parts.size.y, parts.border_max.y, lo.y, hi.y);
     if (px.empty || py.empty)
         return;
-    const int shift = parts.shift;
-    int y = py.first;
-    auto draw_row = [&](int source_index) {
-        const int source_y = source_index >> shift;
-        const std::uint16_t* row = owned_surface->row(source_y);
-        std::uint16_t* dst = view->row(y) + px.first;
-        op.shifted_span(dst, row, px.start_source, px.start_length, shift, source_y);
-        dst += px.start_length;
-        // A middle of no source length has nothing to tile; its pixels are left as they are.
-        if (px.middle_length > 0 && px.wrap_at > px.wrap_to)
-            op.wrapped_span(
-                dst, row, px.middle_first, px.middle_length, shift, px.wrap_to, px.wrap_at, source_y);
-        dst += px.middle_length;
-        op.shifted_span(dst, row, px.end_source, px.end_length, shift, source_y);
-        ++y;
-    };
-    for (int k = 0; k < py.start_length; ++k)
-        draw_row(py.start_source + k);
-    if (py.wrap_at > py.wrap_to) {
-        for (int k = 0, index = py.middle_first; k < py.middle_length; ++k) {
-            draw_row(index);
-            index = index + 1 == py.wrap_at ? py.wrap_to : index + 1;
-        }
-    } else {
-        y += py.middle_length;
-    }
-    for (int k = 0; k < py.end_length; ++k)
-        draw_row(py.end_source + k);
+    std::uint16_t* first = view->row(py.first) + px.first;
+    const std::uint16_t* source = owned_surface->pixels();
+    // Drawing a picture into its own bitmap must go row by row in order; any other draw is
+    // one call for all its rows.
+    if (overlap(*view, *owned_surface))
+        op.PixelOp::grow_rows(
+            first, view->pitch(), source, owned_surface->pitch(), px.runs, py.runs, parts.shift);
+    else
+        op.grow_rows(first, view->pitch(), source, owned_surface->pitch(), px.runs, py.runs, parts.shift);
 }
 
 void PictureRep::make_disabled()

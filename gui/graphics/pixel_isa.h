@@ -48,6 +48,19 @@ template<typename Loop, typename... Args>
 
 } // namespace detail
 
+// How far a run made into a buffer may be written: its pixels alone, or on to the end of its
+// last block of 32 pixels, since a buffer written in whole blocks is read back soonest.
+enum class RunEnd : std::uint8_t { exact, whole_blocks };
+
+// The runs that enlarged and tiled pictures are made of, the widest way the processor has; the
+// index of a source pixel is in 1/2^shift pixels:
+// - widen_run: out[j] = row[(first + j) >> shift] for j < count;
+// - repeat_tile: out[j] = row[(wrap_to + j mod period) >> shift] for j < count, the tile of
+//   `period` indices from wrap_to over and over.
+void widen_run(std::uint16_t* out, int count, const std::uint16_t* row, int first, int shift, RunEnd end);
+void repeat_tile(
+    std::uint16_t* out, int count, const std::uint16_t* row, int wrap_to, int period, int shift, RunEnd end);
+
 // The build in use.
 inline PixelIsa pixel_isa()
 {

@@ -133,11 +133,46 @@ template<typename Rule> void fill_by_words(const Rule& rule, std::uint16_t* begi
     run_pixel_loop<FillByWords<Rule>>(rule, begin, end);
 }
 
-struct SolidRule {
-    std::uint16_t colour = 0;
-    std::uint32_t word = 0;
-    std::uint16_t one(std::uint16_t) const { return colour; }
-    std::uint32_t two(std::uint32_t) const { return word; }
+// Rows of one colour, written with stores of fixed size that may overlap each other, as the C
+// library sets short runs, but without a call per row. Every store begins on a pixel and the
+// pattern is the colour in every pixel, so each store writes whole pixels of the colour.
+struct SolidRows {
+    [[gnu::always_inline]] static void run(
+        std::uint16_t* first, int width, int height, std::ptrdiff_t pitch, std::uint16_t colour)
+    {
+        alignas(64) std::uint16_t pattern[32];
+        for (auto& pixel : pattern)
+            pixel = colour;
+        const auto bytes = static_cast<std::size_t>(width) * 2;
+        auto* row = reinterpret_cast<unsigned char*>(first);
+        for (int k = 0; k < height; ++k, row += pitch)
+            store(row, bytes, pattern);
+    }
+
+    [[gnu::always_inline]] static void store(
+        unsigned char* to, std::size_t bytes, const std::uint16_t* pattern)
+    {
+        if (bytes >= 64) {
+            unsigned char* const last = to + bytes - 64;
+            for (; to < last; to += 64)
+                std::memcpy(to, pattern, 64);
+            std::memcpy(last, pattern, 64);
+        } else if (bytes >= 32) {
+            std::memcpy(to, pattern, 32);
+            std::memcpy(to + bytes - 32, pattern, 32);
+        } else if (bytes >= 16) {
+            std::memcpy(to, pattern, 16);
+            std::memcpy(to + bytes - 16, pattern, 16);
+        } else if (bytes >= 8) {
+            std::memcpy(to, pattern, 8);
+            std::memcpy(to + bytes - 8, pattern, 8);
+        } else if (bytes >= 4) {
+            std::memcpy(to, pattern, 4);
+            std::memcpy(to + bytes - 4, pattern, 4);
+        } else if (bytes == 2) {
+            std::memcpy(to, pattern, 2);
+        }
+    }
 };
 
 template<int Level, typename T> T fade(T p)
@@ -212,6 +247,37 @@ constexpr auto fade_one_table = fade_ones(std::make_index_sequence<17> {});
 
 } // namespace
 
+void PixelOp::grow_rows(std::uint16_t* dst, std::ptrdiff_t dst_pitch, const std::uint16_t* source,
+    std::ptrdiff_t source_pitch, const GrowRuns& x, const GrowRuns& y, int shift) const
+{
+    auto* out = reinterpret_cast<unsigned char*>(dst);
+    const auto* in = reinterpret_cast<const unsigned char*>(source);
+    auto draw_row = [&](int index) {
+        const int source_y = index >> shift;
+        const auto* row = reinterpret_cast<const std::uint16_t*>(in + source_y * source_pitch);
+        auto* to = reinterpret_cast<std::uint16_t*>(out);
+        shifted_span(to, row, x.start_source, x.start_length, shift, source_y);
+        to += x.start_length;
+        if (x.middle_length > 0 && x.tiles())
+            wrapped_span(to, row, x.middle_first, x.middle_length, shift, x.wrap_to, x.wrap_at, source_y);
+        to += x.middle_length;
+        shifted_span(to, row, x.end_source, x.end_length, shift, source_y);
+        out += dst_pitch;
+    };
+    for (int k = 0; k < y.start_length; ++k)
+        draw_row(y.start_source + k);
+    if (y.tiles()) {
+        for (int k = 0, index = y.middle_first; k < y.middle_length; ++k) {
+            draw_row(index);
+            index = index + 1 == y.wrap_at ? y.wrap_to : index + 1;
+        }
+    } else {
+        out += y.middle_length * dst_pitch;
+    }
+    for (int k = 0; k < y.end_length; ++k)
+        draw_row(y.end_source + k);
+}
+
 AlphaOp::AlphaOp(int alpha)
     : alpha_level(clamp_level(alpha / 64, 4))
     , shared_op(&alpha_target(alpha_level))
@@ -242,9 +308,24 @@ void AlphaOp::wrapped_span(std::uint16_t* dst, const std::uint16_t* row, int sta
     shared_op->wrapped_span(dst, row, start, count, shift, wrap_to, wrap_at, src_y);
 }
 
+void AlphaOp::grow_rows(std::uint16_t* dst, std::ptrdiff_t dst_pitch, const std::uint16_t* source,
+    std::ptrdiff_t source_pitch, const GrowRuns& x, const GrowRuns& y, int shift) const
+{
+    shared_op->grow_rows(dst, dst_pitch, source, source_pitch, x, y, shift);
+}
+
 std::unique_ptr<PixelOp> AlphaOp::clone() const
 {
     return std::make_unique<AlphaOp>(*this);
+}
+
+void FillOp::fill_rows(std::uint16_t* first, int width, int height, std::ptrdiff_t pitch) const
+{
+    auto* row = reinterpret_cast<unsigned char*>(first);
+    for (int k = 0; k < height; ++k, row += pitch) {
+        auto* begin = reinterpret_cast<std::uint16_t*>(row);
+        fill(begin, begin + width);
+    }
 }
 
 void SolidFillOp::fill(std::uint16_t* begin, std::uint16_t* end) const
@@ -263,7 +344,13 @@ void SolidFillOp::fill(std::uint16_t* begin, std::uint16_t* end) const
             *begin = fill_colour;
         return;
     }
-    fill_by_words(SolidRule {fill_colour, word}, begin, end);
+    fill_rows(begin, static_cast<int>(end - begin), 1, 0);
+}
+
+void SolidFillOp::fill_rows(std::uint16_t* first, int width, int height, std::ptrdiff_t pitch) const
+{
+    if (width > 0 && height > 0)
+        run_pixel_loop<SolidRows>(first, width, height, pitch, fill_colour);
 }
 
 FadeOp::FadeOp(int alpha)

@@ -7,17 +7,13 @@
 
 #include "gui/graphics/colour.h"
 #include "gui/graphics/pixel_isa.h"
+#include "gui/graphics/pixel_loops.h"
 
 #include <cstdint>
 #include <memory>
 #include <type_traits>
 
 namespace gui {
-
-// Source positions and steps along a stretched row are 22.10 fixed point, so that sampling
-// stays in integers; one source pixel is fixed_point_one.
-inline constexpr int fixed_point_shift = 10;
-inline constexpr int fixed_point_one = 1 << fixed_point_shift;
 
 // Per-channel fractions of a packed RGB565 pixel (or of two pixels in a 32-bit word), each
 // channel truncated on its own with no carry between channels.
@@ -45,15 +41,6 @@ template<typename T> constexpr T sixteenth_of(T p)
     return static_cast<T>((p >> 4) & double_mask<T>(0x0861));
 }
 
-// What the rule of an operation reads, which says how rows may be batched: rows of one run of
-// memory can be done as one span unless the rule reads positions, and a row made from the same
-// source row as the row before is the same row when the rule reads the source alone.
-enum class PixelReads : std::uint8_t {
-    source,
-    pixels,
-    position,
-};
-
 class PixelOp {
 public:
     virtual ~PixelOp() = default;
@@ -73,59 +60,13 @@ public:
     virtual std::unique_ptr<PixelOp> clone() const = 0;
     // An operation that does not say reads everything, positions included.
     virtual PixelReads reads() const { return PixelReads::position; }
+    // The rows of a picture drawn into a rectangle, from a source that does not overlap them:
+    // destination row k at dst + k x dst_pitch bytes, from the source rows that y names, each
+    // made of shifted_span over x's start border, wrapped_span over its middle and
+    // shifted_span over its end border. The operations of the family do it in one call.
+    virtual void grow_rows(std::uint16_t* dst, std::ptrdiff_t dst_pitch, const std::uint16_t* source,
+        std::ptrdiff_t source_pitch, const GrowRuns& x, const GrowRuns& y, int shift) const;
 };
-
-// The four span loops over a rule with a pixel(d, s, x, y) member. They are always inlined so
-// that each build of the vector seam compiles them, and the rule, for its own vector unit.
-namespace pixel_loops {
-
-template<typename Rule> struct Span {
-    [[gnu::always_inline]] static void run(const Rule& rule, std::uint16_t* dst, std::uint16_t* dst_end,
-        const std::uint16_t* src, int src_x, int src_y)
-    {
-        const auto count = dst_end - dst;
-        for (std::ptrdiff_t i = 0; i < count; ++i)
-            dst[i] = rule.pixel(dst[i], src[i], src_x + static_cast<int>(i), src_y);
-    }
-};
-
-template<typename Rule> struct StretchSpan {
-    [[gnu::always_inline]] static void run(const Rule& rule, std::uint16_t* dst, std::uint16_t* dst_end,
-        const std::uint16_t* row, int position, int step, int src_y)
-    {
-        const auto count = dst_end - dst;
-        for (std::ptrdiff_t i = 0; i < count; ++i, position += step) {
-            const int x = position >> fixed_point_shift;
-            dst[i] = rule.pixel(dst[i], row[x], x, src_y);
-        }
-    }
-};
-
-template<typename Rule> struct ShiftedSpan {
-    [[gnu::always_inline]] static void run(const Rule& rule, std::uint16_t* dst, const std::uint16_t* row,
-        int start, int count, int shift, int src_y)
-    {
-        for (int i = 0; i < count; ++i) {
-            const int x = (start + i) >> shift;
-            dst[i] = rule.pixel(dst[i], row[x], x, src_y);
-        }
-    }
-};
-
-template<typename Rule> struct WrappedSpan {
-    [[gnu::always_inline]] static void run(const Rule& rule, std::uint16_t* dst, const std::uint16_t* row,
-        int start, int count, int shift, int wrap_to, int wrap_at, int src_y)
-    {
-        int index = start;
-        for (int i = 0; i < count; ++i) {
-            const int x = index >> shift;
-            dst[i] = rule.pixel(dst[i], row[x], x, src_y);
-            index = index + 1 == wrap_at ? wrap_to : index + 1;
-        }
-    }
-};
-
-} // namespace pixel_loops
 
 // The four span loops of an operation whose rule is Derived::pixel(d, s, x, y). An operation
 // whose rule depends on its state may define visit_rules to hand over a rule specialised for
@@ -155,7 +96,8 @@ public:
     {
         derived().visit_rules([&](const auto& rule) {
             using Rule = std::decay_t<decltype(rule)>;
-            run_pixel_loop<pixel_loops::ShiftedSpan<Rule>>(rule, dst, row, start, count, shift, src_y);
+            run_pixel_loop<pixel_loops::ShiftedSpan<Rule, rule_reads()>>(
+                rule, dst, row, start, count, shift, src_y);
         });
     }
 
@@ -164,30 +106,43 @@ public:
     {
         derived().visit_rules([&](const auto& rule) {
             using Rule = std::decay_t<decltype(rule)>;
-            run_pixel_loop<pixel_loops::WrappedSpan<Rule>>(
+            run_pixel_loop<pixel_loops::WrappedSpan<Rule, rule_reads()>>(
                 rule, dst, row, start, count, shift, wrap_to, wrap_at, src_y);
+        });
+    }
+
+    void grow_rows(std::uint16_t* dst, std::ptrdiff_t dst_pitch, const std::uint16_t* source,
+        std::ptrdiff_t source_pitch, const GrowRuns& x, const GrowRuns& y, int shift) const override
+    {
+        derived().visit_rules([&](const auto& rule) {
+            using Rule = std::decay_t<decltype(rule)>;
+            run_pixel_loop<pixel_loops::GrowRows<Rule, rule_reads()>>(
+                rule, dst, dst_pitch, source, source_pitch, x, y, shift);
         });
     }
 
     std::unique_ptr<PixelOp> clone() const override { return std::make_unique<Derived>(derived()); }
 
-    PixelReads reads() const override
+    PixelReads reads() const override { return rule_reads(); }
+
+    template<typename Visit> void visit_rules(Visit&& visit) const { visit(derived()); }
+
+private:
+    const Derived& derived() const { return static_cast<const Derived&>(*this); }
+
+    static constexpr PixelReads rule_reads()
     {
         if constexpr (requires { Derived::reads_only; })
             return Derived::reads_only;
         else
             return PixelReads::position;
     }
-
-    template<typename Visit> void visit_rules(Visit&& visit) const { visit(derived()); }
-
-private:
-    const Derived& derived() const { return static_cast<const Derived&>(*this); }
 };
 
 class CopyOp final : public PixelOpBase<CopyOp> {
 public:
     static constexpr PixelReads reads_only = PixelReads::source;
+    static constexpr bool copies_source = true;
     static std::uint16_t pixel(std::uint16_t, std::uint16_t s, int, int) { return s; }
     // Whole rows are copied as bytes.
     void span(std::uint16_t* dst, std::uint16_t* dst_end, const std::uint16_t* src, int src_x,
@@ -248,8 +203,8 @@ public:
     }
 };
 
-// The rule of ShadeOp for one set of its flags (bit 2 whole, bit 1 half, bit 0 quarter of d).
-template<int Parts> struct ShadeRule {
+// The rule of ShadeOp for one set of its flags: which parts of the destination it adds.
+template<bool AddWhole, bool AddHalf, bool AddQuarter> struct ShadeRule {
     static std::uint16_t pixel(std::uint16_t d, std::uint16_t s, int, int)
     {
         if (s == key_colour)
@@ -257,11 +212,11 @@ template<int Parts> struct ShadeRule {
         if (s & text_flag)
             return static_cast<std::uint16_t>(d | text_flag);
         unsigned sum = s;
-        if constexpr ((Parts & 4) != 0)
+        if constexpr (AddWhole)
             sum += d;
-        if constexpr ((Parts & 2) != 0)
+        if constexpr (AddHalf)
             sum += half_of(d);
-        if constexpr ((Parts & 1) != 0)
+        if constexpr (AddQuarter)
             sum += quarter_of(d);
         return static_cast<std::uint16_t>(sum);
     }
@@ -283,27 +238,28 @@ public:
     // The flags are looked at once per row, not once per pixel.
     template<typename Visit> void visit_rules(Visit&& visit) const
     {
-        switch ((flag_bits >> 6) & 7) {
-        case 0:
-            return visit(ShadeRule<0> {});
-        case 1:
-            return visit(ShadeRule<1> {});
-        case 2:
-            return visit(ShadeRule<2> {});
-        case 3:
-            return visit(ShadeRule<3> {});
-        case 4:
-            return visit(ShadeRule<4> {});
-        case 5:
-            return visit(ShadeRule<5> {});
-        case 6:
-            return visit(ShadeRule<6> {});
-        default:
-            return visit(ShadeRule<7> {});
-        }
+        const bool whole = (flag_bits & add_whole) != 0;
+        const bool half = (flag_bits & add_half) != 0;
+        const bool quarter = (flag_bits & add_quarter) != 0;
+        if (whole)
+            visit_with<true>(visit, half, quarter);
+        else
+            visit_with<false>(visit, half, quarter);
     }
 
 private:
+    template<bool AddWhole, typename Visit> static void visit_with(Visit& visit, bool half, bool quarter)
+    {
+        if (half && quarter)
+            visit(ShadeRule<AddWhole, true, true> {});
+        else if (half)
+            visit(ShadeRule<AddWhole, true, false> {});
+        else if (quarter)
+            visit(ShadeRule<AddWhole, false, true> {});
+        else
+            visit(ShadeRule<AddWhole, false, false> {});
+    }
+
     int flag_bits = 0;
 };
 
@@ -384,6 +340,8 @@ public:
         int src_y) const override;
     void wrapped_span(std::uint16_t* dst, const std::uint16_t* row, int start, int count, int shift,
         int wrap_to, int wrap_at, int src_y) const override;
+    void grow_rows(std::uint16_t* dst, std::ptrdiff_t dst_pitch, const std::uint16_t* source,
+        std::ptrdiff_t source_pitch, const GrowRuns& x, const GrowRuns& y, int shift) const override;
     std::unique_ptr<PixelOp> clone() const override;
     PixelReads reads() const override { return shared_op->reads(); }
 
@@ -396,6 +354,9 @@ class FillOp {
 public:
     virtual ~FillOp() = default;
     virtual void fill(std::uint16_t* begin, std::uint16_t* end) const = 0;
+    // Rows of `width` pixels from `first`, each `pitch` bytes after the one before: fill on
+    // every row, which an operation may do in one call.
+    virtual void fill_rows(std::uint16_t* first, int width, int height, std::ptrdiff_t pitch) const;
 };
 
 class SolidFillOp final : public FillOp {
@@ -407,6 +368,7 @@ public:
     }
     std::uint16_t colour() const { return fill_colour; }
     void fill(std::uint16_t* begin, std::uint16_t* end) const override;
+    void fill_rows(std::uint16_t* first, int width, int height, std::ptrdiff_t pitch) const override;
 
 private:
     std::uint16_t fill_colour = 0;

@@ -107,10 +107,7 @@ void fill_rect(platform::Surface& surface, int x, int y, int w, int h, Clip clip
         op.fill(begin, begin + static_cast<std::ptrdiff_t>(width) * height);
         return;
     }
-    for (int row = 0; row < height; ++row) {
-        std::uint16_t* begin = surface.row(first_y + row) + first_x;
-        op.fill(begin, begin + width);
-    }
+    op.fill_rows(surface.row(first_y) + first_x, width, height, surface.pitch());
 }
 
 void blit_rect(platform::Surface& destination, int dst_x, int dst_y, int w, int h,

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -59,39 +60,239 @@ void expect_builds_agree(const std::vector<std::uint16_t>& start, const Draw& dr
     }
 }
 
-} // namespace
-
-TEST(PixelIsa, vector_builds_of_every_operation_match_the_plain_loops_on_random_spans)
+// Every build, the plain one first.
+std::vector<PixelIsa> all_isas()
 {
-    if (vector_isas().empty())
-        GTEST_SKIP() << "no vector unit";
-    auto mask_surface = platform::create_memory_surface(64, 4);
-    std::mt19937 rng(7);
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 64; ++x)
-            mask_surface->row(y)[x] = static_cast<std::uint16_t>(rng());
-    const MaskOp mask(Picture::from_surface(std::move(mask_surface)));
+    std::vector<PixelIsa> isas {PixelIsa::plain};
+    const auto vector = vector_isas();
+    isas.insert(isas.end(), vector.begin(), vector.end());
+    return isas;
+}
+
+// The operation's rule on one pixel, through a span of one.
+std::uint16_t rule(const PixelOp& op, std::uint16_t d, std::uint16_t s, int x, int y)
+{
+    op.span(&d, &d + 1, &s, x, y);
+    return d;
+}
+
+// The enlarged and the tiled run pixel by pixel, in index order, as the operations define them.
+void shifted_by_pixels(
+    const PixelOp& op, std::uint16_t* dst, const std::uint16_t* row, int start, int count, int shift, int y)
+{
+    for (int i = 0; i < count; ++i) {
+        const int x = (start + i) >> shift;
+        dst[i] = rule(op, dst[i], row[x], x, y);
+    }
+}
+
+void wrapped_by_pixels(const PixelOp& op, std::uint16_t* dst, const std::uint16_t* row, int start, int count,
+    int shift, int wrap_to, int wrap_at, int y)
+{
+    for (int i = 0, index = start; i < count; ++i) {
+        const int x = index >> shift;
+        dst[i] = rule(op, dst[i], row[x], x, y);
+        index = index + 1 == wrap_at ? wrap_to : index + 1;
+    }
+}
+
+// The operations of the family with a state that takes every branch of their rules.
+struct OpFamily {
+    OpFamily()
+    {
+        auto surface = platform::create_memory_surface(600, 12);
+        std::mt19937 rng(5);
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 600; ++x)
+                surface->row(y)[x] = static_cast<std::uint16_t>(rng());
+        mask = std::make_unique<MaskOp>(Picture::from_surface(std::move(surface)));
+        ops = {{"copy", &copy}, {"key copy", &key_copy}, {"quarter", &quarter}, {"half", &half},
+            {"three quarters", &three}, {"select", &select}, {"tint", &tint}, {"tint or", &tint_or},
+            {"flag changed", &flag}, {"alpha", &alpha}, {"mask", mask.get()}};
+        for (int parts = 0; parts < 8; ++parts)
+            shades.emplace_back(parts << 6);
+        for (const auto& shade : shades)
+            ops.emplace_back("shade " + std::to_string(shade.flags()), &shade);
+    }
     const CopyOp copy;
     const KeyCopyOp key_copy;
     const KeyQuarterOp quarter;
     const KeyHalfOp half;
     const KeyThreeQuarterOp three;
     const TextSelectOp select;
-    const TintOp tint(200, 100, 50);
-    const TintOrOp tint_or(10, 255, 128);
+    const TintOp tint {200, 100, 50};
+    const TintOrOp tint_or {10, 255, 128};
     const FlagChangedOp flag;
-    const AlphaOp alpha(130);
+    const AlphaOp alpha {130};
+    std::unique_ptr<MaskOp> mask;
     std::vector<ShadeOp> shades;
-    for (int parts = 0; parts < 8; ++parts)
-        shades.emplace_back(parts << 6);
-    std::vector<std::pair<std::string, const PixelOp*>> ops {{"copy", &copy}, {"key copy", &key_copy},
-        {"quarter", &quarter}, {"half", &half}, {"three quarters", &three}, {"select", &select},
-        {"tint", &tint}, {"tint or", &tint_or}, {"flag changed", &flag}, {"alpha", &alpha}, {"mask", &mask}};
-    for (const auto& shade : shades)
-        ops.emplace_back("shade " + std::to_string(shade.flags()), &shade);
+    std::vector<std::pair<std::string, const PixelOp*>> ops;
+};
+
+// Tile widths in source pixels: the short ones, and those the shipped skins tile.
+constexpr int tile_widths[] = {1, 2, 3, 4, 6, 8, 14, 16, 18, 20, 24, 28, 32, 36, 44, 48, 64, 100};
+
+} // namespace
+
+// The runs are taken apart into contiguous parts for the vector units; the index still wraps
+// only when index + 1 equals wrap_at, and a start at or past wrap_at never wraps.
+TEST(PixelIsa, tiled_and_enlarged_runs_of_every_build_match_the_rule_pixel_by_pixel)
+{
+    const OpFamily family;
+    std::mt19937 rng(23);
+    for (const auto& entry : family.ops) {
+        // Plain names, not a structured binding, so that lambdas may capture them.
+        const std::string& name = entry.first;
+        const PixelOp* op = entry.second;
+        for (int trial = 0; trial < 150; ++trial) {
+            const int shift = trial % 3;
+            const int tile_pixels = tile_widths[static_cast<std::size_t>(trial / 3) % std::size(tile_widths)];
+            // Mostly whole source pixels, as the skins give, sometimes half ones.
+            const int tile = (tile_pixels << shift) + (rng() % 4 == 0 ? 1 : 0);
+            const int wrap_to = static_cast<int>(rng() % 40);
+            const int wrap_at = wrap_to + tile;
+            int start = 0;
+            switch (rng() % 4) {
+            case 0: // before wrap_to
+                start = wrap_to - static_cast<int>(rng() % (wrap_to + 1));
+                break;
+            case 1: // at a phase of the tile
+                start = wrap_to + static_cast<int>(rng() % static_cast<unsigned>(tile));
+                break;
+            case 2: // at wrap_at
+                start = wrap_at;
+                break;
+            default: // past wrap_at
+                start = wrap_at + 1 + static_cast<int>(rng() % 20);
+            }
+            const int count = static_cast<int>(rng() % 500);
+            const int offset = static_cast<int>(rng() % 4);
+            const int y = static_cast<int>(rng() % 14) - 1;
+            const auto dst = random_pixels(rng, 520);
+            const auto src = random_pixels(rng, 700);
+            for (PixelIsa isa : all_isas()) {
+                ScopedPixelIsa scope(isa);
+                auto expected = dst, got = dst;
+                wrapped_by_pixels(
+                    *op, expected.data() + offset, src.data(), start, count, shift, wrap_to, wrap_at, y);
+                op->wrapped_span(got.data() + offset, src.data(), start, count, shift, wrap_to, wrap_at, y);
+                ASSERT_EQ(got, expected)
+                    << name << " wrapped: build " << static_cast<int>(isa) << " start " << start << " count "
+                    << count << " shift " << shift << " tile " << wrap_to << ".." << wrap_at;
+                expected = dst, got = dst;
+                shifted_by_pixels(*op, expected.data() + offset, src.data(), start, count, shift, y);
+                op->shifted_span(got.data() + offset, src.data(), start, count, shift, y);
+                ASSERT_EQ(got, expected) << name << " shifted: build " << static_cast<int>(isa) << " start "
+                                         << start << " count " << count << " shift " << shift;
+            }
+        }
+    }
+}
+
+// A run that reads pixels of its own row as it rewrites them sees what it wrote before.
+TEST(PixelIsa, tiled_and_enlarged_runs_over_their_own_source_go_in_index_order)
+{
+    const OpFamily family;
+    std::mt19937 rng(29);
+    for (const auto& entry : family.ops) {
+        const std::string& name = entry.first;
+        const PixelOp* op = entry.second;
+        for (int trial = 0; trial < 40; ++trial) {
+            const int shift = trial % 3, wrap_to = static_cast<int>(rng() % 8);
+            const int wrap_at = wrap_to + 1 + static_cast<int>(rng() % 12);
+            const int start = static_cast<int>(rng() % 30), count = static_cast<int>(rng() % 120);
+            const int near = static_cast<int>(rng() % 16);
+            const auto dst = random_pixels(rng, 200);
+            for (PixelIsa isa : all_isas()) {
+                ScopedPixelIsa scope(isa);
+                auto expected = dst, got = dst;
+                wrapped_by_pixels(
+                    *op, expected.data() + near, expected.data(), start, count, shift, wrap_to, wrap_at, 0);
+                op->wrapped_span(got.data() + near, got.data(), start, count, shift, wrap_to, wrap_at, 0);
+                ASSERT_EQ(got, expected) << name << " wrapped in place " << static_cast<int>(isa);
+                expected = dst, got = dst;
+                shifted_by_pixels(*op, expected.data() + near, expected.data(), start, count, shift, 0);
+                op->shifted_span(got.data() + near, got.data(), start, count, shift, 0);
+                ASSERT_EQ(got, expected) << name << " shifted in place " << static_cast<int>(isa);
+            }
+        }
+    }
+}
+
+// The rows of a picture in one call equal three runs a row over the rows the y runs name.
+TEST(PixelIsa, picture_rows_in_one_call_match_three_runs_a_row)
+{
+    const OpFamily family;
+    constexpr int pitch = 400, rows = 40;
+    std::mt19937 rng(31);
+    auto random_runs = [&](int shift, int limit) {
+        GrowRuns runs;
+        runs.start_source = static_cast<int>(rng() % 10);
+        runs.start_length = static_cast<int>(rng() % 12);
+        const int tile = (tile_widths[rng() % std::size(tile_widths)] << shift) % (limit / 2) + 1;
+        runs.wrap_to = runs.start_source + static_cast<int>(rng() % 10);
+        // Now and then a middle of no source length, which is left as it is.
+        runs.wrap_at = rng() % 10 == 0 ? runs.wrap_to : runs.wrap_to + tile;
+        runs.middle_first = runs.wrap_to + static_cast<int>(rng() % static_cast<unsigned>(tile));
+        runs.middle_length = static_cast<int>(rng() % (limit / 2));
+        runs.end_source = runs.wrap_at + static_cast<int>(rng() % 6);
+        runs.end_length = static_cast<int>(rng() % 12);
+        return runs;
+    };
+    for (const auto& entry : family.ops) {
+        const std::string& name = entry.first;
+        const PixelOp* op = entry.second;
+        for (int trial = 0; trial < 40; ++trial) {
+            const int shift = trial % 3;
+            const GrowRuns x = random_runs(shift, 300), y = random_runs(shift, 12);
+            const int height = y.start_length + y.middle_length + y.end_length;
+            if (height > rows)
+                continue;
+            const auto dst = random_pixels(rng, pitch * rows);
+            const auto src = random_pixels(rng, pitch * 60);
+            for (PixelIsa isa : all_isas()) {
+                ScopedPixelIsa scope(isa);
+                auto expected = dst, got = dst;
+                int out = 0;
+                auto row_by_pixels = [&](int index) {
+                    const int source_y = index >> shift;
+                    const std::uint16_t* row = src.data() + source_y * pitch;
+                    std::uint16_t* d = expected.data() + out++ * pitch;
+                    shifted_by_pixels(*op, d, row, x.start_source, x.start_length, shift, source_y);
+                    if (x.middle_length > 0 && x.tiles())
+                        wrapped_by_pixels(*op, d + x.start_length, row, x.middle_first, x.middle_length,
+                            shift, x.wrap_to, x.wrap_at, source_y);
+                    shifted_by_pixels(*op, d + x.start_length + x.middle_length, row, x.end_source,
+                        x.end_length, shift, source_y);
+                };
+                for (int k = 0; k < y.start_length; ++k)
+                    row_by_pixels(y.start_source + k);
+                if (y.tiles()) {
+                    for (int k = 0, index = y.middle_first; k < y.middle_length; ++k) {
+                        row_by_pixels(index);
+                        index = index + 1 == y.wrap_at ? y.wrap_to : index + 1;
+                    }
+                } else {
+                    out += y.middle_length;
+                }
+                for (int k = 0; k < y.end_length; ++k)
+                    row_by_pixels(y.end_source + k);
+                op->grow_rows(got.data(), pitch * 2, src.data(), pitch * 2, x, y, shift);
+                ASSERT_EQ(got, expected) << name << " build " << static_cast<int>(isa) << " shift " << shift;
+            }
+        }
+    }
+}
+
+TEST(PixelIsa, vector_builds_of_every_operation_match_the_plain_loops_on_random_spans)
+{
+    if (vector_isas().empty())
+        GTEST_SKIP() << "no vector unit";
+    const OpFamily family;
+    std::mt19937 rng(7);
 
     const int fixed_steps[] = {0, 1, 300, 512, 1000, 1023, 1024, 1025, 2048, 3000};
-    for (const auto& entry : ops) {
+    for (const auto& entry : family.ops) {
         const std::string& name = entry.first;
         const PixelOp* op = entry.second;
         for (int trial = 0; trial < 60; ++trial) {

@@ -1,0 +1,406 @@
+#pragma once
+
+// The span loops of the pixel operations, written once over a rule with a pixel(d, s, x, y)
+// member. Every loop is always inlined, so that each build of the vector seam (pixel_isa.h)
+// compiles it, and the rule inlined into it, for its own vector unit.
+//
+// A rule that reads the source position is run pixel by pixel in the order of its indices. Any
+// other rule only sees pairs of pixels, so its runs may be taken apart: an enlarged run is first
+// widened into a buffer, and a tiled run is made from a buffer that holds whole tiles, after
+// which every part is one plain loop over contiguous pixels that the compiler vectorises.
+
+#include "gui/graphics/pixel_isa.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <numeric>
+
+namespace gui {
+
+// Source positions and steps along a stretched row are 22.10 fixed point, so that sampling
+// stays in integers; one source pixel is fixed_point_one.
+inline constexpr int fixed_point_shift = 10;
+inline constexpr int fixed_point_one = 1 << fixed_point_shift;
+
+// What the rule of an operation reads, which says how rows may be batched: rows of one run of
+// memory can be done as one span unless the rule reads positions, and a row made from the same
+// source row as the row before is the same row when the rule reads the source alone.
+enum class PixelReads : std::uint8_t {
+    source,
+    pixels,
+    position,
+};
+
+// How one axis of a picture drawn into a rectangle maps onto its bitmap: the start border, the
+// tiled middle and the end border, each a length in destination pixels and a first source index
+// in 1/2^shift pixels; the middle's index goes back to wrap_to when it would reach wrap_at.
+struct GrowRuns {
+    int start_source = 0;
+    int start_length = 0;
+    int middle_first = 0;
+    int middle_length = 0;
+    int wrap_to = 0;
+    int wrap_at = 0;
+    int end_source = 0;
+    int end_length = 0;
+
+    // A middle of no source length has nothing to tile; its pixels are left as they are.
+    bool tiles() const { return wrap_at > wrap_to; }
+};
+
+namespace pixel_loops {
+
+#define GUI_PIXEL_INLINE [[gnu::always_inline]] inline
+
+// A rule that only hands back its source can be run as a copy of bytes.
+template<typename Rule> inline constexpr bool copies_source = requires
+{
+    Rule::copies_source;
+};
+
+inline std::uintptr_t address(const void* p)
+{
+    return reinterpret_cast<std::uintptr_t>(p);
+}
+
+// Whether a run of `count` destination pixels shares memory with source pixels first..last.
+GUI_PIXEL_INLINE bool meets_source(const std::uint16_t* dst, std::ptrdiff_t count, const std::uint16_t* row,
+    std::ptrdiff_t first, std::ptrdiff_t last)
+{
+    const auto pixel = static_cast<std::intptr_t>(sizeof *row);
+    const auto from = static_cast<std::intptr_t>(address(row)) + first * pixel;
+    const auto to = static_cast<std::intptr_t>(address(row)) + (last + 1) * pixel;
+    const auto begin = static_cast<std::intptr_t>(address(dst));
+    return begin < to && from < begin + count * pixel;
+}
+
+// Copies n pixels between runs that do not overlap, with a few moves of fixed size that may
+// overlap each other, as the C library copies short runs, but without a call.
+GUI_PIXEL_INLINE void copy_pixels(std::uint16_t* dst, const std::uint16_t* src, std::ptrdiff_t n)
+{
+    auto* to = reinterpret_cast<unsigned char*>(dst);
+    const auto* from = reinterpret_cast<const unsigned char*>(src);
+    auto bytes = static_cast<std::size_t>(n) * 2;
+    if (bytes >= 64) {
+        for (; bytes > 64; to += 64, from += 64, bytes -= 64)
+            std::memcpy(to, from, 64);
+        std::memcpy(to + bytes - 64, from + bytes - 64, 64);
+    } else if (bytes >= 32) {
+        std::memcpy(to, from, 32);
+        std::memcpy(to + bytes - 32, from + bytes - 32, 32);
+    } else if (bytes >= 16) {
+        std::memcpy(to, from, 16);
+        std::memcpy(to + bytes - 16, from + bytes - 16, 16);
+    } else if (bytes >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + bytes - 8, from + bytes - 8, 8);
+    } else if (bytes >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + bytes - 4, from + bytes - 4, 4);
+    } else if (bytes == 2) {
+        std::memcpy(to, from, 2);
+    }
+}
+
+// The rule over a block of N pixels whose sources lie apart from them: one vector operation,
+// or a few, in every build.
+template<int N, typename Rule>
+GUI_PIXEL_INLINE void run_block(
+    const Rule& rule, std::uint16_t* __restrict dst, const std::uint16_t* __restrict src, int x, int y)
+{
+    for (int k = 0; k < N; ++k)
+        dst[k] = rule.pixel(dst[k], src[k], x + k, y);
+}
+
+// The rule over n pixels whose sources lie side by side, src[i] at (x + i, y), apart from the
+// destination. Blocks of 32 pixels, then one each of 16, 8 and 4, leave at most three pixels
+// to do one at a time.
+template<typename Rule>
+GUI_PIXEL_INLINE void run_contiguous(
+    const Rule& rule, std::uint16_t* dst, const std::uint16_t* src, std::ptrdiff_t n, int x, int y)
+{
+    if constexpr (copies_source<Rule>) {
+        copy_pixels(dst, src, n);
+    } else {
+        std::ptrdiff_t i = 0;
+        for (; i + 32 <= n; i += 32)
+            run_block<32>(rule, dst + i, src + i, x + static_cast<int>(i), y);
+        if (n - i >= 16) {
+            run_block<16>(rule, dst + i, src + i, x + static_cast<int>(i), y);
+            i += 16;
+        }
+        if (n - i >= 8) {
+            run_block<8>(rule, dst + i, src + i, x + static_cast<int>(i), y);
+            i += 8;
+        }
+        if (n - i >= 4) {
+            run_block<4>(rule, dst + i, src + i, x + static_cast<int>(i), y);
+            i += 4;
+        }
+        for (; i < n; ++i)
+            dst[i] = rule.pixel(dst[i], src[i], x + static_cast<int>(i), y);
+    }
+}
+
+// out[j] = row[(first + j) >> shift] for j < n: every source pixel repeated 2^shift times. The
+// common shifts write pairs and quads of one pixel in loops the compiler vectorises.
+GUI_PIXEL_INLINE void widen(std::uint16_t* out, const std::uint16_t* row, int first, int n, int shift)
+{
+    int j = 0;
+    const int repeat = 1 << shift;
+    for (; j < n && ((first + j) & (repeat - 1)) != 0; ++j)
+        out[j] = row[(first + j) >> shift];
+    const std::uint16_t* from = row + ((first + j) >> shift);
+    const int whole = (n - j) >> shift;
+    std::uint16_t* to = out + j;
+    if (shift == 1) {
+        for (int k = 0; k < whole; ++k)
+            to[2 * k] = to[2 * k + 1] = from[k];
+    } else if (shift == 2) {
+        for (int k = 0; k < whole; ++k)
+            to[4 * k] = to[4 * k + 1] = to[4 * k + 2] = to[4 * k + 3] = from[k];
+    } else {
+        for (int k = 0; k < (whole << shift); ++k)
+            out[j + k] = from[k >> shift];
+    }
+    j += whole << shift;
+    for (; j < n; ++j)
+        out[j] = row[(first + j) >> shift];
+}
+
+// Pixels widened at a time into a buffer on the stack before the rule runs over them; a whole
+// number of blocks of 32.
+inline constexpr int widen_chunk = 256;
+
+// The reference loops, pixel by pixel in the order of the indices.
+template<typename Rule>
+GUI_PIXEL_INLINE void shifted_pixels(const Rule& rule, std::uint16_t* dst, const std::uint16_t* row,
+    int start, int count, int shift, int src_y)
+{
+    for (int i = 0; i < count; ++i) {
+        const int x = (start + i) >> shift;
+        dst[i] = rule.pixel(dst[i], row[x], x, src_y);
+    }
+}
+
+template<typename Rule>
+GUI_PIXEL_INLINE void wrapped_pixels(const Rule& rule, std::uint16_t* dst, const std::uint16_t* row,
+    int start, int count, int shift, int wrap_to, int wrap_at, int src_y)
+{
+    int index = start;
+    for (int i = 0; i < count; ++i) {
+        const int x = index >> shift;
+        dst[i] = rule.pixel(dst[i], row[x], x, src_y);
+        index = index + 1 == wrap_at ? wrap_to : index + 1;
+    }
+}
+
+// A shifted run of a rule that does not read positions, from a source that does not overlap it.
+template<typename Rule>
+GUI_PIXEL_INLINE void shifted_apart(const Rule& rule, std::uint16_t* dst, const std::uint16_t* row, int start,
+    int count, int shift, int src_y)
+{
+    if (count <= 0)
+        return;
+    if (shift == 0) {
+        run_contiguous(rule, dst, row + start, count, start, src_y);
+        return;
+    }
+    if constexpr (copies_source<Rule>) {
+        widen_run(dst, count, row, start, shift, RunEnd::exact);
+    } else {
+        alignas(64) std::uint16_t wide[widen_chunk];
+        for (int i = 0; i < count; i += widen_chunk) {
+            const int n = std::min(widen_chunk, count - i);
+            widen_run(wide, n, row, start + i, shift, RunEnd::whole_blocks);
+            run_contiguous(rule, dst + i, wide, n, 0, src_y);
+        }
+    }
+}
+
+// A tile of fewer source pixels than this is made 32 pixels at a time from registers that hold
+// it whole (a longer one at shift 0 is copied from its source run by run), and the rule then
+// runs over what was made as over contiguous source pixels.
+inline constexpr int short_tile = 64;
+// Pixels of tiles made at a time into a buffer on the stack; a whole number of blocks of 32.
+inline constexpr int tile_buffer = 512;
+
+// A wrapped run of a rule that does not read positions, from a source that does not overlap it.
+// The index runs from start up to wrap_at once (never back when it starts at or past wrap_at),
+// then round the tile [wrap_to, wrap_at) again and again.
+template<typename Rule>
+GUI_PIXEL_INLINE void wrapped_apart(const Rule& rule, std::uint16_t* dst, const std::uint16_t* row, int start,
+    int count, int shift, int wrap_to, int wrap_at, int src_y)
+{
+    if (count <= 0)
+        return;
+    if (start >= wrap_at) {
+        shifted_apart(rule, dst, row, start, count, shift, src_y);
+        return;
+    }
+    int done = std::min(count, wrap_at - start);
+    shifted_apart(rule, dst, row, start, done, shift, src_y);
+    if (done == count)
+        return;
+    // A tile that ends where it begins is left at once and never reached again.
+    if (wrap_to >= wrap_at) {
+        shifted_apart(rule, dst + done, row, wrap_to, count - done, shift, src_y);
+        return;
+    }
+    const int tile = wrap_at - wrap_to;
+    if (tile >= (short_tile << std::min(shift, 2)) || count - done <= tile) {
+        for (; done < count; done += tile)
+            shifted_apart(rule, dst + done, row, wrap_to, std::min(tile, count - done), shift, src_y);
+        return;
+    }
+    if constexpr (copies_source<Rule>) {
+        repeat_tile(dst + done, count - done, row, wrap_to, tile, shift, RunEnd::exact);
+    } else {
+        // The buffer holds whole tiles that fill whole blocks of 32 where it can, so that the
+        // rule runs over it in whole blocks, and is taken again and again.
+        alignas(64) std::uint16_t tiles[tile_buffer];
+        const int blocks_of_tiles = tile / std::gcd(tile, 32) * 32;
+        const int part = std::min(
+            count - done, blocks_of_tiles <= tile_buffer ? blocks_of_tiles : tile_buffer / tile * tile);
+        repeat_tile(tiles, part, row, wrap_to, tile, shift, RunEnd::whole_blocks);
+        for (; done < count; done += part)
+            run_contiguous(rule, dst + done, tiles, std::min(part, count - done), 0, src_y);
+    }
+}
+
+template<typename Rule> struct Span {
+    GUI_PIXEL_INLINE static void run(const Rule& rule, std::uint16_t* dst, std::uint16_t* dst_end,
+        const std::uint16_t* src, int src_x, int src_y)
+    {
+        const auto count = dst_end - dst;
+        for (std::ptrdiff_t i = 0; i < count; ++i)
+            dst[i] = rule.pixel(dst[i], src[i], src_x + static_cast<int>(i), src_y);
+    }
+};
+
+template<typename Rule> struct StretchSpan {
+    GUI_PIXEL_INLINE static void run(const Rule& rule, std::uint16_t* dst, std::uint16_t* dst_end,
+        const std::uint16_t* row, int position, int step, int src_y)
+    {
+        const auto count = dst_end - dst;
+        for (std::ptrdiff_t i = 0; i < count; ++i, position += step) {
+            const int x = position >> fixed_point_shift;
+            dst[i] = rule.pixel(dst[i], row[x], x, src_y);
+        }
+    }
+};
+
+template<typename Rule, PixelReads reads> struct ShiftedSpan {
+    GUI_PIXEL_INLINE static void run(const Rule& rule, std::uint16_t* dst, const std::uint16_t* row,
+        int start, int count, int shift, int src_y)
+    {
+        if (reads == PixelReads::position || count <= 0
+            || meets_source(dst, count, row, start >> shift, (start + count - 1) >> shift))
+            shifted_pixels(rule, dst, row, start, count, shift, src_y);
+        else
+            shifted_apart(rule, dst, row, start, count, shift, src_y);
+    }
+};
+
+template<typename Rule, PixelReads reads> struct WrappedSpan {
+    GUI_PIXEL_INLINE static void run(const Rule& rule, std::uint16_t* dst, const std::uint16_t* row,
+        int start, int count, int shift, int wrap_to, int wrap_at, int src_y)
+    {
+        // Every index the run can reach lies between the lower of its two starts and the
+        // higher one plus the count.
+        const int low = std::min(start, wrap_to), high = std::max(start, wrap_to) + count;
+        if (reads == PixelReads::position || count <= 0
+            || meets_source(dst, count, row, low >> shift, high >> shift))
+            wrapped_pixels(rule, dst, row, start, count, shift, wrap_to, wrap_at, src_y);
+        else
+            wrapped_apart(rule, dst, row, start, count, shift, wrap_to, wrap_at, src_y);
+    }
+};
+
+// The rows of a picture drawn into a rectangle: destination row k at dst + k x dst_pitch bytes,
+// from the source rows the y runs name (index >> shift), each row through the start border, the
+// tiled middle and the end border of the x runs. The destination does not overlap the source.
+template<typename Rule, PixelReads reads> struct GrowRows {
+    GUI_PIXEL_INLINE static void run(const Rule& rule, std::uint16_t* dst, std::ptrdiff_t dst_pitch,
+        const std::uint16_t* source, std::ptrdiff_t source_pitch, const GrowRuns& x, const GrowRuns& y,
+        int shift)
+    {
+        // No lambda here: it would be compiled apart, outside the build of the vector unit.
+        Rows rows {rule, reinterpret_cast<unsigned char*>(dst), dst_pitch,
+            reinterpret_cast<const unsigned char*>(source), source_pitch, x, shift};
+        for (int k = 0; k < y.start_length; ++k)
+            rows.draw(y.start_source + k);
+        if (y.tiles()) {
+            for (int k = 0, index = y.middle_first; k < y.middle_length; ++k) {
+                rows.draw(index);
+                index = index + 1 == y.wrap_at ? y.wrap_to : index + 1;
+            }
+        } else {
+            rows.skip(y.middle_length);
+        }
+        for (int k = 0; k < y.end_length; ++k)
+            rows.draw(y.end_source + k);
+    }
+
+    struct Rows {
+        const Rule& rule;
+        unsigned char* out;
+        std::ptrdiff_t dst_pitch;
+        const unsigned char* in;
+        std::ptrdiff_t source_pitch;
+        const GrowRuns& x;
+        int shift;
+        int width = x.start_length + x.middle_length + x.end_length;
+        // A rule of the source alone makes the same row from the same source row.
+        bool reuse = reads == PixelReads::source && (x.middle_length == 0 || x.tiles());
+        int previous = -1;
+
+        GUI_PIXEL_INLINE void draw(int index)
+        {
+            const int source_y = index >> shift;
+            auto* to = reinterpret_cast<std::uint16_t*>(out);
+            if (reuse && source_y == previous) {
+                copy_pixels(to, reinterpret_cast<const std::uint16_t*>(out - dst_pitch), width);
+            } else {
+                const auto* row = reinterpret_cast<const std::uint16_t*>(in + source_y * source_pitch);
+                draw_runs(rule, to, row, x, shift, source_y);
+            }
+            previous = source_y;
+            out += dst_pitch;
+        }
+
+        GUI_PIXEL_INLINE void skip(int count)
+        {
+            out += count * dst_pitch;
+            previous = -1;
+        }
+    };
+
+    GUI_PIXEL_INLINE static void draw_runs(const Rule& rule, std::uint16_t* dst, const std::uint16_t* row,
+        const GrowRuns& x, int shift, int source_y)
+    {
+        if constexpr (reads == PixelReads::position) {
+            shifted_pixels(rule, dst, row, x.start_source, x.start_length, shift, source_y);
+            if (x.middle_length > 0 && x.tiles())
+                wrapped_pixels(rule, dst + x.start_length, row, x.middle_first, x.middle_length, shift,
+                    x.wrap_to, x.wrap_at, source_y);
+            shifted_pixels(rule, dst + x.start_length + x.middle_length, row, x.end_source, x.end_length,
+                shift, source_y);
+        } else {
+            shifted_apart(rule, dst, row, x.start_source, x.start_length, shift, source_y);
+            if (x.middle_length > 0 && x.tiles())
+                wrapped_apart(rule, dst + x.start_length, row, x.middle_first, x.middle_length, shift,
+                    x.wrap_to, x.wrap_at, source_y);
+            shifted_apart(rule, dst + x.start_length + x.middle_length, row, x.end_source, x.end_length,
+                shift, source_y);
+        }
+    }
+};
+
+#undef GUI_PIXEL_INLINE
+
+} // namespace pixel_loops
+
+} // namespace gui
