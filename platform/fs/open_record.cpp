@@ -2,10 +2,14 @@
 
 #include "platform/device_root.h"
 #include "platform/fs/files.h"
+#include "platform/never_destroyed.h"
+#include "platform/unix_socket.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <mutex>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,13 +19,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The bytes of a record.
+// The bytes of a record. Those an open that reads and lets others read takes, the most common
+// open by far, lie side by side, so that it takes them in one call.
 constexpr off_t guard_byte = 0;
 constexpr off_t open_byte = 1;
 constexpr off_t reader_byte = 2;
-constexpr off_t writer_byte = 3;
-constexpr off_t refuses_readers_byte = 4;
-constexpr off_t refuses_writers_byte = 5;
+constexpr off_t refuses_writers_byte = 3;
+constexpr off_t writer_byte = 4;
+constexpr off_t refuses_readers_byte = 5;
 constexpr off_t byte_count = 6;
 
 bool lock(int fd, short type, off_t start, off_t length, bool wait)
@@ -49,62 +54,85 @@ bool held_by_another(int fd, off_t byte)
     return fcntl(fd, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
 }
 
-// A record whose last holder removed it while this one waited for its guard is left for a
-// new one.
-bool still_named(int fd, const fs::path& path)
+// The folder of the records of the process's root, opened once per root: every open of a file
+// finds its record from there in one step. A record stays when its file is closed, so that the
+// next open of the file takes it as it is, with nothing to make or remove; a record holds no
+// data, only the locks of the opens that hold it.
+class RecordFolder {
+public:
+    int handle()
+    {
+        std::lock_guard guard(lock);
+        if (!folder.valid() || generation != device_root_generation())
+            open_folder();
+        return folder.get();
+    }
+    // The folder went (its runtime directory was removed under the process): open it again.
+    int reopen()
+    {
+        std::lock_guard guard(lock);
+        open_folder();
+        return folder.get();
+    }
+
+private:
+    void open_folder()
+    {
+        generation = device_root_generation();
+        const fs::path path = runtime_dir() / "opens";
+        ::mkdir(path.c_str(), 0700);
+        folder = UniqueFd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+    }
+
+    std::mutex lock;
+    std::uint64_t generation = 0;
+    UniqueFd folder;
+};
+
+RecordFolder& record_folder()
 {
-    struct stat open { };
-    struct stat named { };
-    return fstat(fd, &open) == 0 && open.st_nlink > 0 && ::stat(path.c_str(), &named) == 0
-        && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+    static NeverDestroyed<RecordFolder> folder;
+    return *folder;
 }
 
-fs::path record_path(FileIdentity file)
+std::string record_name(FileIdentity file)
 {
-    fs::path folder = runtime_dir() / "opens";
-    ::mkdir(folder.c_str(), 0700);
     char name[48];
     std::snprintf(name, sizeof name, "%llx-%llx", static_cast<unsigned long long>(file.device),
         static_cast<unsigned long long>(file.inode));
-    return folder / name;
+    return name;
+}
+
+int open_record(int folder, const std::string& name)
+{
+    return ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
 }
 
 } // namespace
 
 OpenRecord::OpenRecord(FileIdentity file)
-    : path(record_path(file))
 {
-    for (;;) {
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0)
-            return;
-        if (!lock(fd, F_WRLCK, guard_byte, 1, true)) {
-            int saved = errno;
-            ::close(fd);
-            fd = -1;
-            errno = saved;
-            return;
-        }
-        if (still_named(fd, path)) {
-            guarding = true;
-            return;
-        }
+    const std::string name = record_name(file);
+    fd = open_record(record_folder().handle(), name);
+    if (fd < 0 && errno == ENOENT)
+        fd = open_record(record_folder().reopen(), name);
+    if (fd < 0)
+        return;
+    if (!lock(fd, F_WRLCK, guard_byte, 1, true)) {
+        const int saved = errno;
         ::close(fd);
+        fd = -1;
+        errno = saved;
+        return;
     }
+    guarding = true;
 }
 
 OpenRecord::~OpenRecord()
 {
-    if (fd < 0)
-        return;
-    if (!guarding)
-        lock(fd, F_WRLCK, guard_byte, 1, true);
-    lock(fd, F_UNLCK, open_byte, byte_count - open_byte, false);
-    // Nobody else holds a byte: the record goes. Whoever opened it meanwhile waits for the guard
-    // and then finds it gone.
-    if (lock(fd, F_WRLCK, open_byte, byte_count - open_byte, false) && still_named(fd, path))
-        ::unlink(path.c_str());
-    ::close(fd);
+    // Closing the descriptor drops every lock it holds, the guard's included.
+    if (fd >= 0)
+        ::close(fd);
 }
 
 bool OpenRecord::conflicts(DWORD access, DWORD share_mode) const
@@ -122,15 +150,15 @@ bool OpenRecord::held_open() const
 
 void OpenRecord::announce(DWORD access, DWORD share_mode)
 {
-    lock(fd, F_RDLCK, open_byte, 1, false);
-    if (access & GENERIC_READ)
-        lock(fd, F_RDLCK, reader_byte, 1, false);
+    const bool reads = (access & GENERIC_READ) != 0;
+    const bool refuses_writers = !(share_mode & FILE_SHARE_WRITE);
+    lock(fd, F_RDLCK, open_byte, reads ? (refuses_writers ? 3 : 2) : 1, false);
+    if (!reads && refuses_writers)
+        lock(fd, F_RDLCK, refuses_writers_byte, 1, false);
     if (access & GENERIC_WRITE)
         lock(fd, F_RDLCK, writer_byte, 1, false);
     if (!(share_mode & FILE_SHARE_READ))
         lock(fd, F_RDLCK, refuses_readers_byte, 1, false);
-    if (!(share_mode & FILE_SHARE_WRITE))
-        lock(fd, F_RDLCK, refuses_writers_byte, 1, false);
 }
 
 void OpenRecord::settle()

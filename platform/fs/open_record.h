@@ -7,7 +7,7 @@
 // share mode refuses. An open checks the bytes that would refuse it and then takes its own,
 // both under the record's guard byte, so that two opens in two processes are checked one after
 // the other. The kernel drops the locks with the descriptor, so the open of a process that
-// died stops counting at once; the last holder to leave removes the record.
+// died stops counting at once. A record outlives its opens, to be taken again by the next.
 
 #include "platform/types.h"
 
@@ -48,7 +48,6 @@ public:
     void settle();
 
 private:
-    std::filesystem::path path;
     int fd = -1;
     bool guarding = false;
 };
