@@ -1,12 +1,14 @@
 // Frames of the home screen's grid on the default skin at 240x320 and 480x640, two pages of
 // icons: an idle frame (nothing changed: no paint), an idle frame painted anyway, a page scroll
 // and the edit-mode wobble (every icon dirty every frame). Each is printed against a memcpy of
-// one frame of the same size, measured in the same run before them; and the idle frame once more
-// with the caches flushed before it, as the program meets it after each sleep. The home form's own
-// benchmarks (heap after the first frame, the lock slide) are in home_form_bench.cpp.
+// one frame of the same size, measured in the same run; and the idle frame once more with the
+// caches flushed before it, as the program meets it after each sleep, against the warm one. The home form's
+// own benchmarks (heap after the first frame, the lock slide) are in home_form_bench.cpp.
 
 #include "bench/home/frame_timing.h"
 #include "bench/home/home_form_bench.h"
+#include "bench/support/allocation_count.h"
+#include "bench/support/ratio_reporter.h"
 #include "gui/elements/builtin_kinds.h"
 #include "gui/graphics/render_surface.h"
 #include "gui/skin/properties.h"
@@ -21,7 +23,6 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <vector>
 
 namespace {
@@ -108,9 +109,6 @@ struct Scene {
 
 using bench_home::time_frames;
 
-// Nanoseconds of an idle frame with warm caches, by screen width.
-std::map<int, double> hot_idle_ns;
-
 void frame_memcpy(benchmark::State& state, Size size)
 {
     bench_home::frame_memcpy(state, size.screen.x, size.screen.y);
@@ -119,40 +117,36 @@ void frame_memcpy(benchmark::State& state, Size size)
 void idle_frame(benchmark::State& state, Size size)
 {
     Scene scene(size);
-    time_frames(state, size.screen.x, [&] { scene.tick(); });
+    const auto before = bench::allocation_count();
+    time_frames(state, [&] { scene.tick(); });
+    // An idle frame paints nothing and allocates nothing, C allocations included.
+    state.counters["allocs_per_frame"] = static_cast<double>(bench::allocation_count() - before)
+        / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
     state.counters["painted"] = scene.form.dirty() ? 1 : 0;
-    hot_idle_ns[size.screen.x] = state.counters["ns_per_frame"];
 }
 
 // An idle frame as the program's loop meets it: after a sleep in which other processes ran, so
 // that the caches no longer hold the element tree. The caches are flushed, untimed, by writing a
-// buffer larger than the last-level cache before every frame.
+// buffer larger than the last-level cache before every frame; the frame alone is timed, by hand.
 void idle_frame_cold_caches(benchmark::State& state, Size size)
 {
     Scene scene(size);
     std::vector<std::uint8_t> flush(32u << 20);
     std::uint8_t fill = 0;
-    double ns = 0.0;
     for (auto _ : state) {
         std::memset(flush.data(), ++fill, flush.size());
         benchmark::ClobberMemory();
         const auto begin = std::chrono::steady_clock::now();
         scene.tick();
-        ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - begin).count();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
     }
-    const double per_frame
-        = ns / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
-    state.counters["ns_per_frame"] = per_frame;
-    // Against the same idle frame with the caches warm, measured just before.
-    const double reference = hot_idle_ns[size.screen.x];
-    if (reference > 0.0)
-        state.counters["x_warm_idle_frame"] = per_frame / reference;
 }
 
 void idle_repaint(benchmark::State& state, Size size)
 {
     Scene scene(size);
-    time_frames(state, size.screen.x, [&] {
+    time_frames(state, [&] {
         scene.form.life_cycle(frame_seconds);
         scene.form.make_dirty();
         scene.form.render(scene.screen, {0, 0});
@@ -162,7 +156,7 @@ void idle_repaint(benchmark::State& state, Size size)
 void page_scroll(benchmark::State& state, Size size)
 {
     Scene scene(size);
-    time_frames(state, size.screen.x, [&] {
+    time_frames(state, [&] {
         scene.keep_scrolling();
         scene.tick();
     });
@@ -172,7 +166,7 @@ void edit_wobble(benchmark::State& state, Size size)
 {
     Scene scene(size);
     scene.enter_edit_mode();
-    time_frames(state, size.screen.x, [&] { scene.tick(); });
+    time_frames(state, [&] { scene.tick(); });
     state.counters["edit_mode"] = scene.grid->is_edit_mode() ? 1 : 0;
 }
 
@@ -189,14 +183,22 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("idle_frame" + suffix).c_str(), idle_frame, size);
         benchmark::RegisterBenchmark(
             ("idle_frame_cold_caches" + suffix).c_str(), idle_frame_cold_caches, size)
-            ->Iterations(300);
+            ->Iterations(300)
+            ->UseManualTime();
         benchmark::RegisterBenchmark(("idle_repaint" + suffix).c_str(), idle_repaint, size);
         benchmark::RegisterBenchmark(("page_scroll" + suffix).c_str(), page_scroll, size);
         benchmark::RegisterBenchmark(("edit_wobble" + suffix).c_str(), edit_wobble, size);
     }
     bench_home::register_lock_slide();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    bench::RatioReporter reporter;
+    for (const Size size : sizes) {
+        const std::string suffix = "/" + std::to_string(size.screen.x) + "x" + std::to_string(size.screen.y);
+        const std::string memcpy = "frame_memcpy" + suffix;
+        for (const char* frame : {"idle_frame", "idle_repaint", "edit_wobble", "lock_slide"})
+            reporter.compare(frame + suffix, memcpy, "memcpy of one frame");
+        reporter.compare("page_scroll" + suffix, memcpy, "memcpy of one frame", 10.0);
+        reporter.compare("idle_frame_cold_caches" + suffix + "/iterations:300/manual_time",
+            "idle_frame" + suffix, "the same idle frame with warm caches");
+    }
+    return bench::run_benchmarks(argc, argv, reporter);
 }

@@ -184,7 +184,7 @@ void lock_slide(benchmark::State& state, Size size)
         return;
     }
     KnobDrag drag(home);
-    time_frames(state, size.width, [&] { drag.step(); });
+    time_frames(state, [&] { drag.step(); });
     state.counters["still_locked"] = home.form().lock_panel()->visible() ? 1 : 0;
     state.counters["knob_moved_share"] = static_cast<double>(drag.moved)
         / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));

@@ -6,6 +6,7 @@
 // Sleep(10) loop and the frame tick with Sleep(10) in the same run.
 
 #include "bench/support/allocation_count.h"
+#include "bench/support/ratio_reporter.h"
 #include "bench/support/screen_sizes.h"
 #include "gui/elements/vlist_element.h"
 #include "gui/shell/application.h"
@@ -24,7 +25,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <sys/resource.h>
 #include <thread>
@@ -34,28 +34,11 @@ namespace {
 using bench::Size;
 using bench::sizes;
 
-// Nanoseconds per frame of the memcpy reference, by screen width.
-std::map<int, double>& reference_ns()
+template<typename Body> void time_frames(benchmark::State& state, Body&& body)
 {
-    static std::map<int, double> measured;
-    return measured;
-}
-
-void report_ratio(benchmark::State& state, int width, double total_ns)
-{
-    double per_frame = total_ns / static_cast<double>(state.iterations());
-    auto found = reference_ns().find(width);
-    if (found != reference_ns().end() && found->second > 0)
-        state.counters["x_memcpy"] = per_frame / found->second;
-    state.SetItemsProcessed(state.iterations());
-}
-
-template<typename Body> double timed(benchmark::State& state, Body&& body)
-{
-    auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         body();
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    state.SetItemsProcessed(state.iterations());
 }
 
 void frame_memcpy(benchmark::State& state)
@@ -63,11 +46,10 @@ void frame_memcpy(benchmark::State& state)
     Size size = sizes[state.range(0)];
     std::vector<std::uint16_t> from(static_cast<std::size_t>(size.width * size.height), 0x1234);
     std::vector<std::uint16_t> to(from.size());
-    double total = timed(state, [&] {
+    time_frames(state, [&] {
         std::memcpy(to.data(), from.data(), from.size() * 2);
         benchmark::DoNotOptimize(to.data());
     });
-    reference_ns()[size.width] = total / static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * from.size() * 2));
 }
 BENCHMARK(frame_memcpy)->Arg(0)->Arg(1);
@@ -151,12 +133,11 @@ struct Rig {
 
 // Times the body and counts the heap allocations made while it runs, on any thread; the count
 // is read before the counters are filled in, which allocate themselves.
-template<typename Body> void report_idle(benchmark::State& state, int width, Body&& body)
+template<typename Body> void report_idle(benchmark::State& state, Body&& body)
 {
     const auto before = bench::allocation_count();
-    const double total_ns = timed(state, body);
+    time_frames(state, body);
     const auto allocations = bench::allocation_count() - before;
-    report_ratio(state, width, total_ns);
     state.counters["allocs_per_frame"]
         = static_cast<double>(allocations) / static_cast<double>(state.iterations());
     state.counters["allocs"] = static_cast<double>(allocations);
@@ -166,7 +147,7 @@ void frame_idle(benchmark::State& state)
 {
     Size size = sizes[state.range(0)];
     Rig rig(size);
-    report_idle(state, size.width, [&] { rig.tick(); });
+    report_idle(state, [&] { rig.tick(); });
 }
 BENCHMARK(frame_idle)->Arg(0)->Arg(1);
 
@@ -187,7 +168,7 @@ void frame_idle_pass(benchmark::State& state)
     };
     for (int i = 0; i < 40; ++i)
         pass();
-    report_idle(state, size.width, pass);
+    report_idle(state, pass);
 }
 BENCHMARK(frame_idle_pass)->Arg(0)->Arg(1);
 
@@ -202,19 +183,13 @@ double cpu_seconds()
 double idle_seconds()
 {
     const char* configured = std::getenv("CORVANE_IDLE_SECONDS");
-    return configured != nullptr ? std::atof(configured) : 30.0;
+    return configured != nullptr ? std::atof(configured) : 10.0;
 }
 
-// The share of a core each idle run took, by name, for the runs after it to compare with.
-std::map<std::string, double>& idle_shares()
-{
-    static std::map<std::string, double> measured;
-    return measured;
-}
-
-// Share of a core that the body takes over the run, from the process's CPU time, beside the
-// shares of the references run before it in the same process.
-template<typename Body> void report_cpu_share(benchmark::State& state, const std::string& name, Body&& body)
+// The body's share of a core over its run, from the process's CPU time. The CPU time is also
+// the run's own time, so that the reporter sets the loop's CPU against its references' over runs
+// of the same length.
+template<typename Body> void report_cpu_share(benchmark::State& state, Body&& body)
 {
     for (auto _ : state) {
         const double cpu_before = cpu_seconds();
@@ -223,12 +198,8 @@ template<typename Body> void report_cpu_share(benchmark::State& state, const std
         const double wall
             = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
         const double cpu = cpu_seconds() - cpu_before;
-        state.SetIterationTime(wall);
-        const double share = 100.0 * cpu / wall;
-        state.counters["cpu_pct_of_core"] = share;
-        for (const auto& [reference, reference_share] : idle_shares())
-            state.counters[reference + "_pct"] = reference_share;
-        idle_shares()[name] = share;
+        state.SetIterationTime(cpu);
+        state.counters["cpu_pct_of_core"] = 100.0 * cpu / wall;
     }
 }
 
@@ -243,7 +214,7 @@ std::chrono::steady_clock::time_point idle_end()
 // What waking a sleeping thread costs on this machine is the floor of any loop that sleeps.
 void idle_sleep_cpu(benchmark::State& state)
 {
-    report_cpu_share(state, "sleep", [&] {
+    report_cpu_share(state, [&] {
         for (const auto end = idle_end(); std::chrono::steady_clock::now() < end;)
             platform::Sleep(10);
     });
@@ -256,7 +227,7 @@ void idle_tick_sleep_cpu(benchmark::State& state)
 {
     Rig rig(sizes[0]);
     rig.app->enter_fullscreen(0);
-    report_cpu_share(state, "tick_sleep", [&] {
+    report_cpu_share(state, [&] {
         for (const auto end = idle_end(); std::chrono::steady_clock::now() < end;) {
             rig.app->game().frame_tick(false);
             platform::Sleep(10);
@@ -266,13 +237,13 @@ void idle_tick_sleep_cpu(benchmark::State& state)
 BENCHMARK(idle_tick_sleep_cpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 // The fixture application in full screen on the headless display, its message loop running
-// with nothing to do: a frame tick, then Sleep(10), a hundred times a second, for 30 s (or
-// CORVANE_IDLE_SECONDS). Its share is printed beside both references'.
+// with nothing to do: a frame tick, then Sleep(10), a hundred times a second, for 10 s (or
+// CORVANE_IDLE_SECONDS), against both references.
 void idle_loop_cpu(benchmark::State& state)
 {
     Rig rig(sizes[0]);
     rig.app->enter_fullscreen(0);
-    report_cpu_share(state, "loop", [&] {
+    report_cpu_share(state, [&] {
         platform::HWND window = rig.app->game().window();
         std::thread closer([window] {
             std::this_thread::sleep_for(std::chrono::duration<double>(idle_seconds()));
@@ -295,14 +266,14 @@ void frame_list_scrolling(benchmark::State& state)
     gui::PointerEvent press {at.x, at.y, 0, 0, 1, 0};
     rig.app->dispatch_pointer(press);
     int step = 0;
-    report_ratio(state, size.width, timed(state, [&] {
+    time_frames(state, [&] {
         // The pen drags the list up and down by a few rows.
         int dy = (step++ / 20) % 2 == 0 ? -6 : 6;
         press.y += dy;
         press.time += 16;
         rig.app->dispatch_pointer_move(press);
         rig.tick();
-    }));
+    });
 }
 BENCHMARK(frame_list_scrolling)->Arg(0)->Arg(1);
 
@@ -311,7 +282,7 @@ void frame_overlay_fading(benchmark::State& state)
     Size size = sizes[state.range(0)];
     Rig rig(size);
     int frames = 0;
-    report_ratio(state, size.width, timed(state, [&] {
+    time_frames(state, [&] {
         // Nine painted frames dim the screen; then the overlay goes and comes again.
         if (frames++ % 9 == 0) {
             if (rig.app->top_form() == rig.overlay.get())
@@ -319,7 +290,7 @@ void frame_overlay_fading(benchmark::State& state)
             rig.app->push_form(*rig.overlay, gui::Overlay::yes, gui::Animate::no);
         }
         rig.tick();
-    }));
+    });
 }
 BENCHMARK(frame_overlay_fading)->Arg(0)->Arg(1);
 
@@ -327,7 +298,7 @@ void frame_transition(benchmark::State& state)
 {
     Size size = sizes[state.range(0)];
     Rig rig(size);
-    report_ratio(state, size.width, timed(state, [&] {
+    time_frames(state, [&] {
         if (rig.app->transition() == nullptr) {
             if (rig.app->top_form() == rig.form_b.get())
                 rig.app->remove_form(*rig.form_b, gui::Animate::yes);
@@ -335,7 +306,7 @@ void frame_transition(benchmark::State& state)
                 rig.app->push_form(*rig.form_b, gui::Overlay::no, gui::Animate::yes);
         }
         rig.tick();
-    }));
+    });
 }
 BENCHMARK(frame_transition)->Arg(0)->Arg(1);
 
@@ -360,11 +331,11 @@ void sdl_present_upload(benchmark::State& state)
         state.SkipWithError("no SDL texture");
     } else {
         std::vector<std::uint16_t> pixels(static_cast<std::size_t>(size.width * size.height), 0x07E0);
-        report_ratio(state, size.width, timed(state, [&] {
+        time_frames(state, [&] {
             SDL_UpdateTexture(texture, nullptr, pixels.data(), size.width * 2);
             SDL_RenderCopy(renderer, texture, nullptr, nullptr);
             SDL_RenderPresent(renderer);
-        }));
+        });
     }
     if (texture)
         SDL_DestroyTexture(texture);
@@ -383,8 +354,7 @@ void screen_present_copy(benchmark::State& state)
     setenv("CORVANE_DISPLAY", "headless", 1);
     std::vector<std::uint16_t> pixels(static_cast<std::size_t>(size.width * size.height), 0x07E0);
     auto& screen = platform::Screen::instance();
-    report_ratio(state, size.width,
-        timed(state, [&] { screen.present(pixels.data(), size.width * 2, size.width, size.height); }));
+    time_frames(state, [&] { screen.present(pixels.data(), size.width * 2, size.width, size.height); });
 }
 BENCHMARK(screen_present_copy)->Arg(0)->Arg(1);
 
@@ -396,4 +366,19 @@ extern "C" const char* __asan_default_options()
     return "detect_leaks=0";
 }
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    bench::RatioReporter reporter;
+    for (const char* arg : {"/0", "/1"})
+        for (const char* frame : {"frame_idle", "frame_idle_pass", "frame_list_scrolling",
+                 "frame_overlay_fading", "frame_transition", "sdl_present_upload", "screen_present_copy"})
+            reporter.compare(
+                frame + std::string(arg), "frame_memcpy" + std::string(arg), "memcpy of one frame");
+    const char* loop = "idle_loop_cpu/iterations:1/manual_time";
+    const char* sleep = "idle_sleep_cpu/iterations:1/manual_time";
+    const char* tick = "idle_tick_sleep_cpu/iterations:1/manual_time";
+    reporter.compare(loop, sleep, "the CPU of a bare Sleep(10) loop");
+    reporter.compare(tick, sleep, "the CPU of a bare Sleep(10) loop");
+    reporter.compare(loop, tick, "the CPU of the frame tick and Sleep(10) alone");
+    return bench::run_benchmarks(argc, argv, reporter);
+}
