@@ -335,4 +335,20 @@ int DrawText(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format)
     return draw_line(*context, *face, text, count, *rect, format);
 }
 
+RECT text_ink_rect(HDC dc, LPCWSTR text, int count, const RECT& rect, UINT format)
+{
+    auto context = context_of(dc);
+    if (!context || (!text && count != 0))
+        return {0, 0, 0, 0};
+    if (count < 0) {
+        count = 0;
+        while (text[count])
+            ++count;
+    }
+    FaceInstance* face = face_of(*context);
+    if (!face)
+        return {0, 0, 0, 0};
+    return line_ink_box(*context, *face, text, count, rect, format);
+}
+
 } // namespace platform
