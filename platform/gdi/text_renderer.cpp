@@ -165,7 +165,7 @@ struct Placement {
 };
 
 Placement place_line(const DeviceContext& context, FaceInstance& face, const char16_t* text, int count,
-    RECT& rect, UINT format)
+    const RECT& rect, UINT format)
 {
     Placement at;
     at.line = (format & DT_NOPREFIX) ? Line {{text, static_cast<std::size_t>(count)}, {}, -1}
