@@ -10,26 +10,73 @@ namespace gui {
 
 namespace {
 
-// The one surface GDI draws text into, kept between calls and only grown.
-std::unique_ptr<platform::GdiSurface>& text_surface()
+// The one surface GDI draws text into, kept between calls and only grown, with the state of
+// its device context. The context belongs to text drawing alone, so its colour, font and
+// background mode stay from one line to the next and are set only when a line needs others.
+struct TextCanvas {
+    std::unique_ptr<platform::GdiSurface> surface;
+    // The font a fresh context holds, known from the first font selected; null before.
+    platform::HGDIOBJ first_font = nullptr;
+    // The font selected now; null while the context holds its first font.
+    platform::HGDIOBJ font = nullptr;
+    platform::COLORREF colour = 0;
+    bool colour_set = false;
+
+    void adopt(std::unique_ptr<platform::GdiSurface> made)
+    {
+        surface = std::move(made);
+        colour_set = false;
+        first_font = font = nullptr;
+        if (surface)
+            platform::SetBkMode(surface->dc(), platform::TRANSPARENT);
+    }
+
+    // A line whose font was never made, or whose font GDI refuses, draws with the context's
+    // first font, as it would in a fresh context.
+    void use(platform::HFONT wanted, platform::COLORREF wanted_colour)
+    {
+        platform::HDC dc = surface->dc();
+        if (!colour_set || colour != wanted_colour) {
+            platform::SetTextColor(dc, wanted_colour);
+            colour = wanted_colour;
+            colour_set = true;
+        }
+        const platform::HGDIOBJ next = wanted != nullptr ? wanted : first_font;
+        if (next == font)
+            return;
+        const platform::HGDIOBJ previous = platform::SelectObject(dc, next);
+        if (previous == nullptr) {
+            if (font != nullptr)
+                platform::SelectObject(dc, first_font);
+            font = first_font;
+            return;
+        }
+        if (font == nullptr)
+            first_font = previous;
+        font = next;
+    }
+};
+
+TextCanvas& text_canvas()
 {
-    static platform::NeverDestroyed<std::unique_ptr<platform::GdiSurface>> surface;
-    return *surface;
+    static platform::NeverDestroyed<TextCanvas> canvas;
+    return *canvas;
 }
 
 // A surface at least as large as asked and as every earlier request, so that lines of
 // alternating sizes do not make it again and again.
-platform::GdiSurface* text_surface_for(Pair size)
+TextCanvas* text_canvas_for(Pair size)
 {
-    auto& surface = text_surface();
+    TextCanvas& canvas = text_canvas();
+    auto& surface = canvas.surface;
     if (surface && surface->width() >= size.x && surface->height() >= size.y)
-        return surface.get();
+        return &canvas;
     Pair grown = size;
     if (surface)
         grown = point_max(grown, {surface->width(), surface->height()});
     surface.reset();
-    surface = platform::create_gdi_surface(grown.x, grown.y);
-    return surface.get();
+    canvas.adopt(platform::create_gdi_surface(grown.x, grown.y));
+    return surface ? &canvas : nullptr;
 }
 
 } // namespace
@@ -50,15 +97,16 @@ platform::UINT text_flags(HAlign h_align, VAlign v_align, Ellipsis ellipsis)
     return flags;
 }
 
-int draw_text(const Font& font, RenderTarget& target, Colour colour, std::u16string_view text, Pair position,
-    Pair size, HAlign h_align, VAlign v_align, Ellipsis ellipsis)
+int draw_text(const Font& font, RenderTarget& target, Colour colour, std::u16string_view characters,
+    Pair position, Pair size, HAlign h_align, VAlign v_align, Ellipsis ellipsis)
 {
     platform::Surface* view = target.view();
-    if (!view || text.empty() || size.x <= 0 || size.y <= 0)
+    if (!view || characters.empty() || size.x <= 0 || size.y <= 0)
         return 0;
-    platform::GdiSurface* canvas = text_surface_for(size);
-    if (!canvas)
+    TextCanvas* text = text_canvas_for(size);
+    if (!text)
         return 0;
+    platform::GdiSurface* canvas = text->surface.get();
 
     // The part of the rectangle inside the target, and where it starts in the canvas.
     Pair start;
@@ -75,25 +123,34 @@ int draw_text(const Font& font, RenderTarget& target, Colour colour, std::u16str
         at.y = 0;
     }
     visible = point_min(visible, Pair {view->width(), view->height()} - at);
-    if (visible.x <= 0 || visible.y <= 0)
+    // Only pixels inside the clip come back, and text over one pixel reads that pixel alone:
+    // the canvas needs the background only there.
+    const Pair lo = point_max(at, target.clip_min());
+    const Pair hi = point_min(at + visible, target.clip_max());
+    if (lo.x >= hi.x || lo.y >= hi.y)
         return 0;
+    start = start + lo - at;
+    at = lo;
+    visible = hi - lo;
+
+    text->use(font.handle(), platform::RGB(colour.r, colour.g, colour.b));
+    platform::RECT rect {0, 0, size.x, size.y};
+    const platform::UINT flags = text_flags(h_align, v_align, ellipsis);
+    const int count = static_cast<int>(characters.size());
+    // Only the pixels the line inks can change: the rest need neither the copy in nor the
+    // copy back.
+    const platform::RECT ink = platform::text_ink_rect(canvas->dc(), characters.data(), count, rect, flags);
+    const Pair ink_lo = point_max(start, {ink.left, ink.top});
+    const Pair ink_hi = point_min(start + visible, {ink.right, ink.bottom});
+    if (ink_lo.x >= ink_hi.x || ink_lo.y >= ink_hi.y)
+        return 0;
+    at = at + ink_lo - start;
+    start = ink_lo;
+    visible = ink_hi - ink_lo;
 
     const Clip whole_canvas {0, 0, canvas->width(), canvas->height()};
     blit_rect(*canvas, start.x, start.y, visible.x, visible.y, *view, at.x, at.y, whole_canvas, CopyOp());
-
-    platform::HDC dc = canvas->dc();
-    const platform::COLORREF old_colour
-        = platform::SetTextColor(dc, platform::RGB(colour.r, colour.g, colour.b));
-    platform::HGDIOBJ old_font = platform::SelectObject(dc, font.handle());
-    const int old_mode = platform::SetBkMode(dc, platform::TRANSPARENT);
-    platform::RECT rect {0, 0, size.x, size.y};
-    platform::DrawText(
-        dc, text.data(), static_cast<int>(text.size()), &rect, text_flags(h_align, v_align, ellipsis));
-    platform::SetBkMode(dc, old_mode);
-    if (old_font)
-        platform::SelectObject(dc, old_font);
-    platform::SetTextColor(dc, old_colour);
-
+    platform::DrawText(canvas->dc(), characters.data(), count, &rect, flags);
     blit_rect(
         *view, at.x, at.y, visible.x, visible.y, *canvas, start.x, start.y, clip_of(target), FlagChangedOp());
     return 0;
@@ -101,7 +158,7 @@ int draw_text(const Font& font, RenderTarget& target, Colour colour, std::u16str
 
 Pair text_surface_size()
 {
-    const auto& surface = text_surface();
+    const auto& surface = text_canvas().surface;
     return surface ? Pair {surface->width(), surface->height()} : Pair {};
 }
 

@@ -68,6 +68,17 @@ std::shared_ptr<DeviceContext> context_of(HDC dc)
     return find_device_context(dc);
 }
 
+// A count of -1 measures a terminated text.
+int text_length(LPCWSTR text, int count)
+{
+    if (count >= 0)
+        return count;
+    int length = 0;
+    while (text[length])
+        ++length;
+    return length;
+}
+
 // The face of a context's font, opened on first use.
 FaceInstance* face_of(DeviceContext& context)
 {
@@ -321,11 +332,7 @@ int DrawText(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format)
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    if (count < 0) {
-        count = 0;
-        while (text[count])
-            ++count;
-    }
+    count = text_length(text, count);
     FaceInstance* face = face_of(*context);
     if (!face) {
         SetLastError(ERROR_FILE_NOT_FOUND);
@@ -333,6 +340,18 @@ int DrawText(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format)
     }
     context->drawn = true;
     return draw_line(*context, *face, text, count, *rect, format);
+}
+
+RECT text_ink_rect(HDC dc, LPCWSTR text, int count, const RECT& rect, UINT format)
+{
+    auto context = context_of(dc);
+    if (!context || (!text && count != 0))
+        return {0, 0, 0, 0};
+    FaceInstance* face = face_of(*context);
+    if (!face)
+        return {0, 0, 0, 0};
+    count = text_length(text, count);
+    return line_ink_box(*context, *face, text, count, rect, format);
 }
 
 } // namespace platform

@@ -136,5 +136,9 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 // it unless DT_NOCLIP. Without DT_NOPREFIX an ampersand marks the next character and "&&" is
 // one ampersand. Returns the text height, 0 on failure.
 int DrawText(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format);
+// The host's own: the smallest rectangle holding every pixel that DrawText with the same
+// arguments would change in the context's target, without drawing; all 0 when it changes none
+// or cannot draw.
+RECT text_ink_rect(HDC dc, LPCWSTR text, int count, const RECT& rect, UINT format);
 
 } // namespace platform

@@ -14,6 +14,7 @@ namespace {
 // exceeds 63 x 255 + 127.
 using Lanes = std::uint16_t __attribute__((vector_size(16)));
 using Bytes = std::uint8_t __attribute__((vector_size(8)));
+static_assert(sizeof(Bytes) == GlyphInk::block);
 
 Lanes splat(int value)
 {
@@ -49,13 +50,8 @@ struct InkLanes {
     Lanes key = splat(key_colour);
 };
 
-[[gnu::always_inline]] inline void blend_block(
-    std::uint16_t* row, const std::uint8_t* coverage, const InkLanes& ink)
+[[gnu::always_inline]] inline Lanes blend_lanes(Lanes d, Bytes bytes, const InkLanes& ink)
 {
-    Lanes d;
-    Bytes bytes;
-    std::memcpy(&d, row, sizeof d);
-    std::memcpy(&bytes, coverage, sizeof bytes);
     const Lanes a = __builtin_convertvector(bytes, Lanes);
     const Lanes rest = splat(255) - a;
     const Lanes r = divide_by_255((d >> 11) * rest + ink.red * a + 127);
@@ -63,7 +59,17 @@ struct InkLanes {
     const Lanes b = divide_by_255((d & 0x1F) * rest + ink.blue * a + 127);
     const Lanes mixed = (r << 11) | (g << 5) | b;
     const Lanes over_key = select(reinterpret_cast<Lanes>(a > 127), ink.colour, ink.key);
-    const Lanes out = select(reinterpret_cast<Lanes>(d == ink.key), over_key, mixed);
+    return select(reinterpret_cast<Lanes>(d == ink.key), over_key, mixed);
+}
+
+[[gnu::always_inline]] inline void blend_block(
+    std::uint16_t* row, const std::uint8_t* coverage, const InkLanes& ink)
+{
+    Lanes d;
+    Bytes bytes;
+    std::memcpy(&d, row, sizeof d);
+    std::memcpy(&bytes, coverage, sizeof bytes);
+    const Lanes out = blend_lanes(d, bytes, ink);
     std::memcpy(row, &out, sizeof out);
 }
 
@@ -71,8 +77,13 @@ struct InkLanes {
     const std::uint8_t* coverage, int count, int wide_end)
 {
     int x = 0;
-    for (; x < count && x + GlyphInk::block <= wide_end; x += GlyphInk::block)
-        blend_block(row + x, coverage + x, lanes);
+    for (; x < count && x + GlyphInk::block <= wide_end; x += GlyphInk::block) {
+        // No coverage leaves every pixel as it is; most blocks of a glyph's box have none.
+        std::uint64_t any = 0;
+        std::memcpy(&any, coverage + x, sizeof any);
+        if (any != 0)
+            blend_block(row + x, coverage + x, lanes);
+    }
     for (; x < count; ++x)
         row[x] = ink.blend(row[x], coverage[x]);
 }

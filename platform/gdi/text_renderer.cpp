@@ -152,67 +152,136 @@ int count_fitting(FaceInstance& face, const char16_t* text, int count, int max_e
     return fit;
 }
 
-int draw_line(
-    DeviceContext& context, FaceInstance& face, const char16_t* text, int count, RECT& rect, UINT format)
+namespace {
+
+// Where a line goes in its rectangle, and the part of the target it may change.
+struct Placement {
+    Line line;
+    int x = 0;
+    int y = 0;
+    int text_width = 0;
+    Box clip;
+    bool empty = false;
+};
+
+Placement place_line(const DeviceContext& context, FaceInstance& face, const char16_t* text, int count,
+    const RECT& rect, UINT format)
 {
-    Line line = (format & DT_NOPREFIX) ? Line {{text, static_cast<std::size_t>(count)}, {}, -1}
-                                       : strip_prefixes(text, count);
+    Placement at;
+    at.line = (format & DT_NOPREFIX) ? Line {{text, static_cast<std::size_t>(count)}, {}, -1}
+                                     : strip_prefixes(text, count);
     const int box_width = rect.right - rect.left;
     if (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS))
-        add_ellipsis(face, line, box_width);
+        add_ellipsis(face, at.line, box_width);
 
     const int text_height = face.height();
-    // Only a left-aligned line without underline or background is drawn without its width.
+    // Only a left-aligned line without underline or background is placed without its width.
     const bool needs_width = (format & (DT_CALCRECT | DT_CENTER | DT_RIGHT)) || face.underline()
         || context.background_mode == OPAQUE;
-    const int text_width = needs_width ? width_of(face, line) : 0;
-    if (format & DT_CALCRECT) {
-        rect.right = rect.left + text_width;
-        rect.bottom = rect.top + text_height;
-        return text_height;
-    }
-    if (!context.target)
-        return text_height;
+    at.text_width = needs_width ? width_of(face, at.line) : 0;
 
-    int x = rect.left;
+    at.x = rect.left;
     if (format & DT_CENTER)
-        x += (box_width - text_width) / 2;
+        at.x += (box_width - at.text_width) / 2;
     else if (format & DT_RIGHT)
-        x = rect.right - text_width;
-    int y = rect.top;
+        at.x = rect.right - at.text_width;
+    at.y = rect.top;
     if (format & DT_VCENTER)
-        y += (rect.bottom - rect.top - text_height) / 2;
+        at.y += (rect.bottom - rect.top - text_height) / 2;
     else if (format & DT_BOTTOM)
-        y = rect.bottom - text_height;
+        at.y = rect.bottom - text_height;
 
-    Surface& surface = *context.target;
-    Box clip {0, 0, surface.width(), surface.height()};
+    at.clip = {0, 0, 0, 0};
+    if (context.target != nullptr)
+        at.clip = {0, 0, context.target->width(), context.target->height()};
     if (!(format & DT_NOCLIP))
-        clip = intersect(clip, {rect.left, rect.top, rect.right, rect.bottom});
-    if (clip.left >= clip.right || clip.top >= clip.bottom)
-        return text_height;
+        at.clip = intersect(at.clip, {rect.left, rect.top, rect.right, rect.bottom});
+    at.empty = at.clip.left >= at.clip.right || at.clip.top >= at.clip.bottom;
+    return at;
+}
 
-    if (context.background_mode == OPAQUE)
-        Ink {surface, clip, GlyphInk(context.background_colour)}.bar({x, y, x + text_width, y + text_height});
+// The box an opaque background fills behind the line.
+Box background_box(FaceInstance& face, const Placement& at)
+{
+    return {at.x, at.y, at.x + at.text_width, at.y + face.height()};
+}
 
-    const Ink ink {surface, clip, GlyphInk(context.text_colour)};
-    const int baseline = y + face.ascent();
-    int pen = x;
-    for_each_glyph(face, line.text, [&](int i, int, const Glyph& g) {
-        ink.glyph(g, pen, baseline);
-        if (i == line.marked)
-            ink.bar({pen, baseline + 1, pen + g.advance, baseline + 2});
+// Calls glyph(g, pen x, baseline) for every glyph of the placed line and bar(box) for the
+// prefix mark and the underline, in drawing order.
+template<typename GlyphF, typename BarF>
+void walk_line(FaceInstance& face, const Placement& at, GlyphF&& glyph, BarF&& bar)
+{
+    const int baseline = at.y + face.ascent();
+    int pen = at.x;
+    for_each_glyph(face, at.line.text, [&](int i, int, const Glyph& g) {
+        glyph(g, pen, baseline);
+        if (i == at.line.marked)
+            bar(Box {pen, baseline + 1, pen + g.advance, baseline + 2});
         pen += g.advance;
     });
-    for_each_glyph(face, line.dots, [&](int, int, const Glyph& g) {
-        ink.glyph(g, pen, baseline);
+    for_each_glyph(face, at.line.dots, [&](int, int, const Glyph& g) {
+        glyph(g, pen, baseline);
         pen += g.advance;
     });
     if (face.underline()) {
         const int top = baseline + face.underline_offset();
-        ink.bar({x, top, x + text_width, top + face.underline_thickness()});
+        bar(Box {at.x, top, at.x + at.text_width, top + face.underline_thickness()});
     }
+}
+
+} // namespace
+
+int draw_line(
+    DeviceContext& context, FaceInstance& face, const char16_t* text, int count, RECT& rect, UINT format)
+{
+    const Placement at = place_line(context, face, text, count, rect, format);
+    const int text_height = face.height();
+    if (format & DT_CALCRECT) {
+        rect.right = rect.left + at.text_width;
+        rect.bottom = rect.top + text_height;
+        return text_height;
+    }
+    if (!context.target || at.empty)
+        return text_height;
+
+    Surface& surface = *context.target;
+    if (context.background_mode == OPAQUE)
+        Ink {surface, at.clip, GlyphInk(context.background_colour)}.bar(background_box(face, at));
+    const Ink ink {surface, at.clip, GlyphInk(context.text_colour)};
+    walk_line(
+        face, at, [&](const Glyph& g, int pen, int baseline) { ink.glyph(g, pen, baseline); },
+        [&](Box box) { ink.bar(box); });
     return text_height;
+}
+
+RECT line_ink_box(
+    const DeviceContext& context, FaceInstance& face, const char16_t* text, int count, RECT rect, UINT format)
+{
+    const Placement at = place_line(context, face, text, count, rect, format);
+    Box ink {0, 0, 0, 0};
+    if ((format & DT_CALCRECT) || !context.target || at.empty)
+        return {0, 0, 0, 0};
+    auto add = [&](Box box) {
+        box = intersect(box, at.clip);
+        if (box.left >= box.right || box.top >= box.bottom)
+            return;
+        if (ink.left >= ink.right) {
+            ink = box;
+            return;
+        }
+        ink = {std::min(ink.left, box.left), std::min(ink.top, box.top), std::max(ink.right, box.right),
+            std::max(ink.bottom, box.bottom)};
+    };
+    if (context.background_mode == OPAQUE)
+        add(background_box(face, at));
+    walk_line(
+        face, at,
+        [&](const Glyph& g, int pen, int baseline) {
+            const int x0 = pen + g.left, y0 = baseline - g.top;
+            add({x0, y0, x0 + g.width, y0 + g.rows});
+        },
+        add);
+    return {ink.left, ink.top, ink.right, ink.bottom};
 }
 
 } // namespace platform

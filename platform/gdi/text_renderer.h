@@ -16,5 +16,9 @@ int count_fitting(FaceInstance& face, const char16_t* text, int count, int max_e
 // DrawText of a context: returns the text height.
 int draw_line(
     DeviceContext& context, FaceInstance& face, const char16_t* text, int count, RECT& rect, UINT format);
+// The smallest rectangle holding every pixel the same draw_line may change; empty (all 0) when
+// it changes none.
+RECT line_ink_box(const DeviceContext& context, FaceInstance& face, const char16_t* text, int count,
+    RECT rect, UINT format);
 
 } // namespace platform

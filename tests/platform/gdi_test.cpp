@@ -129,3 +129,59 @@ TEST(GdiText, draw_text_blends_into_its_surface_within_the_rectangle)
     SelectObject(surface->dc(), old);
     DeleteObject(font);
 }
+
+// Over noise, with the background opaque or not, a prefix mark, underline, ellipsis and every
+// alignment: every pixel DrawText changes lies in the ink rectangle, and the rectangle is no
+// wider than the clip.
+TEST(GdiText, the_ink_rectangle_holds_every_pixel_draw_text_changes)
+{
+    LOGFONTW underlined {};
+    underlined.lfHeight = -15;
+    underlined.lfItalic = 1;
+    underlined.lfUnderline = 1;
+    const char16_t face[] = u"Tahoma";
+    std::copy(std::begin(face), std::end(face), underlined.lfFaceName);
+    const HFONT fonts[]
+        = {make_font(u"Tahoma", -12), CreateFontIndirect(&underlined), make_font(u"Tahoma", -26)};
+    const char16_t* texts[] = {u"jfly &Wave", u"A rather long line", u"W"};
+    const UINT aligns[] = {DT_LEFT | DT_TOP, DT_CENTER | DT_VCENTER, DT_RIGHT | DT_BOTTOM};
+    const RECT rects[] = {{2, 3, 70, 21}, {-6, -5, 40, 12}, {10, 8, 90, 30}, {20, 2, 28, 36}};
+    std::uint32_t seed = 3;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    auto surface = create_gdi_surface(60, 32);
+    ASSERT_TRUE(surface);
+    int round = 0, changed = 0;
+    for (const RECT& rect : rects)
+        for (UINT align : aligns)
+            for (UINT extra : {UINT {DT_NOPREFIX}, UINT {0}, UINT {DT_END_ELLIPSIS}}) {
+                const UINT format = DT_SINGLELINE | align | extra;
+                HDC dc = surface->dc();
+                SelectObject(dc, fonts[round % 3]);
+                SetBkMode(dc, round % 2 ? OPAQUE : TRANSPARENT);
+                SetTextColor(dc, RGB(next() >> 24, next() >> 24, next() >> 24));
+                const char16_t* text = texts[(round / 3) % 3];
+                std::vector<std::uint16_t> before;
+                for (int y = 0; y < 32; ++y)
+                    for (int x = 0; x < 60; ++x)
+                        before.push_back(surface->row(y)[x] = static_cast<std::uint16_t>(next() >> 16));
+                const RECT ink = text_ink_rect(dc, text, -1, rect, format);
+                RECT drawn = rect;
+                DrawText(dc, text, -1, &drawn, format);
+                for (int y = 0; y < 32; ++y)
+                    for (int x = 0; x < 60; ++x) {
+                        if (surface->row(y)[x] == before[static_cast<std::size_t>(y * 60 + x)])
+                            continue;
+                        ++changed;
+                        ASSERT_TRUE(x >= ink.left && x < ink.right && y >= ink.top && y < ink.bottom)
+                            << "round " << round << " at " << x << "," << y;
+                    }
+                if (ink.left < ink.right) {
+                    EXPECT_GE(ink.left, std::max(0L, static_cast<long>(rect.left))) << round;
+                    EXPECT_LE(ink.right, std::min(60L, static_cast<long>(rect.right))) << round;
+                }
+                ++round;
+            }
+    EXPECT_GT(changed, 1000);
+    for (HFONT font : fonts)
+        DeleteObject(font);
+}

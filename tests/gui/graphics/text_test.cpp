@@ -315,3 +315,92 @@ TEST(Text, lines_over_any_background_flag_exactly_the_pixels_their_glyphs_change
         EXPECT_GT(changed, 0) << round;
     }
 }
+
+namespace {
+
+// A line as GDI draws it over a copy of the whole rectangle in a context of its own, copied
+// back flagged under the target's clip: what draw_text must give, whatever it leaves out.
+void draw_in_fresh_context(const Font& font, RenderSurface& target, Colour colour, std::u16string_view text,
+    Pair position, Pair size, HAlign h, VAlign v, Ellipsis e)
+{
+    auto canvas = platform::create_gdi_surface(size.x, size.y);
+    platform::Surface& view = *target.view();
+    auto inside = [&](Pair p) { return p.x >= 0 && p.y >= 0 && p.x < view.width() && p.y < view.height(); };
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x)
+            if (const Pair p = position + Pair {x, y}; inside(p))
+                canvas->row(y)[x] = view.row(p.y)[p.x];
+    RenderSurface before(size);
+    for (int y = 0; y < size.y; ++y)
+        std::copy_n(canvas->row(y), size.x, before.view()->row(y));
+    platform::HDC dc = canvas->dc();
+    if (font.handle() != nullptr)
+        platform::SelectObject(dc, font.handle());
+    platform::SetBkMode(dc, platform::TRANSPARENT);
+    platform::SetTextColor(dc, platform::RGB(colour.r, colour.g, colour.b));
+    platform::RECT rect {0, 0, size.x, size.y};
+    platform::DrawText(dc, text.data(), static_cast<int>(text.size()), &rect, text_flags(h, v, e));
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x) {
+            const Pair p = position + Pair {x, y};
+            const bool clipped = p.x < target.clip_min().x || p.y < target.clip_min().y
+                || p.x >= target.clip_max().x || p.y >= target.clip_max().y;
+            const std::uint16_t was = before.view()->row(y)[x], drawn = canvas->row(y)[x];
+            if (inside(p) && !clipped)
+                view.row(p.y)[p.x] = drawn == was ? was : static_cast<std::uint16_t>(drawn | text_flag);
+        }
+}
+
+} // namespace
+
+// Lines in turn with other fonts, colours and a font that was never made, at the edges of the
+// target and of its clip, in every alignment: each gives the pixels of the same line drawn on
+// its own, over the whole rectangle.
+TEST(Text, lines_in_any_order_clip_and_alignment_give_the_pixels_of_a_line_drawn_alone)
+{
+    FontDesc underlined(u"Tahoma", 14, 1);
+    underlined.underline = 1;
+    underlined.italic = 1;
+    const Font fonts[] = {tahoma(9), Font(underlined), Font(FontDesc(u"Tahoma", 0, 1)), tahoma(20)};
+    const std::u16string texts[] = {u"Nnna1547 Last1547", u"jfly Wave", u"W", u"A rather long line of text"};
+    struct Case {
+        Pair position;
+        Pair size;
+        Pair clip_min;
+        Pair clip_max;
+    };
+    const Case cases[] = {
+        {{2, 3}, {70, 18}, {0, 0}, {80, 40}},
+        {{-7, -4}, {60, 20}, {0, 0}, {80, 40}},
+        {{40, 30}, {60, 20}, {0, 0}, {80, 40}},
+        {{5, 5}, {70, 24}, {12, 9}, {31, 14}},
+        {{5, 5}, {70, 24}, {60, 0}, {80, 40}},
+        {{0, 10}, {22, 14}, {0, 0}, {80, 40}},
+    };
+    std::uint32_t seed = 11;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    int round = 0;
+    for (const Case& c : cases)
+        for (int h = 0; h < 3; ++h)
+            for (int v = 0; v < 3; ++v, ++round) {
+                const Font& font = fonts[round % 4];
+                const std::u16string& text = texts[(round / 4) % 4];
+                const Colour colour {static_cast<std::uint8_t>(next() >> 24),
+                    static_cast<std::uint8_t>(next() >> 24), static_cast<std::uint8_t>(next() >> 24)};
+                const Ellipsis e = round % 2 ? Ellipsis::on : Ellipsis::off;
+                RenderSurface target({80, 40}), expected({80, 40});
+                for (int y = 0; y < 40; ++y)
+                    for (int x = 0; x < 80; ++x) {
+                        const std::uint32_t r = next() >> 16;
+                        target.view()->row(y)[x] = expected.view()->row(y)[x]
+                            = static_cast<std::uint16_t>(r % 5 == 0 ? key_colour : r);
+                    }
+                target.set_clip(c.clip_min, c.clip_max);
+                expected.set_clip(c.clip_min, c.clip_max);
+                draw_text(font, target, colour, text, c.position, c.size, static_cast<HAlign>(h),
+                    static_cast<VAlign>(v), e);
+                draw_in_fresh_context(font, expected, colour, text, c.position, c.size,
+                    static_cast<HAlign>(h), static_cast<VAlign>(v), e);
+                ASSERT_TRUE(same_pixels(target, expected)) << "round " << round;
+            }
+}
