@@ -19,15 +19,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The bytes of a record. Those an open that reads and lets others read takes, the most common
-// open by far, lie side by side, so that it takes them in one call.
-constexpr off_t guard_byte = 0;
-constexpr off_t open_byte = 1;
-constexpr off_t reader_byte = 2;
-constexpr off_t refuses_writers_byte = 3;
+// The bytes of a record. An open that reads and lets others read, the most common open by far,
+// announces itself on the bytes before the guard and can be refused only by those after it: it
+// takes the guard and finds those free in one call, and announces itself in one more.
+constexpr off_t open_byte = 0;
+constexpr off_t reader_byte = 1;
+constexpr off_t refuses_writers_byte = 2;
+constexpr off_t guard_byte = 3;
 constexpr off_t writer_byte = 4;
 constexpr off_t refuses_readers_byte = 5;
-constexpr off_t byte_count = 6;
 
 bool lock(int fd, short type, off_t start, off_t length, bool wait)
 {
@@ -108,14 +108,44 @@ int open_record(int folder, const std::string& name)
     return ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
 }
 
+int open_record_of(FileIdentity file)
+{
+    const std::string name = record_name(file);
+    const int fd = open_record(record_folder().handle(), name);
+    if (fd >= 0 || errno != ENOENT)
+        return fd;
+    return open_record(record_folder().reopen(), name);
+}
+
 } // namespace
 
 OpenRecord::OpenRecord(FileIdentity file)
+    : fd(open_record_of(file))
 {
-    const std::string name = record_name(file);
-    fd = open_record(record_folder().handle(), name);
-    if (fd < 0 && errno == ENOENT)
-        fd = open_record(record_folder().reopen(), name);
+    take_guard();
+}
+
+OpenRecord::OpenRecord(FileIdentity file, DWORD access, DWORD share_mode)
+    : fd(open_record_of(file))
+    , access(access)
+    , share_mode(share_mode)
+{
+    // Every lock another open holds lies on the byte it stands for, so a write lock on the
+    // guard and the bytes after it is taken only when none of them is held. Anything else (the
+    // guard busy, an open that refuses this one) is left to the checks one by one.
+    const bool refused_only_after_guard = !(access & GENERIC_WRITE) && (share_mode & FILE_SHARE_READ);
+    if (fd >= 0 && refused_only_after_guard
+        && lock(fd, F_WRLCK, guard_byte, refuses_readers_byte + 1 - guard_byte, false)) {
+        guarding = true;
+        guarded = refuses_readers_byte + 1 - guard_byte;
+        cleared = true;
+        return;
+    }
+    take_guard();
+}
+
+void OpenRecord::take_guard()
+{
     if (fd < 0)
         return;
     if (!lock(fd, F_WRLCK, guard_byte, 1, true)) {
@@ -135,8 +165,10 @@ OpenRecord::~OpenRecord()
         ::close(fd);
 }
 
-bool OpenRecord::conflicts(DWORD access, DWORD share_mode) const
+bool OpenRecord::conflicts() const
 {
+    if (cleared)
+        return false;
     return ((access & GENERIC_READ) && held_by_another(fd, refuses_readers_byte))
         || ((access & GENERIC_WRITE) && held_by_another(fd, refuses_writers_byte))
         || (!(share_mode & FILE_SHARE_READ) && held_by_another(fd, reader_byte))
@@ -163,7 +195,7 @@ void OpenRecord::announce(DWORD access, DWORD share_mode)
 
 void OpenRecord::settle()
 {
-    if (guarding && lock(fd, F_UNLCK, guard_byte, 1, false))
+    if (guarding && lock(fd, F_UNLCK, guard_byte, guarded, false))
         guarding = false;
 }
 

@@ -28,6 +28,8 @@ public:
     // Enters the file's record holding its guard: until settle(), no open, delete or rename of
     // the file in any process gets past its check.
     explicit OpenRecord(FileIdentity file);
+    // The same, for an open with this access and share mode.
+    OpenRecord(FileIdentity file, DWORD access, DWORD share_mode);
     // Whatever this holder announced stops counting.
     ~OpenRecord();
     OpenRecord(const OpenRecord&) = delete;
@@ -36,9 +38,9 @@ public:
     // False when the record could not be made (errno tells why).
     bool entered() const { return fd >= 0; }
 
-    // Whether another open of the file refuses an open with this access and share mode, or the
-    // open's share mode refuses one of them.
-    bool conflicts(DWORD access, DWORD share_mode) const;
+    // Whether another open of the file refuses the open this was entered for, or the open's
+    // share mode refuses one of them.
+    bool conflicts() const;
     // Whether another open holds the file with read or write access.
     bool held_open() const;
 
@@ -48,8 +50,16 @@ public:
     void settle();
 
 private:
+    void take_guard();
+
     int fd = -1;
+    DWORD access = 0;
+    DWORD share_mode = 0;
     bool guarding = false;
+    // The bytes from the guard on that this holder locked while checking.
+    off_t guarded = 1;
+    // Whether taking the guard showed already that no other open refuses this one.
+    bool cleared = false;
 };
 
 } // namespace platform

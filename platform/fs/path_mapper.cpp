@@ -122,7 +122,7 @@ std::optional<Root> real_root()
 // one look-up beneath the root, which refuses links and any way out, answers for the whole
 // path. Anything else is left to the walk, component by component, which finds names in any
 // case and follows the links that stay inside.
-std::optional<MappedPath> map_as_given(const Root& root, const std::vector<std::u16string_view>& parts)
+std::optional<std::string> relative_as_given(const Root& root, const std::vector<std::u16string_view>& parts)
 {
     if (parts.empty() || !root.handle->valid() || equal_ignoring_case(parts.front(), u".host"))
         return std::nullopt;
@@ -134,14 +134,26 @@ std::optional<MappedPath> map_as_given(const Root& root, const std::vector<std::
             relative += '/';
         relative += utf16_to_utf8(part);
     }
+    return relative;
+}
+
+int open_beneath(const Root& root, const std::string& relative, int flags)
+{
     open_how how {};
-    how.flags = O_PATH | O_CLOEXEC;
+    how.flags = static_cast<std::uint64_t>(flags);
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    const UniqueFd found(
-        static_cast<int>(syscall(SYS_openat2, root.handle->get(), relative.c_str(), &how, sizeof how)));
+    return static_cast<int>(syscall(SYS_openat2, root.handle->get(), relative.c_str(), &how, sizeof how));
+}
+
+std::optional<MappedPath> map_as_given(const Root& root, const std::vector<std::u16string_view>& parts)
+{
+    const auto relative = relative_as_given(root, parts);
+    if (!relative)
+        return std::nullopt;
+    const UniqueFd found(open_beneath(root, *relative, O_PATH | O_CLOEXEC));
     if (!found.valid())
         return std::nullopt;
-    return MappedPath {root.real / relative, true};
+    return MappedPath {root.real / *relative, true};
 }
 
 } // namespace
@@ -212,6 +224,27 @@ std::optional<MappedPath> map_ce_path(std::u16string_view ce_path)
         current = next;
     }
     return MappedPath {current, true};
+}
+
+bool OpenedBeneath::still_names(dev_t device, ino_t inode) const
+{
+    struct stat info { };
+    return fstatat(root->get(), relative.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && info.st_dev == device
+        && info.st_ino == inode;
+}
+
+std::optional<OpenedBeneath> open_as_given(std::u16string_view ce_path, int flags)
+{
+    const auto root = real_root();
+    if (!root)
+        return std::nullopt;
+    auto relative = relative_as_given(*root, split_components(ce_path));
+    if (!relative)
+        return std::nullopt;
+    UniqueFd fd(open_beneath(*root, *relative, flags));
+    if (!fd.valid())
+        return std::nullopt;
+    return OpenedBeneath {std::move(fd), root->handle, std::move(*relative)};
 }
 
 std::u16string ce_path_of(const fs::path& host)

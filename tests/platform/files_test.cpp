@@ -216,6 +216,54 @@ TEST_F(FilesTest, an_open_of_another_process_shares_as_its_share_mode_allows_unt
     }
 }
 
+// A path in the case its names are stored in is opened in one look-up and a reader's check is
+// made in the same step as taking the record's guard: the held opens that must refuse it, and
+// those that only keep that step from succeeding, answer as for a path in another case.
+TEST_F(FilesTest, an_open_given_as_stored_is_checked_against_another_process_as_any_other)
+{
+    constexpr DWORD R = GENERIC_READ;
+    constexpr DWORD W = GENERIC_WRITE;
+    constexpr DWORD SR = FILE_SHARE_READ;
+    constexpr DWORD SW = FILE_SHARE_WRITE;
+    struct Case {
+        DWORD held_access;
+        DWORD held_share;
+        DWORD access;
+        DWORD share;
+        bool opens;
+    };
+    const Case cases[] = {
+        {R, SR, R, SR, true},
+        {W, SR, R, SR, false},
+        {R, 0, R, SR, false},
+        {W, SR | SW, R, SR | SW, true},
+        {R | W, SR | SW, R, SR, false},
+        {R, SR | SW, R, SR, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "held " << std::hex << c.held_access << "/" << c.held_share
+                                        << ", opened " << c.access << "/" << c.share);
+        write_host("Temp/shared.txt", "content");
+        fs::remove(device_root.host("holding"));
+        test_support::RoleProcess holder("hold_file_open", device_root.path(),
+            {"HOLD_ACCESS=" + std::to_string(c.held_access), "HOLD_SHARE=" + std::to_string(c.held_share)});
+        ASSERT_TRUE(test_support::eventually([&] { return fs::exists(device_root.host("holding")); }));
+
+        HANDLE opened = open(u"\\Temp\\shared.txt", c.access, c.share, OPEN_EXISTING);
+        EXPECT_EQ(opened != INVALID_HANDLE_VALUE, c.opens);
+        if (opened == INVALID_HANDLE_VALUE) {
+            EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+        }
+        // This open counts for the holder's side too: a delete is refused while either holds it.
+        holder.kill();
+        if (opened != INVALID_HANDLE_VALUE) {
+            EXPECT_FALSE(DeleteFile(u"\\Temp\\shared.txt"));
+            CloseHandle(opened);
+        }
+        EXPECT_TRUE(DeleteFile(u"\\Temp\\shared.txt"));
+    }
+}
+
 // Two opens at once in two processes are checked one after the other: an open that refuses
 // every other open serves as a lock, and no increment of the count it guards is lost.
 TEST_F(FilesTest, exclusive_opens_in_processes_at_once_exclude_each_other)
