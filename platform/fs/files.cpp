@@ -27,7 +27,7 @@ std::u16string_view view_of(LPCWSTR path)
 
 class FileObject final : public KernelObject {
 public:
-    FileObject(int fd, DWORD access, std::unique_ptr<OpenRecord> record)
+    FileObject(int fd, DWORD access, std::optional<OpenRecord> record)
         : fd(fd)
         , access(access)
         , record(std::move(record))
@@ -45,7 +45,7 @@ public:
 private:
     DWORD access;
     // What other processes see of this open; gone with it.
-    std::unique_ptr<OpenRecord> record;
+    std::optional<OpenRecord> record;
 };
 
 std::shared_ptr<FileObject> file_of(HANDLE handle)
@@ -111,14 +111,16 @@ struct HostFile {
     bool existed = false;
     bool created = false;
     // How the name is asked again which file it names: beneath the root for a path opened there
-    // in one look-up, else through its host path.
+    // in one look-up (when a delete or move may have changed it since), else through its host
+    // path.
     std::optional<OpenedBeneath> beneath;
+    NameChangeMark before;
     std::filesystem::path host;
 
     bool names(FileIdentity file) const
     {
         if (beneath)
-            return beneath->still_names(file.device, file.inode);
+            return before.unchanged() || beneath->still_names(file.device, file.inode);
         struct stat info { };
         return lstat(host.c_str(), &info) == 0 && FileIdentity {info.st_dev, info.st_ino} == file;
     }
@@ -131,9 +133,10 @@ std::optional<HostFile> open_host_file(LPCWSTR path, DWORD access, DWORD creatio
     const bool needs_missing = creation == CREATE_NEW;
     const bool refused_truncation = creation == TRUNCATE_EXISTING && !(access & GENERIC_WRITE);
     if (!needs_missing && !refused_truncation) {
+        NameChangeMark before = mark_name_changes();
         if (auto beneath = open_as_given(view_of(path), open_flags(access, creation, false))) {
             UniqueFd fd = std::move(beneath->fd);
-            return HostFile {std::move(fd), true, false, std::move(beneath), {}};
+            return HostFile {std::move(fd), true, false, std::move(beneath), std::move(before), {}};
         }
     }
     auto mapped = map_ce_path(view_of(path));
@@ -151,7 +154,7 @@ std::optional<HostFile> open_host_file(LPCWSTR path, DWORD access, DWORD creatio
     UniqueFd fd(::open(mapped->host.c_str(), open_flags(access, creation, created), 0600));
     if (!fd.valid())
         return fail_host_open(error_from_errno(errno));
-    return HostFile {std::move(fd), existed, created, std::nullopt, std::move(mapped->host)};
+    return HostFile {std::move(fd), existed, created, std::nullopt, {}, std::move(mapped->host)};
 }
 
 Opened open_once(LPCWSTR path, DWORD access, DWORD share_mode, DWORD creation)
@@ -179,9 +182,9 @@ Opened open_once(LPCWSTR path, DWORD access, DWORD share_mode, DWORD creation)
     // blocked. One that truncates is checked as a writer: emptying a file writes to it.
     const bool truncating = truncates(creation) && existed;
     const DWORD checked = held | (truncating ? GENERIC_WRITE : 0);
-    std::unique_ptr<OpenRecord> record;
+    std::optional<OpenRecord> record;
     if (checked != 0) {
-        record = std::make_unique<OpenRecord>(file, checked, shared);
+        record.emplace(file, checked, shared);
         if (!record->entered())
             return fail_opened(error_from_errno(errno));
         // The file is another's now, even one this call made: it stays.
@@ -416,6 +419,7 @@ BOOL DeleteFile(LPCWSTR path)
         return fail_from_errno();
     if (record.held_open())
         return fail(ERROR_SHARING_VIOLATION);
+    const NameChange change;
     return ::unlink(mapped->host.c_str()) == 0 ? TRUE : fail_from_errno();
 }
 
@@ -453,6 +457,7 @@ BOOL MoveFileEx(LPCWSTR from, LPCWSTR to, DWORD flags)
     // The device refuses to replace a file that is open, as it refuses to delete it.
     if (replaced && (moved_first ? *second : *first).held_open())
         return fail(ERROR_ACCESS_DENIED);
+    const NameChange change;
     // A rename that only changes case keeps the new case: rename onto the given name.
     if (flags & MOVEFILE_WRITE_THROUGH)
         return replace_durably(source->host, target->host) ? TRUE : fail_from_errno();

@@ -11,10 +11,15 @@
 
 #include "platform/types.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <sys/types.h>
 
 namespace platform {
+
+class SharedGeneration;
 
 struct FileIdentity {
     dev_t device = 0;
@@ -32,6 +37,7 @@ public:
     OpenRecord(FileIdentity file, DWORD access, DWORD share_mode);
     // Whatever this holder announced stops counting.
     ~OpenRecord();
+    OpenRecord(OpenRecord&& other) noexcept;
     OpenRecord(const OpenRecord&) = delete;
     OpenRecord& operator=(const OpenRecord&) = delete;
 
@@ -60,6 +66,31 @@ private:
     off_t guarded = 1;
     // Whether taking the guard showed already that no other open refuses this one.
     bool cleared = false;
+};
+
+// The deletes and moves of files made in the processes of the root, counted while their files'
+// guards are held: a mark taken before a name is looked up tells, once the guard of the file
+// found is held, whether one of them may have changed what the name names since.
+struct NameChangeMark {
+    std::shared_ptr<SharedGeneration> counter;
+    std::optional<std::uint64_t> count;
+
+    bool unchanged() const;
+};
+
+NameChangeMark mark_name_changes();
+
+// A delete or move, counted from its start to its end; made while holding the guards of the
+// files it touches.
+class NameChange {
+public:
+    NameChange();
+    ~NameChange();
+    NameChange(const NameChange&) = delete;
+    NameChange& operator=(const NameChange&) = delete;
+
+private:
+    std::shared_ptr<SharedGeneration> counter;
 };
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include "platform/fail_switch.h"
 #include "platform/fs/find_file.h"
+#include "platform/fs/open_record.h"
 #include "platform/handles.h"
 #include "support/child_process.h"
 #include "support/eventually.h"
@@ -10,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -262,6 +264,34 @@ TEST_F(FilesTest, an_open_given_as_stored_is_checked_against_another_process_as_
         }
         EXPECT_TRUE(DeleteFile(u"\\Temp\\shared.txt"));
     }
+}
+
+// An open given as stored skips looking its name up again under the guard only while no delete
+// or move has been made since its look-up, in this process or another; a move of a folder
+// counts too, since it renames every file beneath it.
+TEST_F(FilesTest, a_delete_or_move_in_any_process_marks_what_a_name_names_as_changed)
+{
+    write_host("Temp/a.txt", "a");
+    write_host("Temp/b.txt", "b");
+    fs::create_directories(device_root.host("Temp/folder"));
+    const std::function<bool()> changes[] = {
+        [] { return MoveFile(u"\\Temp\\a.txt", u"\\Temp\\c.txt") != FALSE; },
+        [] { return MoveFileEx(u"\\Temp\\c.txt", u"\\Temp\\b.txt", MOVEFILE_REPLACE_EXISTING) != FALSE; },
+        [] { return MoveFile(u"\\Temp\\folder", u"\\Temp\\moved") != FALSE; },
+        [] { return DeleteFile(u"\\Temp\\b.txt") != FALSE; },
+    };
+    for (const auto& change : changes) {
+        const NameChangeMark before = mark_name_changes();
+        EXPECT_TRUE(before.unchanged());
+        ASSERT_TRUE(change());
+        EXPECT_FALSE(before.unchanged());
+    }
+    write_host("Temp/d.txt", "d");
+    const NameChangeMark before = mark_name_changes();
+    const int failures = test_support::failures_of_children_at_once(
+        1, [](int) { return DeleteFile(u"\\Temp\\d.txt") != FALSE; });
+    EXPECT_EQ(failures, 0);
+    EXPECT_FALSE(before.unchanged());
 }
 
 // Two opens at once in two processes are checked one after the other: an open that refuses
