@@ -306,17 +306,18 @@ bool SkinImage::open(const std::uint8_t* bytes, std::size_t length)
     for (int g = 0; g < 3; ++g) {
         groups[g].reserve(static_cast<std::size_t>(counts[g]));
         for (std::int32_t i = 0; i < counts[g]; ++i) {
-            std::u16string text;
+            std::size_t end = at;
             while (true) {
-                if (at + 2 > length)
+                if (end + 2 > length)
                     return false;
-                char16_t c = static_cast<char16_t>(read_u16(bytes + at));
-                at += 2;
-                if (c == 0)
+                if (read_u16(bytes + end) == 0)
                     break;
-                text += c;
+                end += 2;
             }
-            groups[g].push_back(std::move(text));
+            std::u16string& text = groups[g].emplace_back((end - at) / 2, u'\0');
+            for (std::size_t k = 0; k < text.size(); ++k)
+                text[k] = static_cast<char16_t>(read_u16(bytes + at + 2 * k));
+            at = end + 2;
         }
     }
 
