@@ -223,35 +223,36 @@ TEST_F(FilesTest, an_open_of_another_process_shares_as_its_share_mode_allows_unt
 // those that only keep that step from succeeding, answer as for a path in another case.
 TEST_F(FilesTest, an_open_given_as_stored_is_checked_against_another_process_as_any_other)
 {
-    constexpr DWORD R = GENERIC_READ;
-    constexpr DWORD W = GENERIC_WRITE;
-    constexpr DWORD SR = FILE_SHARE_READ;
-    constexpr DWORD SW = FILE_SHARE_WRITE;
-    struct Case {
-        DWORD held_access;
-        DWORD held_share;
+    struct Open {
         DWORD access;
         DWORD share;
+    };
+    const Open reader {GENERIC_READ, FILE_SHARE_READ};
+    const Open shared_reader {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE};
+    const Open writer {GENERIC_WRITE, FILE_SHARE_READ};
+    const Open shared_writer {GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE};
+    const struct {
+        Open held;
+        Open opened;
         bool opens;
+    } cases[] = {
+        {reader, reader, true},
+        {writer, reader, false},
+        {{GENERIC_READ, 0}, reader, false},
+        {shared_writer, shared_reader, true},
+        {{GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE}, reader, false},
+        {shared_reader, reader, true},
     };
-    const Case cases[] = {
-        {R, SR, R, SR, true},
-        {W, SR, R, SR, false},
-        {R, 0, R, SR, false},
-        {W, SR | SW, R, SR | SW, true},
-        {R | W, SR | SW, R, SR, false},
-        {R, SR | SW, R, SR, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "held " << std::hex << c.held_access << "/" << c.held_share
-                                        << ", opened " << c.access << "/" << c.share);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "held " << std::hex << c.held.access << "/" << c.held.share
+                                        << ", opened " << c.opened.access << "/" << c.opened.share);
         write_host("Temp/shared.txt", "content");
         fs::remove(device_root.host("holding"));
         test_support::RoleProcess holder("hold_file_open", device_root.path(),
-            {"HOLD_ACCESS=" + std::to_string(c.held_access), "HOLD_SHARE=" + std::to_string(c.held_share)});
+            {"HOLD_ACCESS=" + std::to_string(c.held.access), "HOLD_SHARE=" + std::to_string(c.held.share)});
         ASSERT_TRUE(test_support::eventually([&] { return fs::exists(device_root.host("holding")); }));
 
-        HANDLE opened = open(u"\\Temp\\shared.txt", c.access, c.share, OPEN_EXISTING);
+        HANDLE opened = open(u"\\Temp\\shared.txt", c.opened.access, c.opened.share, OPEN_EXISTING);
         EXPECT_EQ(opened != INVALID_HANDLE_VALUE, c.opens);
         if (opened == INVALID_HANDLE_VALUE) {
             EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
