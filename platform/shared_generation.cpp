@@ -66,4 +66,16 @@ void SharedGeneration::end_change()
         counts->finished.store(counts->begun.load(std::memory_order_acquire), std::memory_order_seq_cst);
 }
 
+void SharedGeneration::begin_unlocked_change()
+{
+    if (counts)
+        counts->begun.fetch_add(1, std::memory_order_seq_cst);
+}
+
+void SharedGeneration::end_unlocked_change()
+{
+    if (counts)
+        counts->finished.fetch_add(1, std::memory_order_seq_cst);
+}
+
 } // namespace platform

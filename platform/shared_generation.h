@@ -29,6 +29,12 @@ public:
     void begin_change();
     void end_change();
 
+    // For writers that share no lock, each holding only a lock of its own part of the state:
+    // the counts are only added to, so a change begun and never finished leaves the counter
+    // without a stable value for good, and its readers always go back to the state.
+    void begin_unlocked_change();
+    void end_unlocked_change();
+
 private:
     struct Counts {
         std::atomic<std::uint64_t> begun;

@@ -14,8 +14,18 @@ namespace {
 
 using Table = skin_format::Table;
 
+// The log while it is on: a load's lines are made only when someone reads them.
+foundation::LogStream* log_when_on()
+{
+    foundation::LogStream& log = foundation::get_log();
+    return foundation::is_log_enabled() ? &log : nullptr;
+}
+
 void log_record_sizes()
 {
+    foundation::LogStream* log = log_when_on();
+    if (!log)
+        return;
     static const std::pair<const char*, int> sizes[]
         = {{"sizeof(Node*4)=", 8}, {"sizeof(IntegerNode*4)=", 32}, {"sizeof(PointNode*4)=", 32},
             {"sizeof(Node)=", 2}, {"sizeof(IntegerNode)=", 8}, {"IntegerNode::Size=", 8},
@@ -23,7 +33,7 @@ void log_record_sizes()
             {"ColorNode::Size=", 8}, {"sizeof(StringNode)=", 4}, {"StringNode::Size=", 4},
             {"sizeof(PictureNode)=", 20}, {"PictureNode::Size=", 20}};
     for (const auto& [text, size] : sizes)
-        foundation::get_log() << text << size << "\n";
+        *log << text << size << "\n";
 }
 
 int scale_shift_for(int dots_per_inch)
@@ -95,7 +105,8 @@ bool PropertiesImpl::load(const std::u16string& skin_path, int dots_per_inch)
 
 bool PropertiesImpl::load_pictures()
 {
-    std::u16string folder = foundation::get_parent_dir(path);
+    // Expanded once for all the pictures: their names hold no macros.
+    const std::u16string folder = foundation::expand_path(foundation::get_parent_dir(path));
     foundation::Stopwatch watch;
     for (const std::u16string& name : image.picture_names()) {
         if (!is_safe_picture_name(name)) {
@@ -110,8 +121,9 @@ bool PropertiesImpl::load_pictures()
             return false;
         }
         pictures.push_back(std::move(picture));
-        foundation::get_log() << "PropertiesImpl::PropertiesImpl picture load time=" << watch.lap() << " {"
-                              << name << "}\n";
+        const double took = watch.lap();
+        if (foundation::LogStream* log = log_when_on())
+            *log << "PropertiesImpl::PropertiesImpl picture load time=" << took << " {" << name << "}\n";
     }
     return true;
 }

@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <tuple>
-#include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
 namespace gui {
 
@@ -27,6 +28,67 @@ std::int32_t SkinImage::read_i32(const std::uint8_t* at)
     return platform::read_le32_signed(at);
 }
 
+namespace {
+
+// Offsets into the file, each with a value, in one open-addressed table: a load looks up each
+// node and search-tree entry, and a node-based table would allocate every one of them.
+template<typename Value> class OffsetTable {
+public:
+    // The value of the offset, and whether it was added now. The reference holds until the next
+    // add.
+    std::pair<Value&, bool> add(std::int64_t key)
+    {
+        if (2 * (count + 1) > slots.size())
+            grow();
+        Slot& slot = slot_of(key);
+        const bool fresh = slot.key == empty;
+        if (fresh) {
+            slot.key = key;
+            ++count;
+        }
+        return {slot.value, fresh};
+    }
+    Value& at(std::int64_t key) { return slot_of(key).value; }
+
+    std::size_t size() const { return count; }
+    template<typename Visit> void for_each(Visit visit) const
+    {
+        for (const Slot& slot : slots)
+            if (slot.key != empty)
+                visit(slot.key, slot.value);
+    }
+
+private:
+    static constexpr std::int64_t empty = std::numeric_limits<std::int64_t>::min();
+    struct Slot {
+        std::int64_t key = empty;
+        Value value {};
+    };
+
+    Slot& slot_of(std::int64_t key)
+    {
+        const std::size_t mask = slots.size() - 1;
+        std::size_t i
+            = static_cast<std::size_t>((static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15u) >> 32) & mask;
+        while (slots[i].key != empty && slots[i].key != key)
+            i = (i + 1) & mask;
+        return slots[i];
+    }
+    void grow()
+    {
+        std::vector<Slot> old(std::max<std::size_t>(64, 2 * slots.size()));
+        old.swap(slots);
+        for (const Slot& slot : old)
+            if (slot.key != empty)
+                slot_of(slot.key) = slot;
+    }
+
+    std::vector<Slot> slots;
+    std::size_t count = 0;
+};
+
+} // namespace
+
 // Walks everything reachable from the header in time linear in the size of the file, valid or
 // not: a name is terminated when a 0 unit lies at or after it, which one pass over the file
 // answers for every name; a node that many parents share is checked once; and records that the
@@ -34,7 +96,6 @@ std::int32_t SkinImage::read_i32(const std::uint8_t* at)
 struct SkinImage::Checker {
     // The records of one table of a node, as file offsets.
     struct Span {
-        int table = 0;
         // Where the span's records fall within a record of its table, so that spans of one
         // table whose records line up sort together.
         std::int64_t phase = 0;
@@ -56,8 +117,10 @@ struct SkinImage::Checker {
     std::size_t strings = 0;
     // The offsets of the last 0 unit at an even and at an odd offset; -1 for none.
     std::int64_t last_zero[2] = {-1, -1};
-    std::unordered_map<std::int64_t, Seen> nodes;
-    std::vector<Span> spans;
+    OffsetTable<Seen> nodes;
+    // One list per table: the lists are in the order of the file already when its nodes lie in
+    // the order they are reached.
+    std::vector<Span> spans[fmt::table_count];
 
     Checker(const std::uint8_t* bytes, std::size_t length, std::size_t picture_count, std::size_t font_count,
         std::size_t string_count)
@@ -91,36 +154,41 @@ struct SkinImage::Checker {
 
     bool terminated(std::int64_t offset) const { return offset >= 0 && offset <= last_zero[offset & 1]; }
 
-    // Null when the node, or anything beneath it, is malformed, lies too deep, leads back to
+    // Nothing when the node, or anything beneath it, is malformed, lies too deep, leads back to
     // itself or builds too many elements.
-    const Seen* node(std::int64_t offset, int depth)
+    std::optional<Seen> node(std::int64_t offset, int depth)
     {
         if (depth > fmt::max_depth || !fits(offset, fmt::node_header_size))
-            return nullptr;
-        auto [it, fresh] = nodes.try_emplace(offset);
-        Seen& seen = it->second;
-        if (!fresh)
-            return seen.on_path || depth + seen.height > fmt::max_depth ? nullptr : &seen;
+            return std::nullopt;
+        auto [known, fresh] = nodes.add(offset);
+        if (!fresh) {
+            if (known.on_path || depth + known.height > fmt::max_depth)
+                return std::nullopt;
+            return known;
+        }
         const std::uint8_t* at = data + offset;
         std::size_t children = read_u16(at + 14);
         if (!fits(
                 offset, static_cast<std::int64_t>(fmt::node_header_size + fmt::child_offset_size * children)))
-            return nullptr;
+            return std::nullopt;
         for (int t = 0; t < fmt::table_count; ++t)
             if (!table(offset, t))
-                return nullptr;
+                return std::nullopt;
+        Seen seen;
         for (std::size_t i = 0; i < children; ++i) {
-            const Seen* child
+            const auto child
                 = node(read_i32(at + fmt::node_header_size + fmt::child_offset_size * i), depth + 1);
-            if (child == nullptr)
-                return nullptr;
+            if (!child)
+                return std::nullopt;
             seen.height = std::max(seen.height, child->height + 1);
             seen.elements += child->elements;
             if (seen.elements > fmt::max_elements)
-                return nullptr;
+                return std::nullopt;
         }
         seen.on_path = false;
-        return &seen;
+        // The children's adds may have moved the node's entry.
+        nodes.at(offset) = seen;
+        return seen;
     }
 
     bool table(std::int64_t node, int t)
@@ -133,30 +201,34 @@ struct SkinImage::Checker {
         std::size_t whole = (end - start) / fmt::record_size[t] * fmt::record_size[t];
         if (whole > 0) {
             const std::int64_t from = node + static_cast<std::int64_t>(start);
-            spans.push_back({t, from % static_cast<std::int64_t>(fmt::record_size[t]), from,
+            spans[t].push_back({from % static_cast<std::int64_t>(fmt::record_size[t]), from,
                 from + static_cast<std::int64_t>(whole)});
         }
         return true;
     }
 
-    // Spans of one table type whose records line up are sorted together, so that each record
-    // is checked once however many spans hold it.
+    // Spans of one table whose records line up are sorted together, so that each record is
+    // checked once however many spans hold it.
     bool records()
     {
-        std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
-            return std::tie(a.table, a.phase, a.start) < std::tie(b.table, b.phase, b.start);
-        });
-        std::int64_t checked_to = 0;
-        for (std::size_t i = 0; i < spans.size(); ++i) {
-            const Span& span = spans[i];
-            auto record = static_cast<std::int64_t>(fmt::record_size[span.table]);
-            bool lined_up = i > 0 && spans[i - 1].table == span.table && spans[i - 1].phase == span.phase;
-            if (!lined_up)
-                checked_to = span.start;
-            for (std::int64_t at = std::max(checked_to, span.start); at < span.end; at += record)
-                if (!attribute(data + at, static_cast<fmt::Table>(span.table)))
-                    return false;
-            checked_to = std::max(checked_to, span.end);
+        for (int t = 0; t < fmt::table_count; ++t) {
+            std::vector<Span>& list = spans[t];
+            const auto order = [](const Span& a, const Span& b) {
+                return std::tie(a.phase, a.start) < std::tie(b.phase, b.start);
+            };
+            if (!std::is_sorted(list.begin(), list.end(), order))
+                std::sort(list.begin(), list.end(), order);
+            const auto record = static_cast<std::int64_t>(fmt::record_size[t]);
+            std::int64_t checked_to = 0;
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                const Span& span = list[i];
+                if (i == 0 || list[i - 1].phase != span.phase)
+                    checked_to = span.start;
+                for (std::int64_t at = std::max(checked_to, span.start); at < span.end; at += record)
+                    if (!attribute(data + at, static_cast<fmt::Table>(t)))
+                        return false;
+                checked_to = std::max(checked_to, span.end);
+            }
         }
         return true;
     }
@@ -180,17 +252,17 @@ struct SkinImage::Checker {
     // A search tree reaches each of its entries once.
     bool tree(std::int64_t root)
     {
-        std::unordered_set<std::int64_t> entries;
+        OffsetTable<bool> entries;
         std::vector<std::int64_t> pending;
         if (root != -1)
             pending.push_back(root);
         while (!pending.empty()) {
             std::int64_t entry = pending.back();
             pending.pop_back();
-            if (!entries.insert(entry).second || !fits(entry, fmt::tree_entry_size)
+            if (!entries.add(entry).second || !fits(entry, fmt::tree_entry_size)
                 || !terminated(read_i32(data + entry + 8)))
                 return false;
-            if (node(entry + static_cast<std::int64_t>(fmt::tree_entry_size), 0) == nullptr)
+            if (!node(entry + static_cast<std::int64_t>(fmt::tree_entry_size), 0))
                 return false;
             for (int side = 0; side < 2; ++side) {
                 std::int32_t next = read_i32(data + entry + 4 * side);
@@ -205,8 +277,8 @@ struct SkinImage::Checker {
     {
         std::vector<std::int32_t> offsets;
         offsets.reserve(nodes.size());
-        for (const auto& [offset, seen] : nodes)
-            offsets.push_back(static_cast<std::int32_t>(offset));
+        nodes.for_each(
+            [&](std::int64_t offset, const Seen&) { offsets.push_back(static_cast<std::int32_t>(offset)); });
         std::sort(offsets.begin(), offsets.end());
         return offsets;
     }
@@ -234,17 +306,18 @@ bool SkinImage::open(const std::uint8_t* bytes, std::size_t length)
     for (int g = 0; g < 3; ++g) {
         groups[g].reserve(static_cast<std::size_t>(counts[g]));
         for (std::int32_t i = 0; i < counts[g]; ++i) {
-            std::u16string text;
+            std::size_t end = at;
             while (true) {
-                if (at + 2 > length)
+                if (end + 2 > length)
                     return false;
-                char16_t c = static_cast<char16_t>(read_u16(bytes + at));
-                at += 2;
-                if (c == 0)
+                if (read_u16(bytes + end) == 0)
                     break;
-                text += c;
+                end += 2;
             }
-            groups[g].push_back(std::move(text));
+            std::u16string& text = groups[g].emplace_back((end - at) / 2, u'\0');
+            for (std::size_t k = 0; k < text.size(); ++k)
+                text[k] = static_cast<char16_t>(read_u16(bytes + at + 2 * k));
+            at = end + 2;
         }
     }
 

@@ -27,7 +27,7 @@ std::u16string_view view_of(LPCWSTR path)
 
 class FileObject final : public KernelObject {
 public:
-    FileObject(int fd, DWORD access, std::unique_ptr<OpenRecord> record)
+    FileObject(int fd, DWORD access, std::optional<OpenRecord> record)
         : fd(fd)
         , access(access)
         , record(std::move(record))
@@ -45,7 +45,7 @@ public:
 private:
     DWORD access;
     // What other processes see of this open; gone with it.
-    std::unique_ptr<OpenRecord> record;
+    std::optional<OpenRecord> record;
 };
 
 std::shared_ptr<FileObject> file_of(HANDLE handle)
@@ -86,6 +86,12 @@ HANDLE fail_open(DWORD error)
     return INVALID_HANDLE_VALUE;
 }
 
+std::nullopt_t fail_host_open(DWORD error)
+{
+    SetLastError(error);
+    return std::nullopt;
+}
+
 } // namespace
 
 namespace {
@@ -99,36 +105,71 @@ struct Opened {
     bool again = false;
 };
 
-bool names(const std::filesystem::path& host, FileIdentity file)
+// The file behind a CE path, opened: its descriptor, and whether it existed or this open made it.
+struct HostFile {
+    UniqueFd fd;
+    bool existed = false;
+    bool created = false;
+    // How the name is asked again which file it names: beneath the root for a path opened there
+    // in one look-up (when a delete or move may have changed it since), else through its host
+    // path.
+    std::optional<OpenedBeneath> beneath;
+    NameChangeMark before;
+    std::filesystem::path host;
+
+    bool names(FileIdentity file) const
+    {
+        if (beneath)
+            return before.unchanged() || beneath->still_names(file.device, file.inode);
+        struct stat info { };
+        return lstat(host.c_str(), &info) == 0 && FileIdentity {info.st_dev, info.st_ino} == file;
+    }
+};
+
+// An existing file, given as stored, is opened in one look-up; anything else is mapped first.
+// Either way the file that is opened and the failures are the same.
+std::optional<HostFile> open_host_file(LPCWSTR path, DWORD access, DWORD creation)
 {
-    struct stat info { };
-    return lstat(host.c_str(), &info) == 0 && FileIdentity {info.st_dev, info.st_ino} == file;
+    const bool needs_missing = creation == CREATE_NEW;
+    const bool refused_truncation = creation == TRUNCATE_EXISTING && !(access & GENERIC_WRITE);
+    if (!needs_missing && !refused_truncation) {
+        NameChangeMark before = mark_name_changes();
+        if (auto beneath = open_as_given(view_of(path), open_flags(access, creation, false))) {
+            UniqueFd fd = std::move(beneath->fd);
+            return HostFile {std::move(fd), true, false, std::move(beneath), std::move(before), {}};
+        }
+    }
+    auto mapped = map_ce_path(view_of(path));
+    if (!mapped)
+        return std::nullopt;
+    if (mapped->exists && creation == CREATE_NEW)
+        return fail_host_open(ERROR_FILE_EXISTS);
+    if (!mapped->exists && (creation == OPEN_EXISTING || creation == TRUNCATE_EXISTING))
+        return fail_host_open(ERROR_FILE_NOT_FOUND);
+    // The device truncates only through a handle that may write.
+    if (refused_truncation)
+        return fail_host_open(ERROR_INVALID_PARAMETER);
+    const bool existed = mapped->exists;
+    const bool created = !existed && creates(creation);
+    UniqueFd fd(::open(mapped->host.c_str(), open_flags(access, creation, created), 0600));
+    if (!fd.valid())
+        return fail_host_open(error_from_errno(errno));
+    return HostFile {std::move(fd), existed, created, std::nullopt, {}, std::move(mapped->host)};
 }
 
 Opened open_once(LPCWSTR path, DWORD access, DWORD share_mode, DWORD creation)
 {
-    auto mapped = map_ce_path(view_of(path));
-    if (!mapped)
+    auto opened = open_host_file(path, access, creation);
+    if (!opened)
         return {};
-    if (mapped->exists && creation == CREATE_NEW)
-        return {fail_open(ERROR_FILE_EXISTS)};
-    if (!mapped->exists && (creation == OPEN_EXISTING || creation == TRUNCATE_EXISTING))
-        return {fail_open(ERROR_FILE_NOT_FOUND)};
-
-    // The device truncates only through a handle that may write.
-    if (creation == TRUNCATE_EXISTING && !(access & GENERIC_WRITE))
-        return {fail_open(ERROR_INVALID_PARAMETER)};
-
-    bool existed = mapped->exists;
-    bool created = !existed && creates(creation);
-    int fd = ::open(mapped->host.c_str(), open_flags(access, creation, created), 0600);
-    if (fd < 0)
-        return {fail_open(error_from_errno(errno))};
+    const int fd = opened->fd.get();
+    const bool existed = opened->existed;
+    const bool created = opened->created;
     // A failed open never leaves behind a file it made.
     auto fail_opened = [&](DWORD error) {
-        ::close(fd);
+        opened->fd.reset();
         if (created)
-            ::unlink(mapped->host.c_str());
+            ::unlink(opened->host.c_str());
         return Opened {fail_open(error)};
     };
     struct stat info { };
@@ -141,20 +182,16 @@ Opened open_once(LPCWSTR path, DWORD access, DWORD share_mode, DWORD creation)
     // blocked. One that truncates is checked as a writer: emptying a file writes to it.
     const bool truncating = truncates(creation) && existed;
     const DWORD checked = held | (truncating ? GENERIC_WRITE : 0);
-    std::unique_ptr<OpenRecord> record;
+    std::optional<OpenRecord> record;
     if (checked != 0) {
-        record = std::make_unique<OpenRecord>(file);
+        record.emplace(file, checked, shared);
         if (!record->entered())
             return fail_opened(error_from_errno(errno));
         // The file is another's now, even one this call made: it stays.
-        if (record->conflicts(checked, shared)) {
-            ::close(fd);
+        if (record->conflicts())
             return {fail_open(ERROR_SHARING_VIOLATION)};
-        }
-        if (!names(mapped->host, file)) {
-            ::close(fd);
+        if (!opened->names(file))
             return {INVALID_HANDLE_VALUE, true};
-        }
         if (held != 0)
             record->announce(held, shared);
     }
@@ -165,7 +202,7 @@ Opened open_once(LPCWSTR path, DWORD access, DWORD share_mode, DWORD creation)
         record.reset();
     else
         record->settle();
-    auto object = std::make_shared<FileObject>(fd, held, std::move(record));
+    auto object = std::make_shared<FileObject>(opened->fd.release(), held, std::move(record));
     SetLastError((existed && (creation == CREATE_ALWAYS || creation == OPEN_ALWAYS)) ? ERROR_ALREADY_EXISTS
                                                                                      : ERROR_SUCCESS);
     return {make_handle(std::move(object))};
@@ -382,6 +419,7 @@ BOOL DeleteFile(LPCWSTR path)
         return fail_from_errno();
     if (record.held_open())
         return fail(ERROR_SHARING_VIOLATION);
+    const NameChange change;
     return ::unlink(mapped->host.c_str()) == 0 ? TRUE : fail_from_errno();
 }
 
@@ -419,6 +457,7 @@ BOOL MoveFileEx(LPCWSTR from, LPCWSTR to, DWORD flags)
     // The device refuses to replace a file that is open, as it refuses to delete it.
     if (replaced && (moved_first ? *second : *first).held_open())
         return fail(ERROR_ACCESS_DENIED);
+    const NameChange change;
     // A rename that only changes case keeps the new case: rename onto the given name.
     if (flags & MOVEFILE_WRITE_THROUGH)
         return replace_durably(source->host, target->host) ? TRUE : fail_from_errno();

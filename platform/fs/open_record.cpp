@@ -3,15 +3,16 @@
 #include "platform/device_root.h"
 #include "platform/fs/files.h"
 #include "platform/never_destroyed.h"
+#include "platform/shared_generation.h"
 #include "platform/unix_socket.h"
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdint>
 #include <fcntl.h>
 #include <mutex>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 
@@ -19,15 +20,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The bytes of a record. Those an open that reads and lets others read takes, the most common
-// open by far, lie side by side, so that it takes them in one call.
-constexpr off_t guard_byte = 0;
-constexpr off_t open_byte = 1;
-constexpr off_t reader_byte = 2;
-constexpr off_t refuses_writers_byte = 3;
+// The bytes of a record. An open that reads and lets others read, the most common open by far,
+// announces itself on the bytes before the guard and can be refused only by those after it: it
+// takes the guard and finds those free in one call, and announces itself in one more.
+constexpr off_t open_byte = 0;
+constexpr off_t reader_byte = 1;
+constexpr off_t refuses_writers_byte = 2;
+constexpr off_t guard_byte = 3;
 constexpr off_t writer_byte = 4;
 constexpr off_t refuses_readers_byte = 5;
-constexpr off_t byte_count = 6;
 
 bool lock(int fd, short type, off_t start, off_t length, bool wait)
 {
@@ -74,6 +75,13 @@ public:
         open_folder();
         return folder.get();
     }
+    std::shared_ptr<SharedGeneration> name_changes()
+    {
+        std::lock_guard guard(lock);
+        if (!folder.valid() || generation != device_root_generation())
+            open_folder();
+        return changes;
+    }
 
 private:
     void open_folder()
@@ -82,11 +90,13 @@ private:
         const fs::path path = runtime_dir() / "opens";
         ::mkdir(path.c_str(), 0700);
         folder = UniqueFd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+        changes = std::make_shared<SharedGeneration>(path / "name-changes");
     }
 
     std::mutex lock;
     std::uint64_t generation = 0;
     UniqueFd folder;
+    std::shared_ptr<SharedGeneration> changes;
 };
 
 RecordFolder& record_folder()
@@ -95,27 +105,76 @@ RecordFolder& record_folder()
     return *folder;
 }
 
-std::string record_name(FileIdentity file)
+// "<device>-<inode>" in lower-case hex.
+struct RecordName {
+    char text[2 * 2 * sizeof(std::uint64_t) + 2] = {};
+
+    explicit RecordName(FileIdentity file)
+    {
+        char* at = put_hex(text, static_cast<std::uint64_t>(file.device));
+        *at++ = '-';
+        *put_hex(at, static_cast<std::uint64_t>(file.inode)) = '\0';
+    }
+
+    static char* put_hex(char* at, std::uint64_t value)
+    {
+        int digits = 1;
+        while (digits < 16 && (value >> (4 * digits)) != 0)
+            ++digits;
+        for (int i = digits - 1; i >= 0; --i)
+            *at++ = "0123456789abcdef"[(value >> (4 * i)) & 0xF];
+        return at;
+    }
+};
+
+// A record stays once made, so the open that finds it, by far the most common, goes without
+// O_CREAT: a creating open cannot finish its look-up without locking the folder.
+int open_record(int folder, const RecordName& name)
 {
-    char name[48];
-    std::snprintf(name, sizeof name, "%llx-%llx", static_cast<unsigned long long>(file.device),
-        static_cast<unsigned long long>(file.inode));
-    return name;
+    const int fd = ::openat(folder, name.text, O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd >= 0 || errno != ENOENT)
+        return fd;
+    return ::openat(folder, name.text, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
 }
 
-int open_record(int folder, const std::string& name)
+int open_record_of(FileIdentity file)
 {
-    return ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const RecordName name(file);
+    const int fd = open_record(record_folder().handle(), name);
+    if (fd >= 0 || errno != ENOENT)
+        return fd;
+    return open_record(record_folder().reopen(), name);
 }
 
 } // namespace
 
 OpenRecord::OpenRecord(FileIdentity file)
+    : fd(open_record_of(file))
 {
-    const std::string name = record_name(file);
-    fd = open_record(record_folder().handle(), name);
-    if (fd < 0 && errno == ENOENT)
-        fd = open_record(record_folder().reopen(), name);
+    take_guard();
+}
+
+OpenRecord::OpenRecord(FileIdentity file, DWORD access, DWORD share_mode)
+    : fd(open_record_of(file))
+    , access(access)
+    , share_mode(share_mode)
+{
+    // Every lock another open holds lies on the byte it stands for, so a write lock on the
+    // guard and the bytes after it is taken only when none of them is held. Anything else (the
+    // guard busy, an open that refuses this one) is left to the checks one by one.
+    const bool refused_only_after_guard = !(access & GENERIC_WRITE) && (share_mode & FILE_SHARE_READ);
+    if (fd >= 0 && refused_only_after_guard
+        && lock(fd, F_WRLCK, guard_byte, refuses_readers_byte + 1 - guard_byte, false)) {
+        guarding = true;
+        guarded = refuses_readers_byte + 1 - guard_byte;
+        cleared = true;
+        return;
+    }
+    take_guard();
+}
+
+void OpenRecord::take_guard()
+{
     if (fd < 0)
         return;
     if (!lock(fd, F_WRLCK, guard_byte, 1, true)) {
@@ -128,6 +187,16 @@ OpenRecord::OpenRecord(FileIdentity file)
     guarding = true;
 }
 
+OpenRecord::OpenRecord(OpenRecord&& other) noexcept
+    : fd(std::exchange(other.fd, -1))
+    , access(other.access)
+    , share_mode(other.share_mode)
+    , guarding(std::exchange(other.guarding, false))
+    , guarded(other.guarded)
+    , cleared(other.cleared)
+{
+}
+
 OpenRecord::~OpenRecord()
 {
     // Closing the descriptor drops every lock it holds, the guard's included.
@@ -135,8 +204,10 @@ OpenRecord::~OpenRecord()
         ::close(fd);
 }
 
-bool OpenRecord::conflicts(DWORD access, DWORD share_mode) const
+bool OpenRecord::conflicts() const
 {
+    if (cleared)
+        return false;
     return ((access & GENERIC_READ) && held_by_another(fd, refuses_readers_byte))
         || ((access & GENERIC_WRITE) && held_by_another(fd, refuses_writers_byte))
         || (!(share_mode & FILE_SHARE_READ) && held_by_another(fd, reader_byte))
@@ -161,9 +232,34 @@ void OpenRecord::announce(DWORD access, DWORD share_mode)
         lock(fd, F_RDLCK, refuses_readers_byte, 1, false);
 }
 
+bool NameChangeMark::unchanged() const
+{
+    return count && counter && counter == record_folder().name_changes() && counter->stable() == count;
+}
+
+NameChangeMark mark_name_changes()
+{
+    auto counter = record_folder().name_changes();
+    auto count = counter ? counter->stable() : std::nullopt;
+    return {std::move(counter), count};
+}
+
+NameChange::NameChange()
+    : counter(record_folder().name_changes())
+{
+    if (counter)
+        counter->begin_unlocked_change();
+}
+
+NameChange::~NameChange()
+{
+    if (counter)
+        counter->end_unlocked_change();
+}
+
 void OpenRecord::settle()
 {
-    if (guarding && lock(fd, F_UNLCK, guard_byte, 1, false))
+    if (guarding && lock(fd, F_UNLCK, guard_byte, guarded, false))
         guarding = false;
 }
 

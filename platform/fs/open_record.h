@@ -11,10 +11,15 @@
 
 #include "platform/types.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <sys/types.h>
 
 namespace platform {
+
+class SharedGeneration;
 
 struct FileIdentity {
     dev_t device = 0;
@@ -28,17 +33,20 @@ public:
     // Enters the file's record holding its guard: until settle(), no open, delete or rename of
     // the file in any process gets past its check.
     explicit OpenRecord(FileIdentity file);
+    // The same, for an open with this access and share mode.
+    OpenRecord(FileIdentity file, DWORD access, DWORD share_mode);
     // Whatever this holder announced stops counting.
     ~OpenRecord();
+    OpenRecord(OpenRecord&& other) noexcept;
     OpenRecord(const OpenRecord&) = delete;
     OpenRecord& operator=(const OpenRecord&) = delete;
 
     // False when the record could not be made (errno tells why).
     bool entered() const { return fd >= 0; }
 
-    // Whether another open of the file refuses an open with this access and share mode, or the
-    // open's share mode refuses one of them.
-    bool conflicts(DWORD access, DWORD share_mode) const;
+    // Whether another open of the file refuses the open this was entered for, or the open's
+    // share mode refuses one of them.
+    bool conflicts() const;
     // Whether another open holds the file with read or write access.
     bool held_open() const;
 
@@ -48,8 +56,41 @@ public:
     void settle();
 
 private:
+    void take_guard();
+
     int fd = -1;
+    DWORD access = 0;
+    DWORD share_mode = 0;
     bool guarding = false;
+    // The bytes from the guard on that this holder locked while checking.
+    off_t guarded = 1;
+    // Whether taking the guard showed already that no other open refuses this one.
+    bool cleared = false;
+};
+
+// The deletes and moves of files made in the processes of the root, counted while their files'
+// guards are held: a mark taken before a name is looked up tells, once the guard of the file
+// found is held, whether one of them may have changed what the name names since.
+struct NameChangeMark {
+    std::shared_ptr<SharedGeneration> counter;
+    std::optional<std::uint64_t> count;
+
+    bool unchanged() const;
+};
+
+NameChangeMark mark_name_changes();
+
+// A delete or move, counted from its start to its end; made while holding the guards of the
+// files it touches.
+class NameChange {
+public:
+    NameChange();
+    ~NameChange();
+    NameChange(const NameChange&) = delete;
+    NameChange& operator=(const NameChange&) = delete;
+
+private:
+    std::shared_ptr<SharedGeneration> counter;
 };
 
 } // namespace platform

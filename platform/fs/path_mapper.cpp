@@ -5,6 +5,7 @@
 #include "platform/unix_socket.h"
 #include "platform/utf16.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <memory>
@@ -89,32 +90,33 @@ std::optional<std::string> find_entry(const fs::path& folder, std::u16string_vie
 // beneath it can start from.
 struct Root {
     fs::path real;
-    // Shared, so that a look-up still running keeps the handle it started with when another
-    // thread moves the process to another root.
-    std::shared_ptr<const UniqueFd> handle;
+    UniqueFd handle;
 };
 
 // The root, found again only when the process moves to another root: every file the programs
-// open is mapped, and the root's own path does not change under them.
-std::optional<Root> real_root()
+// open is mapped, and the root's own path does not change under them. Shared, so that a
+// look-up still running keeps the root it started with when another thread moves the process
+// to another root.
+std::shared_ptr<const Root> real_root()
 {
     static std::mutex lock;
     static std::uint64_t generation = 0;
     static fs::path known_root;
-    static Root known;
+    static std::shared_ptr<const Root> known;
     fs::path root_dir = device_root();
     std::lock_guard guard(lock);
-    if (!known.real.empty() && generation == device_root_generation() && known_root == root_dir)
+    // The same root comes back as the same text: no need to compare it part by part.
+    if (known && generation == device_root_generation() && known_root.native() == root_dir.native())
         return known;
     const std::uint64_t now = device_root_generation();
     std::error_code error;
     fs::path real = fs::canonical(root_dir, error);
     if (error)
-        return std::nullopt;
+        return nullptr;
     generation = now;
     known_root = root_dir;
-    known.real = real;
-    known.handle = std::make_shared<const UniqueFd>(open(real.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd handle(open(real.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    known = std::make_shared<const Root>(Root {std::move(real), std::move(handle)});
     return known;
 }
 
@@ -122,26 +124,67 @@ std::optional<Root> real_root()
 // one look-up beneath the root, which refuses links and any way out, answers for the whole
 // path. Anything else is left to the walk, component by component, which finds names in any
 // case and follows the links that stay inside.
-std::optional<MappedPath> map_as_given(const Root& root, const std::vector<std::u16string_view>& parts)
+std::optional<std::string> relative_as_given(const Root& root, std::u16string_view path)
 {
-    if (parts.empty() || !root.handle->valid() || equal_ignoring_case(parts.front(), u".host"))
+    if (!root.handle.valid())
         return std::nullopt;
-    std::string relative;
-    for (const auto part : parts) {
-        if (part == u"." || part == u".." || !valid_name(part))
+    bool any = false;
+    for (std::size_t start = 0, i = 0; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != u'\\' && path[i] != u'/')
+            continue;
+        const auto part = path.substr(start, i - start);
+        start = i + 1;
+        if (part.empty())
+            continue;
+        if ((!any && equal_ignoring_case(part, u".host")) || part == u"." || part == u".."
+            || !valid_name(part))
             return std::nullopt;
-        if (!relative.empty())
-            relative += '/';
-        relative += utf16_to_utf8(part);
+        any = true;
     }
+    if (!any)
+        return std::nullopt;
+    // The separators are single bytes in UTF-8 too: made '/', with none leading, trailing or
+    // doubled. Paths are ASCII almost always, and then copied unit by unit.
+    const bool ascii = std::all_of(path.begin(), path.end(), [](char16_t c) { return c < 0x80; });
+    std::string relative;
+    if (ascii) {
+        relative.resize(path.size());
+        std::transform(
+            path.begin(), path.end(), relative.begin(), [](char16_t c) { return static_cast<char>(c); });
+    } else {
+        relative = utf16_to_utf8(path);
+    }
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < relative.size(); ++i) {
+        const char c = relative[i];
+        if (c != '\\' && c != '/')
+            relative[out++] = c;
+        else if (out > 0 && relative[out - 1] != '/')
+            relative[out++] = '/';
+    }
+    if (out > 0 && relative[out - 1] == '/')
+        --out;
+    relative.resize(out);
+    return relative;
+}
+
+int open_beneath(const Root& root, const std::string& relative, int flags)
+{
     open_how how {};
-    how.flags = O_PATH | O_CLOEXEC;
+    how.flags = static_cast<std::uint64_t>(flags);
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    const UniqueFd found(
-        static_cast<int>(syscall(SYS_openat2, root.handle->get(), relative.c_str(), &how, sizeof how)));
+    return static_cast<int>(syscall(SYS_openat2, root.handle.get(), relative.c_str(), &how, sizeof how));
+}
+
+std::optional<MappedPath> map_as_given(const Root& root, std::u16string_view path)
+{
+    const auto relative = relative_as_given(root, path);
+    if (!relative)
+        return std::nullopt;
+    const UniqueFd found(open_beneath(root, *relative, O_PATH | O_CLOEXEC));
     if (!found.valid())
         return std::nullopt;
-    return MappedPath {root.real / relative, true};
+    return MappedPath {root.real / *relative, true};
 }
 
 } // namespace
@@ -153,9 +196,9 @@ std::optional<MappedPath> map_ce_path(std::u16string_view ce_path)
         SetLastError(ERROR_PATH_NOT_FOUND);
         return std::nullopt;
     }
-    const auto parts = split_components(ce_path);
-    if (auto mapped = map_as_given(*real, parts))
+    if (auto mapped = map_as_given(*real, ce_path))
         return mapped;
+    const auto parts = split_components(ce_path);
     const fs::path& root = real->real;
     std::error_code error;
 
@@ -212,6 +255,28 @@ std::optional<MappedPath> map_ce_path(std::u16string_view ce_path)
         current = next;
     }
     return MappedPath {current, true};
+}
+
+bool OpenedBeneath::still_names(dev_t device, ino_t inode) const
+{
+    struct stat info { };
+    return fstatat(root->get(), relative.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && info.st_dev == device
+        && info.st_ino == inode;
+}
+
+std::optional<OpenedBeneath> open_as_given(std::u16string_view ce_path, int flags)
+{
+    const auto root = real_root();
+    if (!root)
+        return std::nullopt;
+    auto relative = relative_as_given(*root, ce_path);
+    if (!relative)
+        return std::nullopt;
+    UniqueFd fd(open_beneath(*root, *relative, flags));
+    if (!fd.valid())
+        return std::nullopt;
+    return OpenedBeneath {
+        std::move(fd), std::shared_ptr<const UniqueFd>(root, &root->handle), std::move(*relative)};
 }
 
 std::u16string ce_path_of(const fs::path& host)

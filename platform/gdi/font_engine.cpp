@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -221,9 +222,7 @@ std::shared_ptr<FaceInstance> FaceInstance::open(const LOGFONTW& font)
     impl->oblique = italic && !file.italic;
 
     std::shared_ptr<FaceInstance> instance(new FaceInstance(std::move(impl)));
-    for (const char32_t letter : western_letters())
-        if (FT_Get_Char_Index(face, letter) != 0)
-            cell.hold(instance->draw(letter));
+    instance->hold_ink(cell);
     const FT_Size_Metrics& metrics = face->size->metrics;
     instance->ascent_pixels = cell.ascent;
     instance->descent_pixels = cell.descent;
@@ -250,9 +249,44 @@ Glyph FaceInstance::render(char32_t code_point)
     return draw(code_point);
 }
 
-Glyph FaceInstance::draw(char32_t code_point)
+// Drawing every letter was most of the cost of a font. A letter can grow the cell only where its
+// outline reaches past it: the rasteriser covers no pixel outside the outline's control box. So
+// the letters are measured by their outlines first, and only those that still reach past the
+// cell, the farthest first, are drawn.
+void FaceInstance::hold_ink(FontCell& cell)
 {
-    Glyph glyph;
+    struct Reach {
+        char32_t letter = 0;
+        long above = 0;
+        long below = 0;
+    };
+    std::vector<Reach> reaches;
+    reaches.reserve(western_letters().size());
+    FT_Face face = freetype->face;
+    for (const char32_t letter : western_letters()) {
+        // A letter that does not load is drawn as no ink.
+        if (FT_Get_Char_Index(face, letter) == 0 || !place(letter))
+            continue;
+        if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
+            reaches.push_back({letter, std::numeric_limits<long>::max(), std::numeric_limits<long>::max()});
+            continue;
+        }
+        FT_BBox box;
+        FT_Outline_Get_CBox(&face->glyph->outline, &box);
+        // Whole pixels, rounded outward: the rows the glyph can ink above and below the baseline.
+        reaches.push_back(
+            {letter, static_cast<long>((box.yMax + 63) >> 6), static_cast<long>(-(box.yMin >> 6))});
+    }
+    std::sort(reaches.begin(), reaches.end(), [](const Reach& a, const Reach& b) {
+        return std::max(a.above, a.below) > std::max(b.above, b.below);
+    });
+    for (const Reach& reach : reaches)
+        if (reach.above > cell.ascent || reach.below > cell.descent)
+            cell.hold(draw(reach.letter));
+}
+
+bool FaceInstance::place(char32_t code_point, int* advance)
+{
     FT_Face face = freetype->face;
     FT_Activate_Size(freetype->size);
     // The faces have no hinting instructions of their own, so a full hint would be FreeType's
@@ -260,7 +294,7 @@ Glyph FaceInstance::draw(char32_t code_point)
     // 11 pixels "e" grows from 5.8 to 7 and words fall apart ("hom e"). Light hinting fits only
     // the heights and leaves the face's own horizontal spacing.
     if (FT_Load_Char(face, code_point, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) != 0)
-        return glyph;
+        return false;
     FT_GlyphSlot slot = face->glyph;
     if (freetype->oblique)
         FT_GlyphSlot_Oblique(slot);
@@ -270,11 +304,21 @@ Glyph FaceInstance::draw(char32_t code_point)
     // The face's advance in 26.6, widened by what emboldening added.
     const FT_Pos design = ((slot->linearHoriAdvance + 512) >> 10) + (slot->advance.x - plain_advance);
     const FT_Pos whole = (design + 32) & ~FT_Pos {63};
-    glyph.advance = static_cast<int>(whole >> 6);
+    if (advance)
+        *advance = static_cast<int>(whole >> 6);
     // Rounding the advance to whole pixels moves the next glyph; half of it shifts this glyph
     // too, so that the rounding falls on both of its sides and no gap takes all of it.
     if (slot->format == FT_GLYPH_FORMAT_OUTLINE)
         FT_Outline_Translate(&slot->outline, (whole - design) / 2, 0);
+    return true;
+}
+
+Glyph FaceInstance::draw(char32_t code_point)
+{
+    Glyph glyph;
+    if (!place(code_point, &glyph.advance))
+        return glyph;
+    FT_GlyphSlot slot = freetype->face->glyph;
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
         return glyph;
     const FT_Bitmap& bitmap = slot->bitmap;

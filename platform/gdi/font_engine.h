@@ -13,6 +13,8 @@
 
 namespace platform {
 
+struct FontCell;
+
 struct Glyph {
     int advance = 0;
     // Offset of the coverage bitmap from the pen position on the baseline (top is upward).
@@ -59,6 +61,10 @@ private:
     Glyph render(char32_t code_point);
     // The glyph, drawn while the caller holds the font library's lock.
     Glyph draw(char32_t code_point);
+    // Loads the glyph into the face's slot as it is drawn; false when it does not load.
+    bool place(char32_t code_point, int* advance = nullptr);
+    // Grows the cell to the ink of the Western letters.
+    void hold_ink(FontCell& cell);
 
     std::unique_ptr<Impl> freetype;
     std::vector<Glyph> low;

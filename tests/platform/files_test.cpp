@@ -2,6 +2,7 @@
 
 #include "platform/fail_switch.h"
 #include "platform/fs/find_file.h"
+#include "platform/fs/open_record.h"
 #include "platform/handles.h"
 #include "support/child_process.h"
 #include "support/eventually.h"
@@ -10,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -214,6 +216,83 @@ TEST_F(FilesTest, an_open_of_another_process_shares_as_its_share_mode_allows_unt
         EXPECT_NE(after, INVALID_HANDLE_VALUE);
         CloseHandle(after);
     }
+}
+
+// A path in the case its names are stored in is opened in one look-up and a reader's check is
+// made in the same step as taking the record's guard: the held opens that must refuse it, and
+// those that only keep that step from succeeding, answer as for a path in another case.
+TEST_F(FilesTest, an_open_given_as_stored_is_checked_against_another_process_as_any_other)
+{
+    struct Open {
+        DWORD access;
+        DWORD share;
+    };
+    const Open reader {GENERIC_READ, FILE_SHARE_READ};
+    const Open shared_reader {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE};
+    const Open writer {GENERIC_WRITE, FILE_SHARE_READ};
+    const Open shared_writer {GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE};
+    const struct {
+        Open held;
+        Open opened;
+        bool opens;
+    } cases[] = {
+        {reader, reader, true},
+        {writer, reader, false},
+        {{GENERIC_READ, 0}, reader, false},
+        {shared_writer, shared_reader, true},
+        {{GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE}, reader, false},
+        {shared_reader, reader, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "held " << std::hex << c.held.access << "/" << c.held.share
+                                        << ", opened " << c.opened.access << "/" << c.opened.share);
+        write_host("Temp/shared.txt", "content");
+        fs::remove(device_root.host("holding"));
+        test_support::RoleProcess holder("hold_file_open", device_root.path(),
+            {"HOLD_ACCESS=" + std::to_string(c.held.access), "HOLD_SHARE=" + std::to_string(c.held.share)});
+        ASSERT_TRUE(test_support::eventually([&] { return fs::exists(device_root.host("holding")); }));
+
+        HANDLE opened = open(u"\\Temp\\shared.txt", c.opened.access, c.opened.share, OPEN_EXISTING);
+        EXPECT_EQ(opened != INVALID_HANDLE_VALUE, c.opens);
+        if (opened == INVALID_HANDLE_VALUE) {
+            EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+        }
+        // This open counts for the holder's side too: a delete is refused while either holds it.
+        holder.kill();
+        if (opened != INVALID_HANDLE_VALUE) {
+            EXPECT_FALSE(DeleteFile(u"\\Temp\\shared.txt"));
+            CloseHandle(opened);
+        }
+        EXPECT_TRUE(DeleteFile(u"\\Temp\\shared.txt"));
+    }
+}
+
+// An open given as stored skips looking its name up again under the guard only while no delete
+// or move has been made since its look-up, in this process or another; a move of a folder
+// counts too, since it renames every file beneath it.
+TEST_F(FilesTest, a_delete_or_move_in_any_process_marks_what_a_name_names_as_changed)
+{
+    write_host("Temp/a.txt", "a");
+    write_host("Temp/b.txt", "b");
+    fs::create_directories(device_root.host("Temp/folder"));
+    const std::function<bool()> changes[] = {
+        [] { return MoveFile(u"\\Temp\\a.txt", u"\\Temp\\c.txt") != FALSE; },
+        [] { return MoveFileEx(u"\\Temp\\c.txt", u"\\Temp\\b.txt", MOVEFILE_REPLACE_EXISTING) != FALSE; },
+        [] { return MoveFile(u"\\Temp\\folder", u"\\Temp\\moved") != FALSE; },
+        [] { return DeleteFile(u"\\Temp\\b.txt") != FALSE; },
+    };
+    for (const auto& change : changes) {
+        const NameChangeMark before = mark_name_changes();
+        EXPECT_TRUE(before.unchanged());
+        ASSERT_TRUE(change());
+        EXPECT_FALSE(before.unchanged());
+    }
+    write_host("Temp/d.txt", "d");
+    const NameChangeMark before = mark_name_changes();
+    const int failures = test_support::failures_of_children_at_once(
+        1, [](int) { return DeleteFile(u"\\Temp\\d.txt") != FALSE; });
+    EXPECT_EQ(failures, 0);
+    EXPECT_FALSE(before.unchanged());
 }
 
 // Two opens at once in two processes are checked one after the other: an open that refuses

@@ -1,3 +1,4 @@
+#include "platform/gdi/font_cell.h"
 #include "platform/gdi/font_engine.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/surface.h"
@@ -115,6 +116,28 @@ TEST(TextMetrics, the_cell_is_the_windows_ascent_and_descent_grown_to_the_ink_of
         EXPECT_EQ(metrics.tmHeight, row.cell) << name;
         EXPECT_EQ(metrics.tmInternalLeading, row.internal_leading) << name;
     }
+}
+
+// Only the letters whose outlines reach past the cell are drawn to grow it: every Western
+// letter's ink, drawn, still lies inside the cell, at every size and style.
+TEST(TextMetrics, no_western_letter_inks_past_the_cell)
+{
+    for (const char16_t* face : {u"Tahoma", u"No Such Face"})
+        for (const LONG height : {-6, -7, -8, -9, -10, -11, -12, -13, -14, -16, -18, -21, -24, -32, -48, 15})
+            for (const LONG weight : {FW_NORMAL, FW_BOLD})
+                for (const BYTE italic : {0, 1}) {
+                    const auto opened = FaceInstance::open(font_of(face, height, weight, italic));
+                    ASSERT_TRUE(opened);
+                    FontCell cell {0, opened->ascent(), opened->descent()};
+                    for (const char32_t letter : western_letters())
+                        cell.hold(opened->glyph(letter));
+                    EXPECT_EQ(cell.ascent, opened->ascent())
+                        << opened->file() << " at " << height << " weight " << weight << " italic "
+                        << int(italic);
+                    EXPECT_EQ(cell.descent, opened->descent())
+                        << opened->file() << " at " << height << " weight " << weight << " italic "
+                        << int(italic);
+                }
 }
 
 // The review found the dots of a capital Ü cut off at 12 pixels: the line box of a text is the
