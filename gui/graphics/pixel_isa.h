@@ -39,10 +39,14 @@ template<typename Loop, typename... Args> [[gnu::target("avx2")]] void run_avx2(
     Loop::run(args...);
 }
 
+// A loop with a build of its own for the 512-bit unit runs that one there.
 template<typename Loop, typename... Args>
 [[gnu::target("avx2,avx512f,avx512bw")]] void run_avx512(const Args&... args)
 {
-    Loop::run(args...);
+    if constexpr (requires { Loop::run_wide(args...); })
+        Loop::run_wide(args...);
+    else
+        Loop::run(args...);
 }
 #endif
 

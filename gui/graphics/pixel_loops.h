@@ -9,6 +9,7 @@
 // widened into a buffer, and a tiled run is made from a buffer that holds whole tiles, after
 // which every part is one plain loop over contiguous pixels that the compiler vectorises.
 
+#include "gui/graphics/pixel_blocks.h"
 #include "gui/graphics/pixel_isa.h"
 
 #include <algorithm>
@@ -270,6 +271,107 @@ GUI_PIXEL_INLINE void wrapped_apart(const Rule& rule, std::uint16_t* dst, const 
     }
 }
 
+#if GUI_PIXEL_X86
+// The 512-bit unit makes blocks of source pixels in registers and hands each to the rule as it
+// is made, so that a run is one pass over its destination with no buffer in between. A rule
+// with a block(d, s) of its own, the same rule on 32 pixels in registers, runs on them as they
+// are, and one that says which pixels it writes(s) with the source stores only those; any
+// other runs over them as over contiguous source pixels.
+template<typename Rule> struct RuleBlocks {
+    const Rule& rule;
+    std::uint16_t* dst = nullptr;
+    int count = 0;
+    int src_y = 0;
+
+    GUI_PIXEL_WIDE void operator()(int i, __m512i pixels) const
+    {
+        constexpr int lanes = pixel_blocks::lanes;
+        const int left = count - i;
+        if constexpr (requires { Rule::writes(pixels); }) {
+            _mm512_mask_storeu_epi16(
+                dst + i, Rule::writes(pixels) & pixel_blocks::first_lanes_of(left), pixels);
+        } else if constexpr (requires { Rule::block(pixels, pixels); }) {
+            if (left >= lanes) {
+                _mm512_storeu_si512(dst + i, Rule::block(_mm512_loadu_si512(dst + i), pixels));
+            } else {
+                const __mmask32 covered = pixel_blocks::first_lanes_of(left);
+                _mm512_mask_storeu_epi16(
+                    dst + i, covered, Rule::block(_mm512_maskz_loadu_epi16(covered, dst + i), pixels));
+            }
+        } else if constexpr (copies_source<Rule>) {
+            if (left >= lanes)
+                _mm512_storeu_si512(dst + i, pixels);
+            else
+                _mm512_mask_storeu_epi16(dst + i, pixel_blocks::first_lanes_of(left), pixels);
+        } else {
+            alignas(64) std::uint16_t src[lanes];
+            _mm512_store_si512(src, pixels);
+            if (left >= lanes) {
+                run_block<lanes>(rule, dst + i, src, 0, src_y);
+                return;
+            }
+            // The last block still goes through the rule as one block, over a copy of the
+            // pixels it covers; only those are written back.
+            const __mmask32 covered = pixel_blocks::first_lanes_of(left);
+            alignas(64) std::uint16_t under[lanes];
+            _mm512_store_si512(under, _mm512_maskz_loadu_epi16(covered, dst + i));
+            run_block<lanes>(rule, under, src, 0, src_y);
+            _mm512_mask_storeu_epi16(dst + i, covered, _mm512_load_si512(under));
+        }
+    }
+};
+
+// shifted_apart and wrapped_apart for the 512-bit unit.
+template<typename Rule>
+GUI_PIXEL_WIDE void shifted_wide(const Rule& rule, std::uint16_t* dst, const std::uint16_t* row, int start,
+    int count, int shift, int src_y)
+{
+    if (count <= 0)
+        return;
+    if (shift == 0)
+        run_contiguous(rule, dst, row + start, count, start, src_y);
+    else if (shift <= pixel_blocks::widest_shift)
+        pixel_blocks::widen_blocks(row, start, count, shift, RuleBlocks<Rule> {rule, dst, count, src_y});
+    else
+        shifted_apart(rule, dst, row, start, count, shift, src_y);
+}
+
+template<typename Rule>
+GUI_PIXEL_WIDE void wrapped_wide(const Rule& rule, std::uint16_t* dst, const std::uint16_t* row, int start,
+    int count, int shift, int wrap_to, int wrap_at, int src_y)
+{
+    if (count <= 0)
+        return;
+    if (start >= wrap_at) {
+        shifted_wide(rule, dst, row, start, count, shift, src_y);
+        return;
+    }
+    const int tile = wrap_at - wrap_to;
+    if (tile > 0 && pixel_blocks::tile_fits(wrap_to, tile, shift)) {
+        // A start inside the tile enters it at a phase; one before it runs up to it first.
+        int done = 0, phase = start - wrap_to;
+        if (start < wrap_to) {
+            done = std::min(count, wrap_to - start);
+            shifted_wide(rule, dst, row, start, done, shift, src_y);
+            phase = 0;
+        }
+        if (done < count)
+            pixel_blocks::tile_blocks(row, wrap_to, tile, phase, count - done, shift,
+                RuleBlocks<Rule> {rule, dst + done, count - done, src_y});
+        return;
+    }
+    int done = std::min(count, wrap_at - start);
+    shifted_wide(rule, dst, row, start, done, shift, src_y);
+    // A tile that ends where it begins is left at once and never reached again.
+    if (tile <= 0) {
+        shifted_wide(rule, dst + done, row, wrap_to, count - done, shift, src_y);
+        return;
+    }
+    for (; done < count; done += tile)
+        shifted_wide(rule, dst + done, row, wrap_to, std::min(tile, count - done), shift, src_y);
+}
+#endif
+
 template<typename Rule> struct Span {
     GUI_PIXEL_INLINE static void run(const Rule& rule, std::uint16_t* dst, std::uint16_t* dst_end,
         const std::uint16_t* src, int src_x, int src_y)
@@ -302,6 +404,18 @@ template<typename Rule, PixelReads reads> struct ShiftedSpan {
         else
             shifted_apart(rule, dst, row, start, count, shift, src_y);
     }
+
+#if GUI_PIXEL_X86
+    [[gnu::target("avx2,avx512f,avx512bw")]] static void run_wide(const Rule& rule, std::uint16_t* dst,
+        const std::uint16_t* row, int start, int count, int shift, int src_y)
+    {
+        if (reads == PixelReads::position || count <= 0
+            || meets_source(dst, count, row, start >> shift, (start + count - 1) >> shift))
+            shifted_pixels(rule, dst, row, start, count, shift, src_y);
+        else
+            shifted_wide(rule, dst, row, start, count, shift, src_y);
+    }
+#endif
 };
 
 template<typename Rule, PixelReads reads> struct WrappedSpan {
@@ -317,6 +431,19 @@ template<typename Rule, PixelReads reads> struct WrappedSpan {
         else
             wrapped_apart(rule, dst, row, start, count, shift, wrap_to, wrap_at, src_y);
     }
+
+#if GUI_PIXEL_X86
+    [[gnu::target("avx2,avx512f,avx512bw")]] static void run_wide(const Rule& rule, std::uint16_t* dst,
+        const std::uint16_t* row, int start, int count, int shift, int wrap_to, int wrap_at, int src_y)
+    {
+        const int low = std::min(start, wrap_to), high = std::max(start, wrap_to) + count;
+        if (reads == PixelReads::position || count <= 0
+            || meets_source(dst, count, row, low >> shift, high >> shift))
+            wrapped_pixels(rule, dst, row, start, count, shift, wrap_to, wrap_at, src_y);
+        else
+            wrapped_wide(rule, dst, row, start, count, shift, wrap_to, wrap_at, src_y);
+    }
+#endif
 };
 
 // The rows of a picture drawn into a rectangle: destination row k at dst + k x dst_pitch bytes,
@@ -327,8 +454,38 @@ template<typename Rule, PixelReads reads> struct GrowRows {
         const std::uint16_t* source, std::ptrdiff_t source_pitch, const GrowRuns& x, const GrowRuns& y,
         int shift)
     {
+        walk<false>(rule, dst, dst_pitch, source, source_pitch, x, y, shift);
+    }
+
+#if GUI_PIXEL_X86
+    [[gnu::target("avx2,avx512f,avx512bw")]] static void run_wide(const Rule& rule, std::uint16_t* dst,
+        std::ptrdiff_t dst_pitch, const std::uint16_t* source, std::ptrdiff_t source_pitch, const GrowRuns& x,
+        const GrowRuns& y, int shift)
+    {
+        walk<true>(rule, dst, dst_pitch, source, source_pitch, x, y, shift);
+    }
+
+    // One row in the 512-bit build. It is a function of that build, which the rows of any build
+    // may call, so it is not forced inline into them.
+    [[gnu::target("avx2,avx512f,avx512bw")]] static void draw_runs_wide(const Rule& rule, std::uint16_t* dst,
+        const std::uint16_t* row, const GrowRuns& x, int shift, int source_y)
+    {
+        shifted_wide(rule, dst, row, x.start_source, x.start_length, shift, source_y);
+        if (x.middle_length > 0 && x.tiles())
+            wrapped_wide(rule, dst + x.start_length, row, x.middle_first, x.middle_length, shift, x.wrap_to,
+                x.wrap_at, source_y);
+        shifted_wide(
+            rule, dst + x.start_length + x.middle_length, row, x.end_source, x.end_length, shift, source_y);
+    }
+#endif
+
+    template<bool Wide>
+    GUI_PIXEL_INLINE static void walk(const Rule& rule, std::uint16_t* dst, std::ptrdiff_t dst_pitch,
+        const std::uint16_t* source, std::ptrdiff_t source_pitch, const GrowRuns& x, const GrowRuns& y,
+        int shift)
+    {
         // No lambda here: it would be compiled apart, outside the build of the vector unit.
-        Rows rows {rule, reinterpret_cast<unsigned char*>(dst), dst_pitch,
+        Rows<Wide> rows {rule, reinterpret_cast<unsigned char*>(dst), dst_pitch,
             reinterpret_cast<const unsigned char*>(source), source_pitch, x, shift};
         for (int k = 0; k < y.start_length; ++k)
             rows.draw(y.start_source + k);
@@ -344,7 +501,7 @@ template<typename Rule, PixelReads reads> struct GrowRows {
             rows.draw(y.end_source + k);
     }
 
-    struct Rows {
+    template<bool Wide> struct Rows {
         const Rule& rule;
         unsigned char* out;
         std::ptrdiff_t dst_pitch;
@@ -365,10 +522,21 @@ template<typename Rule, PixelReads reads> struct GrowRows {
                 copy_pixels(to, reinterpret_cast<const std::uint16_t*>(out - dst_pitch), width);
             } else {
                 const auto* row = reinterpret_cast<const std::uint16_t*>(in + source_y * source_pitch);
-                draw_runs(rule, to, row, x, shift, source_y);
+                draw_row(to, row, source_y);
             }
             previous = source_y;
             out += dst_pitch;
+        }
+
+        GUI_PIXEL_INLINE void draw_row(std::uint16_t* to, const std::uint16_t* row, int source_y)
+        {
+#if GUI_PIXEL_X86
+            if constexpr (Wide && reads != PixelReads::position) {
+                draw_runs_wide(rule, to, row, x, shift, source_y);
+                return;
+            }
+#endif
+            draw_runs(rule, to, row, x, shift, source_y);
         }
 
         GUI_PIXEL_INLINE void skip(int count)

@@ -6,6 +6,7 @@
 // call per pixel.
 
 #include "gui/graphics/colour.h"
+#include "gui/graphics/pixel_blocks.h"
 #include "gui/graphics/pixel_isa.h"
 #include "gui/graphics/pixel_loops.h"
 
@@ -40,6 +41,31 @@ template<typename T> constexpr T sixteenth_of(T p)
 {
     return static_cast<T>((p >> 4) & double_mask<T>(0x0861));
 }
+
+#if GUI_PIXEL_X86
+namespace pixel_blocks {
+
+// The key mixes on a block of 32 pixels: the destination under key pixels, the source alone
+// under text pixels, elsewhere the source plus `added` (modulo 2^16, as the rule adds).
+GUI_PIXEL_WIDE __m512i key_mix(__m512i d, __m512i s, __m512i added)
+{
+    const __mmask32 text = _mm512_test_epi16_mask(s, _mm512_set1_epi16(static_cast<short>(text_flag)));
+    const __mmask32 key = _mm512_cmpeq_epi16_mask(s, _mm512_set1_epi16(static_cast<short>(key_colour)));
+    return _mm512_mask_mov_epi16(_mm512_mask_mov_epi16(_mm512_add_epi16(s, added), text, s), key, d);
+}
+
+GUI_PIXEL_WIDE __m512i quarters(__m512i d)
+{
+    return _mm512_and_si512(_mm512_srli_epi16(d, 2), _mm512_set1_epi16(0x39E7));
+}
+
+GUI_PIXEL_WIDE __m512i halves(__m512i d)
+{
+    return _mm512_and_si512(_mm512_srli_epi16(d, 1), _mm512_set1_epi16(0x7BEF));
+}
+
+} // namespace pixel_blocks
+#endif
 
 class PixelOp {
 public:
@@ -155,7 +181,17 @@ public:
 class KeyCopyOp final : public PixelOpBase<KeyCopyOp> {
 public:
     static constexpr PixelReads reads_only = PixelReads::pixels;
-    static std::uint16_t pixel(std::uint16_t d, std::uint16_t s, int, int) { return s == key_colour ? d : s; }
+#if GUI_PIXEL_X86
+    // A block is stored where it is not the key; the destination need not be read.
+    GUI_PIXEL_WIDE static __mmask32 writes(__m512i s)
+    {
+        return _mm512_cmpneq_epi16_mask(s, _mm512_set1_epi16(static_cast<short>(key_colour)));
+    }
+#endif
+    static std::uint16_t pixel(std::uint16_t d, std::uint16_t s, int, int)
+    {
+        return s == key_colour ? d : s;
+    }
 };
 
 // The key mixes add a quarter, a half or three quarters of the destination to the source,
@@ -163,6 +199,12 @@ public:
 class KeyQuarterOp final : public PixelOpBase<KeyQuarterOp> {
 public:
     static constexpr PixelReads reads_only = PixelReads::pixels;
+#if GUI_PIXEL_X86
+    GUI_PIXEL_WIDE static __m512i block(__m512i d, __m512i s)
+    {
+        return pixel_blocks::key_mix(d, s, pixel_blocks::quarters(d));
+    }
+#endif
     static std::uint16_t pixel(std::uint16_t d, std::uint16_t s, int, int)
     {
         if (s == key_colour)
@@ -174,6 +216,12 @@ public:
 class KeyHalfOp final : public PixelOpBase<KeyHalfOp> {
 public:
     static constexpr PixelReads reads_only = PixelReads::pixels;
+#if GUI_PIXEL_X86
+    GUI_PIXEL_WIDE static __m512i block(__m512i d, __m512i s)
+    {
+        return pixel_blocks::key_mix(d, s, pixel_blocks::halves(d));
+    }
+#endif
     static std::uint16_t pixel(std::uint16_t d, std::uint16_t s, int, int)
     {
         if (s == key_colour)
@@ -185,6 +233,13 @@ public:
 class KeyThreeQuarterOp final : public PixelOpBase<KeyThreeQuarterOp> {
 public:
     static constexpr PixelReads reads_only = PixelReads::pixels;
+#if GUI_PIXEL_X86
+    GUI_PIXEL_WIDE static __m512i block(__m512i d, __m512i s)
+    {
+        return pixel_blocks::key_mix(
+            d, s, _mm512_add_epi16(pixel_blocks::quarters(d), pixel_blocks::halves(d)));
+    }
+#endif
     static std::uint16_t pixel(std::uint16_t d, std::uint16_t s, int, int)
     {
         if (s == key_colour)

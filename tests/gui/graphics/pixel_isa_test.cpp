@@ -145,8 +145,9 @@ TEST(PixelIsa, tiled_and_enlarged_runs_of_every_build_match_the_rule_pixel_by_pi
         const std::string& name = entry.first;
         const PixelOp* op = entry.second;
         for (int trial = 0; trial < 150; ++trial) {
-            const int shift = trial % 3;
-            const int tile_pixels = tile_widths[static_cast<std::size_t>(trial / 3) % std::size(tile_widths)];
+            // Shifts 3 and 4 as well: the 512-bit unit makes tiles in registers up to shift 4.
+            const int shift = trial % 5;
+            const int tile_pixels = tile_widths[static_cast<std::size_t>(trial / 5) % std::size(tile_widths)];
             // Mostly whole source pixels, as the skins give, sometimes half ones.
             const int tile = (tile_pixels << shift) + (rng() % 4 == 0 ? 1 : 0);
             const int wrap_to = static_cast<int>(rng() % 40);
