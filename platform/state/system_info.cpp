@@ -10,6 +10,8 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 
 namespace platform {
 
@@ -52,10 +54,16 @@ std::pair<long long, long long> host_memory_kb()
 
 constexpr long long fallback_memory_kb = 64 * 1024;
 
-DWORD clamp_bytes(long long kb)
+// A phone's memory fits its 32-bit fields; a larger host is shown scaled down as a whole, so that
+// the share in use stays the host's (clamped field by field, a large host showed nothing in use).
+std::pair<DWORD, DWORD> phone_sized_bytes(long long total_kb, long long free_kb)
 {
-    long long bytes = std::max(0LL, kb) * 1024;
-    return bytes > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<DWORD>(bytes);
+    constexpr double most = 0xFFFFFFFFu;
+    const double total = static_cast<double>(total_kb) * 1024.0;
+    const double free = static_cast<double>(free_kb) * 1024.0;
+    if (total <= most)
+        return {static_cast<DWORD>(total), static_cast<DWORD>(free)};
+    return {0xFFFFFFFFu, static_cast<DWORD>(std::min(free * (most / total), most))};
 }
 
 bool copy_setting(const std::string& text, UINT size, void* buffer)
@@ -88,8 +96,7 @@ void GlobalMemoryStatus(MEMORYSTATUS* status)
         total = fallback_memory_kb;
     long long free = std::clamp(host_setting_int("memory_free_kb", host_free), 0LL, total);
     *status = MEMORYSTATUS {};
-    status->dwTotalPhys = clamp_bytes(total);
-    status->dwAvailPhys = clamp_bytes(free);
+    std::tie(status->dwTotalPhys, status->dwAvailPhys) = phone_sized_bytes(total, free);
     status->dwMemoryLoad = total > 0 ? static_cast<DWORD>(100 - free * 100 / total) : 0;
     status->dwTotalVirtual = 32u * 1024 * 1024; // the slot of a CE process
     status->dwAvailVirtual = status->dwTotalVirtual / 2;

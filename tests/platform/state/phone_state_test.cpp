@@ -93,6 +93,19 @@ TEST_F(PhoneStateTest, memory_totals_are_never_zero)
     EXPECT_EQ(status.dwMemoryLoad, 100u);
 }
 
+// A host of more than 4 GB once showed as a phone with all its memory free: only the total was
+// clamped to its 32-bit field.
+TEST_F(PhoneStateTest, a_host_larger_than_the_fields_keeps_its_share_in_use)
+{
+    MEMORYSTATUS status;
+    set_host_setting("memory_total_kb", "24678056");
+    set_host_setting("memory_free_kb", "6169514");
+    GlobalMemoryStatus(&status);
+    EXPECT_EQ(status.dwTotalPhys, 0xFFFFFFFFu);
+    EXPECT_NEAR(static_cast<double>(status.dwAvailPhys) / status.dwTotalPhys, 0.25, 1e-6);
+    EXPECT_EQ(status.dwMemoryLoad, 75u);
+}
+
 TEST_F(PhoneStateTest, failed_memory_query_leaves_the_record_as_it_was)
 {
     ScopedFailure failure("GlobalMemoryStatus");
