@@ -7,6 +7,7 @@
 #include "platform/unix_socket.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <fcntl.h>
 #include <mutex>
@@ -111,19 +112,10 @@ struct RecordName {
 
     explicit RecordName(FileIdentity file)
     {
-        char* at = put_hex(text, static_cast<std::uint64_t>(file.device));
+        char* const end = text + sizeof text - 1;
+        char* at = std::to_chars(text, end, static_cast<std::uint64_t>(file.device), 16).ptr;
         *at++ = '-';
-        *put_hex(at, static_cast<std::uint64_t>(file.inode)) = '\0';
-    }
-
-    static char* put_hex(char* at, std::uint64_t value)
-    {
-        int digits = 1;
-        while (digits < 16 && (value >> (4 * digits)) != 0)
-            ++digits;
-        for (int i = digits - 1; i >= 0; --i)
-            *at++ = "0123456789abcdef"[(value >> (4 * i)) & 0xF];
-        return at;
+        std::to_chars(at, end, static_cast<std::uint64_t>(file.inode), 16);
     }
 };
 

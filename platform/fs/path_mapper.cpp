@@ -5,7 +5,6 @@
 #include "platform/unix_socket.h"
 #include "platform/utf16.h"
 
-#include <algorithm>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <memory>
@@ -21,17 +20,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::u16string_view> split_components(std::u16string_view path)
+// Calls visit(part) for each component between separators, in order, while it returns true.
+template<typename Visit> bool each_component(std::u16string_view path, Visit visit)
 {
-    std::vector<std::u16string_view> parts;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= path.size(); ++i) {
         if (i == path.size() || path[i] == u'\\' || path[i] == u'/') {
-            if (i > start)
-                parts.push_back(path.substr(start, i - start));
+            if (i > start && !visit(path.substr(start, i - start)))
+                return false;
             start = i + 1;
         }
     }
+    return true;
+}
+
+std::vector<std::u16string_view> split_components(std::u16string_view path)
+{
+    std::vector<std::u16string_view> parts;
+    each_component(path, [&](std::u16string_view part) {
+        parts.push_back(part);
+        return true;
+    });
     return parts;
 }
 
@@ -128,43 +137,18 @@ std::optional<std::string> relative_as_given(const Root& root, std::u16string_vi
 {
     if (!root.handle.valid())
         return std::nullopt;
-    bool any = false;
-    for (std::size_t start = 0, i = 0; i <= path.size(); ++i) {
-        if (i < path.size() && path[i] != u'\\' && path[i] != u'/')
-            continue;
-        const auto part = path.substr(start, i - start);
-        start = i + 1;
-        if (part.empty())
-            continue;
-        if ((!any && equal_ignoring_case(part, u".host")) || part == u"." || part == u".."
-            || !valid_name(part))
-            return std::nullopt;
-        any = true;
-    }
-    if (!any)
-        return std::nullopt;
-    // The separators are single bytes in UTF-8 too: made '/', with none leading, trailing or
-    // doubled. Paths are ASCII almost always, and then copied unit by unit.
-    const bool ascii = std::all_of(path.begin(), path.end(), [](char16_t c) { return c < 0x80; });
     std::string relative;
-    if (ascii) {
-        relative.resize(path.size());
-        std::transform(
-            path.begin(), path.end(), relative.begin(), [](char16_t c) { return static_cast<char>(c); });
-    } else {
-        relative = utf16_to_utf8(path);
-    }
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < relative.size(); ++i) {
-        const char c = relative[i];
-        if (c != '\\' && c != '/')
-            relative[out++] = c;
-        else if (out > 0 && relative[out - 1] != '/')
-            relative[out++] = '/';
-    }
-    if (out > 0 && relative[out - 1] == '/')
-        --out;
-    relative.resize(out);
+    const bool plain = each_component(path, [&](std::u16string_view part) {
+        if ((relative.empty() && equal_ignoring_case(part, u".host")) || part == u"." || part == u".."
+            || !valid_name(part))
+            return false;
+        if (!relative.empty())
+            relative += '/';
+        relative += utf16_to_utf8(part);
+        return true;
+    });
+    if (!plain || relative.empty())
+        return std::nullopt;
     return relative;
 }
 

@@ -50,18 +50,6 @@ struct InkLanes {
     Lanes key = splat(key_colour);
 };
 
-[[gnu::always_inline]] inline Lanes blend_lanes(Lanes d, Bytes bytes, const InkLanes& ink)
-{
-    const Lanes a = __builtin_convertvector(bytes, Lanes);
-    const Lanes rest = splat(255) - a;
-    const Lanes r = divide_by_255((d >> 11) * rest + ink.red * a + 127);
-    const Lanes g = divide_by_255(((d >> 5) & 0x3F) * rest + ink.green * a + 127);
-    const Lanes b = divide_by_255((d & 0x1F) * rest + ink.blue * a + 127);
-    const Lanes mixed = (r << 11) | (g << 5) | b;
-    const Lanes over_key = select(reinterpret_cast<Lanes>(a > 127), ink.colour, ink.key);
-    return select(reinterpret_cast<Lanes>(d == ink.key), over_key, mixed);
-}
-
 [[gnu::always_inline]] inline void blend_block(
     std::uint16_t* row, const std::uint8_t* coverage, const InkLanes& ink)
 {
@@ -69,7 +57,14 @@ struct InkLanes {
     Bytes bytes;
     std::memcpy(&d, row, sizeof d);
     std::memcpy(&bytes, coverage, sizeof bytes);
-    const Lanes out = blend_lanes(d, bytes, ink);
+    const Lanes a = __builtin_convertvector(bytes, Lanes);
+    const Lanes rest = splat(255) - a;
+    const Lanes r = divide_by_255((d >> 11) * rest + ink.red * a + 127);
+    const Lanes g = divide_by_255(((d >> 5) & 0x3F) * rest + ink.green * a + 127);
+    const Lanes b = divide_by_255((d & 0x1F) * rest + ink.blue * a + 127);
+    const Lanes mixed = (r << 11) | (g << 5) | b;
+    const Lanes over_key = select(reinterpret_cast<Lanes>(a > 127), ink.colour, ink.key);
+    const Lanes out = select(reinterpret_cast<Lanes>(d == ink.key), over_key, mixed);
     std::memcpy(row, &out, sizeof out);
 }
 
