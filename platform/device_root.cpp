@@ -151,6 +151,12 @@ fs::path private_runtime_dir()
     return dir;
 }
 
+// The root asked for, or the user's own; under root_lock.
+fs::path chosen_root()
+{
+    return root_override ? *root_override : default_device_root();
+}
+
 } // namespace
 
 fs::path default_device_root()
@@ -166,7 +172,7 @@ fs::path default_device_root()
 fs::path device_root()
 {
     std::lock_guard guard(root_lock);
-    fs::path root = root_override ? *root_override : default_device_root();
+    fs::path root = chosen_root();
     if (root != known_root) {
         // A root that cannot be reached is left as it is: the calls that use it fail.
         std::error_code error;
@@ -213,7 +219,7 @@ void require_usable_device_root()
     fs::path root;
     {
         std::lock_guard guard(root_lock);
-        root = root_override ? *root_override : default_device_root();
+        root = chosen_root();
     }
     if (auto problem = device_root_problem(root); !problem.empty()) {
         std::fprintf(

@@ -141,7 +141,7 @@ long long host_setting_int(std::string_view key, long long fallback)
     return (errno != 0 || *end != '\0') ? fallback : parsed;
 }
 
-bool set_host_setting(std::string_view key, std::string_view value)
+bool set_host_settings(std::initializer_list<std::pair<std::string_view, std::string_view>> changes)
 {
     auto& c = cache();
     std::lock_guard guard(c.lock);
@@ -150,15 +150,22 @@ bool set_host_setting(std::string_view key, std::string_view value)
     // Read afresh under the lock: the kept copy may lag behind a writer that just finished.
     std::error_code error;
     Settings values = fs::exists(c.path, error) ? parse(c.path) : Settings {};
-    if (value.empty())
-        values.erase(std::string(key));
-    else
-        values[std::string(key)] = std::string(value);
+    for (const auto& [key, value] : changes) {
+        if (value.empty())
+            values.erase(std::string(key));
+        else
+            values[std::string(key)] = std::string(value);
+    }
 
     c.generation->begin_change();
     bool written = write_settings(c.path, values);
     c.generation->end_change();
     return written;
+}
+
+bool set_host_setting(std::string_view key, std::string_view value)
+{
+    return set_host_settings({{key, value}});
 }
 
 bool seed_host_settings(const fs::path& host_folder, const fs::path& defaults)

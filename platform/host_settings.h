@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 
@@ -21,6 +23,8 @@ long long host_setting_int(std::string_view key, long long fallback);
 
 // Writes the file atomically; an empty value removes the key.
 bool set_host_setting(std::string_view key, std::string_view value);
+// The same for several keys in one write, so that no reader sees some of them changed alone.
+bool set_host_settings(std::initializer_list<std::pair<std::string_view, std::string_view>> changes);
 
 // Adds the settings of a key=value file (lines beginning '#' are comments) to the settings of
 // the root whose host folder is given, each only where the root has none for its key, so that a

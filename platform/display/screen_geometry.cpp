@@ -71,9 +71,8 @@ bool set_screen(int width, int height, int dpi)
     if (width < 1 || width > largest_screen_side || height < 1 || height > largest_screen_side || dpi < 1
         || dpi > largest_screen_dpi)
         return false;
-    return set_host_setting("screen_width", std::to_string(width))
-        && set_host_setting("screen_height", std::to_string(height))
-        && set_host_setting("screen_dpi", std::to_string(dpi));
+    const std::string w = std::to_string(width), h = std::to_string(height), d = std::to_string(dpi);
+    return set_host_settings({{"screen_width", w}, {"screen_height", h}, {"screen_dpi", d}});
 }
 
 int scaled_to_screen(int length_at_96_dpi)

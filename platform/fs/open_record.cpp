@@ -60,26 +60,28 @@ bool held_by_another(int fd, off_t byte)
 // finds its record from there in one step. A record stays when its file is closed, so that the
 // next open of the file takes it as it is, with nothing to make or remove; a record holds no
 // data, only the locks of the opens that hold it.
+// Handed out shared: a thread that moves to another root, or opens the folder again, closes it
+// only once the look-ups begun on it are done.
 class RecordFolder {
 public:
-    int handle()
+    std::shared_ptr<const UniqueFd> handle()
     {
         std::lock_guard guard(lock);
-        if (!folder.valid() || generation != device_root_generation())
+        if (!folder || !folder->valid() || generation != device_root_generation())
             open_folder();
-        return folder.get();
+        return folder;
     }
     // The folder went (its runtime directory was removed under the process): open it again.
-    int reopen()
+    std::shared_ptr<const UniqueFd> reopen()
     {
         std::lock_guard guard(lock);
         open_folder();
-        return folder.get();
+        return folder;
     }
     std::shared_ptr<SharedGeneration> name_changes()
     {
         std::lock_guard guard(lock);
-        if (!folder.valid() || generation != device_root_generation())
+        if (!folder || !folder->valid() || generation != device_root_generation())
             open_folder();
         return changes;
     }
@@ -90,13 +92,14 @@ private:
         generation = device_root_generation();
         const fs::path path = runtime_dir() / "opens";
         ::mkdir(path.c_str(), 0700);
-        folder = UniqueFd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+        folder = std::make_shared<const UniqueFd>(
+            ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
         changes = std::make_shared<SharedGeneration>(path / "name-changes");
     }
 
     std::mutex lock;
     std::uint64_t generation = 0;
-    UniqueFd folder;
+    std::shared_ptr<const UniqueFd> folder;
     std::shared_ptr<SharedGeneration> changes;
 };
 
@@ -132,10 +135,10 @@ int open_record(int folder, const RecordName& name)
 int open_record_of(FileIdentity file)
 {
     const RecordName name(file);
-    const int fd = open_record(record_folder().handle(), name);
+    const int fd = open_record(record_folder().handle()->get(), name);
     if (fd >= 0 || errno != ENOENT)
         return fd;
-    return open_record(record_folder().reopen(), name);
+    return open_record(record_folder().reopen()->get(), name);
 }
 
 } // namespace

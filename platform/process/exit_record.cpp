@@ -1,6 +1,6 @@
 #include "platform/process/exit_record.h"
 
-#include "platform/device_root.h"
+#include "platform/runtime_folder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -14,7 +14,7 @@ namespace {
 
 fs::path exit_record(pid_t pid)
 {
-    return runtime_dir() / "processes" / (std::to_string(pid) + ".exit");
+    return runtime_folder("processes") / (std::to_string(pid) + ".exit");
 }
 
 } // namespace
@@ -22,8 +22,6 @@ fs::path exit_record(pid_t pid)
 bool record_exit_code(pid_t pid, DWORD code)
 {
     const fs::path path = exit_record(pid);
-    std::error_code error;
-    fs::create_directories(path.parent_path(), error);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << code;
     return static_cast<bool>(out.flush());

@@ -7,6 +7,7 @@
 #include "platform/process/launch_journal.h"
 #include "platform/process/launch_target.h"
 #include "platform/process/process_alive.h"
+#include "platform/runtime_folder.h"
 #include "platform/utf16.h"
 
 #include <csignal>
@@ -102,10 +103,7 @@ Process::~Process()
 
 fs::path program_record(pid_t pid)
 {
-    fs::path dir = runtime_dir() / "processes";
-    std::error_code error;
-    fs::create_directories(dir, error);
-    return dir / std::to_string(pid);
+    return runtime_folder("processes") / std::to_string(pid);
 }
 
 // The CE path a process of the root stands for: the one we started it as, or the system's
