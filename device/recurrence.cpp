@@ -51,7 +51,7 @@ std::optional<std::int64_t> first_day_number(std::int64_t year, int month)
     using namespace std::chrono;
     if (year < 1601 || year > 30828 || !is_month(month))
         return std::nullopt;
-    static const sys_days epoch {std::chrono::year {1601} / January / 1};
+    constexpr sys_days epoch {std::chrono::year {1601} / January / 1};
     const sys_days first {
         std::chrono::year {static_cast<int>(year)} / std::chrono::month {static_cast<unsigned>(month)} / 1};
     const std::int64_t day = (first - epoch).count();

@@ -1,5 +1,7 @@
 #include "gui/graphics/picture.h"
 
+#include "platform/never_destroyed.h"
+
 #include <algorithm>
 
 namespace gui {
@@ -86,19 +88,9 @@ AxisPlan grow_split_axis(int a, int length, int x0, int x1, int x2, int x3, int 
 const std::shared_ptr<PictureRep>& empty_rep()
 {
     // Never freed, so that pictures in other static objects may outlive it at exit.
-    static const auto* rep = new std::shared_ptr<PictureRep>(
+    static platform::NeverDestroyed<const std::shared_ptr<PictureRep>> rep(
         std::make_shared<PictureRep>(u"", platform::create_memory_surface(1, 1)));
     return *rep;
-}
-
-bool overlap(const platform::Surface& a, const platform::Surface& b)
-{
-    const auto begin
-        = [](const platform::Surface& s) { return reinterpret_cast<std::uintptr_t>(s.pixels()); };
-    const auto end = [&](const platform::Surface& s) {
-        return begin(s) + static_cast<std::uintptr_t>(s.pitch()) * static_cast<std::uintptr_t>(s.height());
-    };
-    return begin(a) < end(b) && begin(b) < end(a);
 }
 
 Pair whole_size(const std::shared_ptr<PictureRep>& rep)
@@ -139,7 +131,7 @@ void PictureRep::draw(
     const std::uint16_t* source = owned_surface->pixels();
     // Drawing a picture into its own bitmap must go row by row in order; any other draw is
     // one call for all its rows.
-    if (overlap(*view, *owned_surface))
+    if (surfaces_overlap(*view, *owned_surface))
         op.PixelOp::grow_rows(
             first, view->pitch(), source, owned_surface->pitch(), px.runs, py.runs, parts.shift);
     else

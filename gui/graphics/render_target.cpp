@@ -31,6 +31,8 @@ bool rows_join(const platform::Surface& destination, const std::uint16_t* dst,
     return dst == src || !overlap(dst, src, run);
 }
 
+} // namespace
+
 bool surfaces_overlap(const platform::Surface& a, const platform::Surface& b)
 {
     const auto end = [](const platform::Surface& s) {
@@ -39,8 +41,6 @@ bool surfaces_overlap(const platform::Surface& a, const platform::Surface& b)
     };
     return address(a.pixels()) < end(b) && address(b.pixels()) < end(a);
 }
-
-} // namespace
 
 RenderTarget::RenderTarget(platform::Surface* view, Pair clip_min, Pair clip_max)
     : clip_low(clip_min)

@@ -77,4 +77,7 @@ void stretch_blit_rect(platform::Surface& destination, int dst_x, int dst_y, int
     const platform::Surface& source, int src_x, int src_y, int src_w, int src_h, Clip clip,
     const PixelOp& op);
 
+// Whether the pixel memory of two surfaces shares any byte.
+bool surfaces_overlap(const platform::Surface& a, const platform::Surface& b);
+
 } // namespace gui
