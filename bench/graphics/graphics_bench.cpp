@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstring>
 #include <pixman.h>
 #include <string>
@@ -129,45 +128,6 @@ void BM_memset(benchmark::State& state)
     finish(state, s);
 }
 
-// The solid fill and memset of the same bytes timed in alternating batches, so that the
-// load of a shared machine falls on both alike: the fill's speed as a share of memset's, the
-// median over the batches of each iteration, and the median of those over the iterations.
-void BM_fill_against_memset(benchmark::State& state)
-{
-    const Size s = size_of(state);
-    RenderSurface target = noise(s, 2);
-    std::vector<std::uint16_t> bytes(static_cast<std::size_t>(s.w) * s.h, 1);
-    const SolidFillOp op(0x1234);
-    constexpr int batches = 15;
-    constexpr int per_batch = 8;
-    using clock = std::chrono::steady_clock;
-    std::vector<double> shares;
-    for (auto _ : state) {
-        std::vector<double> batch_shares;
-        for (int b = 0; b < batches; ++b) {
-            const auto start = clock::now();
-            for (int i = 0; i < per_batch; ++i) {
-                std::memset(bytes.data(), 0x5A, bytes.size() * 2);
-                benchmark::ClobberMemory();
-            }
-            const auto middle = clock::now();
-            for (int i = 0; i < per_batch; ++i) {
-                fill_rect(*target.view(), 0, 0, s.w, s.h, clip_of(target), op);
-                benchmark::ClobberMemory();
-            }
-            const auto end = clock::now();
-            batch_shares.push_back(std::chrono::duration<double>(middle - start).count()
-                / std::chrono::duration<double>(end - middle).count());
-        }
-        std::nth_element(batch_shares.begin(), batch_shares.begin() + batches / 2, batch_shares.end());
-        shares.push_back(batch_shares[batches / 2]);
-    }
-    std::nth_element(
-        shares.begin(), shares.begin() + static_cast<std::ptrdiff_t>(shares.size() / 2), shares.end());
-    state.counters["x_memset"] = shares[shares.size() / 2];
-    state.SetLabel(label(s));
-}
-
 pixman_image_t* pixman_over(RenderSurface& surface)
 {
     return pixman_image_create_bits(PIXMAN_r5g6b5, surface.size().x, surface.size().y,
@@ -246,19 +206,6 @@ pixman_image_t* coverage_mask(Size s, std::vector<std::uint8_t>& coverage)
         coverage[i] = static_cast<std::uint8_t>((i * 37) & 0xFF);
     return pixman_image_create_bits(
         PIXMAN_a8, s.w, s.h, reinterpret_cast<uint32_t*>(coverage.data()), mask_stride);
-}
-
-// A solid colour through an 8-bit mask into 565: what drawing anti-aliased glyphs costs.
-void BM_pixman_masked_over(benchmark::State& state)
-{
-    const Size s = size_of(state);
-    RenderSurface target = noise(s, 2);
-    std::vector<std::uint8_t> coverage;
-    pixman_image_t* mask = coverage_mask(s, coverage);
-    const pixman_color_t colour {0x0000, 0x0000, 0xFFFF, 0xFFFF};
-    pixman_image_t* solid = pixman_image_create_solid_fill(&colour);
-    pixman_image_t* dst = pixman_over(target);
-    composite_whole(state, s, PIXMAN_OP_OVER, solid, mask, dst);
 }
 
 // A 565 picture added onto 565, each channel saturating: what pixman does nearest to a source
@@ -434,7 +381,6 @@ void register_all()
     both(benchmark::RegisterBenchmark("BM_pixman_tint", BM_pixman_tint));
     both(benchmark::RegisterBenchmark("BM_pixman_tint_add", BM_pixman_tint_add));
     both(benchmark::RegisterBenchmark("BM_pixman_masked_picture", BM_pixman_masked_picture));
-    both(benchmark::RegisterBenchmark("BM_pixman_masked_over", BM_pixman_masked_over));
     both(benchmark::RegisterBenchmark("BM_pixman_fade", BM_pixman_fade));
     both(benchmark::RegisterBenchmark("BM_pixman_scale", BM_pixman_scale));
     both(benchmark::RegisterBenchmark("blit_rect CopyOp", BM_span<CopyOp>));
@@ -453,16 +399,14 @@ void register_all()
     both(benchmark::RegisterBenchmark("MaskOp", BM_MaskOp));
     both(benchmark::RegisterBenchmark(
         "fill_rect SolidFillOp", [](benchmark::State& s) { BM_fill<SolidFillOp>(s, 0x1234); }));
-    both(benchmark::RegisterBenchmark("fill_against_memset", BM_fill_against_memset));
     both(
         benchmark::RegisterBenchmark("FadeOp level 8", [](benchmark::State& s) { BM_fill<FadeOp>(s, 128); }));
     both(benchmark::RegisterBenchmark(
         "FadeOp level 11", [](benchmark::State& s) { BM_fill<FadeOp>(s, 176); }));
     both(benchmark::RegisterBenchmark("stretch_blit_rect CopyOp", BM_stretch_blit_rect));
-    // The line and its reference are named alike, the reference by its "reference" part, and
-    // repeated five times each so that the ratio is of medians.
-    benchmark::RegisterBenchmark("text_line/warm_glyphs", BM_text_warm)->Repetitions(5);
-    benchmark::RegisterBenchmark("text_line/reference", BM_pixman_text_over)->Repetitions(5);
+    // The line and its reference are named alike, the reference by its "reference" part.
+    benchmark::RegisterBenchmark("text_line/warm_glyphs", BM_text_warm);
+    benchmark::RegisterBenchmark("text_line/reference", BM_pixman_text_over);
     benchmark::RegisterBenchmark("BM_font_cold", BM_font_cold)->Unit(benchmark::kMicrosecond);
 }
 
