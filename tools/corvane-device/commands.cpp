@@ -2,6 +2,7 @@
 
 #include "platform/utf16.h"
 
+#include <charconv>
 #include <cstdio>
 
 namespace device_tool {
@@ -24,6 +25,15 @@ std::vector<Command> all_commands()
         for (auto& command : group())
             commands.push_back(std::move(command));
     return commands;
+}
+
+std::optional<long long> number_in(const std::string& text, long long low, long long high)
+{
+    long long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < low || value > high)
+        return std::nullopt;
+    return value;
 }
 
 int usage_error(const std::string& message)

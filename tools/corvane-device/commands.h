@@ -36,6 +36,9 @@ inline constexpr int exit_usage = 2;
 
 int usage_error(const std::string& message);
 
+// The whole text as a decimal number from low to high, or none.
+std::optional<long long> number_in(const std::string& text, long long low, long long high);
+
 // The UTF-16 form of a name or text from the command line, or none after an error that says
 // where it is not UTF-8. Bad bytes are never replaced: two different names would then
 // become the same key, value or file.

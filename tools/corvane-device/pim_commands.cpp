@@ -74,15 +74,6 @@ ChangeOrigin origin_of(const Options& options)
     return options.has("remote") ? ChangeOrigin::desktop : ChangeOrigin::device;
 }
 
-std::optional<int> number_of(const std::string& text)
-{
-    int value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
 std::optional<CEOID> oid_of(const std::string& text)
 {
     unsigned long long value = 0;
@@ -337,12 +328,12 @@ bool take_numbers(const Options& options, AppointmentSeed& appointment)
         if (!text)
             continue;
         const bool last = std::string(number.name) == "instance" && *text == "last";
-        const auto value = last ? std::optional<int>(5) : number_of(*text);
-        if (!value || *value < number.low || *value > number.high) {
+        const auto value = last ? std::optional<long long>(5) : number_in(*text, number.low, number.high);
+        if (!value) {
             usage_error(std::string("--") + number.name + " is " + number.range + ", not " + *text);
             return false;
         }
-        appointment.*number.field = *value;
+        appointment.*number.field = static_cast<int>(*value);
     }
     return true;
 }

@@ -3,7 +3,6 @@
 #include "commands.h"
 #include "platform/display/screen_geometry.h"
 
-#include <charconv>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -44,15 +43,6 @@ int rotate(const Arguments& args)
     return 0;
 }
 
-std::optional<int> number_in(const std::string& text, int low, int high)
-{
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < low || value > high)
-        return std::nullopt;
-    return value;
-}
-
 int screen(const Arguments& args)
 {
     if (args.empty()) {
@@ -75,11 +65,12 @@ int screen(const Arguments& args)
     if (!dpi)
         return usage_error(
             "the screen DPI is 1 to " + std::to_string(platform::largest_screen_dpi) + ", not " + args[2]);
-    if (!platform::set_screen(*width, *height, *dpi)) {
+    const int w = static_cast<int>(*width), h = static_cast<int>(*height), d = static_cast<int>(*dpi);
+    if (!platform::set_screen(w, h, d)) {
         std::fprintf(stderr, "corvane-device: the host settings cannot be written\n");
         return exit_failed;
     }
-    std::printf("screen %dx%d at %d dpi from the next start of the programs\n", *width, *height, *dpi);
+    std::printf("screen %dx%d at %d dpi from the next start of the programs\n", w, h, d);
     return 0;
 }
 

@@ -8,7 +8,6 @@
 #include "platform/state/system_info.h"
 #include "platform/utf16.h"
 
-#include <charconv>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -18,15 +17,6 @@ namespace device_tool {
 using namespace platform;
 
 namespace {
-
-std::optional<long long> parse_number(const std::string& text, long long low, long long high)
-{
-    long long value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < low || value > high)
-        return std::nullopt;
-    return value;
-}
 
 int failed(const char* what)
 {
@@ -38,7 +28,7 @@ int write_count(const char16_t* key, const char16_t* value, const Arguments& arg
 {
     if (args.size() != 1)
         return usage_error(std::string("state ") + what + " needs one COUNT");
-    const auto count = parse_number(args[0], 0, 0x7FFFFFFF);
+    const auto count = number_in(args[0], 0, 0x7FFFFFFF);
     if (!count)
         return usage_error(std::string("state ") + what + " needs a COUNT of 0 or more, not " + args[0]);
     if (!foundation::reg_write_dword(key, value, static_cast<int>(*count)))
@@ -53,7 +43,7 @@ int battery(const Arguments& args)
     std::string percent = args[0];
     if (percent == "unknown")
         percent = std::to_string(BATTERY_PERCENTAGE_UNKNOWN);
-    else if (!parse_number(percent, 0, 100))
+    else if (!number_in(percent, 0, 100))
         return usage_error("the battery PERCENT is 0 to 100 or unknown, not " + args[0]);
     std::optional<std::string> ac;
     if (args.size() == 2) {
@@ -75,8 +65,8 @@ int memory(const Arguments& args)
     }
     if (args.size() != 2)
         return usage_error("state memory needs TOTAL_KB FREE_KB, or host");
-    const auto total = parse_number(args[0], 1, 0x7FFFFFFF);
-    const auto free = parse_number(args[1], 0, 0x7FFFFFFF);
+    const auto total = number_in(args[0], 1, 0x7FFFFFFF);
+    const auto free = number_in(args[1], 0, 0x7FFFFFFF);
     if (!total || !free || *free > *total)
         return usage_error("the memory is a TOTAL_KB above 0 and a FREE_KB no larger");
     if (!set_host_setting("memory_total_kb", args[0]) || !set_host_setting("memory_free_kb", args[1]))
@@ -124,7 +114,7 @@ int signal(const Arguments& args)
 {
     if (args.size() != 1)
         return usage_error("state signal needs one RAW strength, 0 to 100 (full)");
-    const auto strength = parse_number(args[0], 0, full_signal);
+    const auto strength = number_in(args[0], 0, full_signal);
     if (!strength)
         return usage_error("the signal RAW strength is 0 to 100 (full), not " + args[0]);
     const bool written
@@ -136,7 +126,7 @@ int connections(const char16_t* key, const Arguments& args, const char* what)
 {
     if (args.empty() || args.size() > 2)
         return usage_error(std::string("state ") + what + " needs COUNT and perhaps DESCRIPTIONS");
-    const auto count = parse_number(args[0], 0, 0x7FFFFFFF);
+    const auto count = number_in(args[0], 0, 0x7FFFFFFF);
     if (!count)
         return usage_error(std::string("the ") + what + " COUNT is 0 or more, not " + args[0]);
     const auto descriptions = wide_argument(args.size() == 2 ? args[1] : "", "the descriptions");
