@@ -46,34 +46,51 @@ TableRead read_foreign_tables()
     return read;
 }
 
-bool any_ended(const std::vector<UniqueFd>& ends)
-{
-    if (ends.empty())
-        return false;
-    std::vector<pollfd> fds;
-    for (const auto& end : ends)
-        fds.push_back({end.get(), POLLIN, 0});
-    return poll(fds.data(), fds.size(), 0) != 0;
-}
-
 class ForeignWindows {
 public:
     std::vector<TableEntry> entries()
     {
         std::lock_guard guard(lock);
+        return current().entries;
+    }
+
+    // One window, found without copying the others.
+    std::optional<TableEntry> find(DWORD pid, HWND hwnd)
+    {
+        std::lock_guard guard(lock);
+        for (const auto& entry : current().entries)
+            if (entry.pid == pid && entry.hwnd == hwnd)
+                return entry;
+        return std::nullopt;
+    }
+
+private:
+    // The tables as read last, read again when a change was counted since, or one of the
+    // listed processes ended; under the lock.
+    const TableRead& current()
+    {
         follow_root();
         const auto before = changes ? changes->stable() : std::nullopt;
-        if (before && kept_at == before && !any_ended(kept.ends))
-            return kept.entries;
+        if (before && kept_at == before && !any_ended())
+            return kept;
         TableRead read = read_foreign_tables();
         // Kept only when no change began or ended while the tables were read.
         const auto after = changes ? changes->stable() : std::nullopt;
         kept_at = before && after == before && read.complete ? before : std::nullopt;
         kept = std::move(read);
-        return kept.entries;
+        return kept;
     }
 
-private:
+    bool any_ended()
+    {
+        if (kept.ends.empty())
+            return false;
+        polls.clear();
+        for (const auto& end : kept.ends)
+            polls.push_back({end.get(), POLLIN, 0});
+        return poll(polls.data(), polls.size(), 0) != 0;
+    }
+
     // The count and what was read belong to one root; a process pointed at another starts
     // afresh.
     void follow_root()
@@ -92,6 +109,8 @@ private:
     std::unique_ptr<SharedGeneration> changes;
     TableRead kept;
     std::optional<std::uint64_t> kept_at;
+    // Kept, so that a look that finds nothing changed allocates nothing.
+    std::vector<pollfd> polls;
 };
 
 ForeignWindows& foreign()
@@ -109,11 +128,7 @@ std::vector<TableEntry> foreign_windows()
 
 std::optional<TableEntry> foreign_window(HWND hwnd)
 {
-    const DWORD pid = process_of(hwnd);
-    for (auto& entry : foreign_windows())
-        if (entry.pid == pid && entry.hwnd == hwnd)
-            return entry;
-    return std::nullopt;
+    return foreign().find(process_of(hwnd), hwnd);
 }
 
 } // namespace platform::ui
