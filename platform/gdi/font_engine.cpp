@@ -327,7 +327,7 @@ Glyph FaceInstance::draw(char32_t code_point)
     glyph.width = static_cast<int>(bitmap.width);
     glyph.rows = static_cast<int>(bitmap.rows);
     glyph.pitch = (glyph.width + GlyphInk::block - 1) / GlyphInk::block * GlyphInk::block;
-    glyph.coverage.resize(static_cast<std::size_t>(glyph.pitch) * glyph.rows);
+    glyph.coverage.resize(static_cast<std::size_t>(glyph.pitch) * glyph.rows + GlyphInk::block);
     for (int y = 0; y < glyph.rows; ++y) {
         const unsigned char* row = bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch;
         std::copy(

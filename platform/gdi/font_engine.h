@@ -23,7 +23,8 @@ struct Glyph {
     int width = 0;
     int rows = 0;
     // Coverage 0..255, rows of pitch bytes: the width padded with none to whole blocks of the
-    // wide blend, so that a row is read a block at a time.
+    // wide blend, so that a row is read a block at a time. One block more follows the last row,
+    // so that a block may be read from any pixel of any row.
     int pitch = 0;
     std::vector<std::uint8_t> coverage;
 };

@@ -50,13 +50,10 @@ struct InkLanes {
     Lanes key = splat(key_colour);
 };
 
-[[gnu::always_inline]] inline void blend_block(
-    std::uint16_t* row, const std::uint8_t* coverage, const InkLanes& ink)
+[[gnu::always_inline]] inline void blend_block(std::uint16_t* row, Bytes bytes, const InkLanes& ink)
 {
     Lanes d;
-    Bytes bytes;
     std::memcpy(&d, row, sizeof d);
-    std::memcpy(&bytes, coverage, sizeof bytes);
     const Lanes a = __builtin_convertvector(bytes, Lanes);
     const Lanes rest = splat(255) - a;
     const Lanes r = divide_by_255((d >> 11) * rest + ink.red * a + 127);
@@ -68,16 +65,48 @@ struct InkLanes {
     std::memcpy(row, &out, sizeof out);
 }
 
+Bytes coverage_block(const std::uint8_t* coverage)
+{
+    Bytes bytes;
+    std::memcpy(&bytes, coverage, sizeof bytes);
+    return bytes;
+}
+
+bool any_coverage(Bytes bytes)
+{
+    std::uint64_t any = 0;
+    std::memcpy(&any, &bytes, sizeof any);
+    return any != 0;
+}
+
+// The first n lanes of a block kept, the rest cleared.
+Bytes first_lanes(int n)
+{
+    const std::uint64_t keep = n >= GlyphInk::block ? ~std::uint64_t {0} : (std::uint64_t {1} << (8 * n)) - 1;
+    Bytes bytes;
+    std::memcpy(&bytes, &keep, sizeof bytes);
+    return bytes;
+}
+
 [[gnu::always_inline]] inline void blend_span(const GlyphInk& ink, const InkLanes& lanes, std::uint16_t* row,
     const std::uint8_t* coverage, int count, int wide_end)
 {
     int x = 0;
-    for (; x < count && x + GlyphInk::block <= wide_end; x += GlyphInk::block) {
+    for (; x + GlyphInk::block <= count; x += GlyphInk::block) {
         // No coverage leaves every pixel as it is; most blocks of a glyph's box have none.
-        std::uint64_t any = 0;
-        std::memcpy(&any, coverage + x, sizeof any);
-        if (any != 0)
-            blend_block(row + x, coverage + x, lanes);
+        const Bytes bytes = coverage_block(coverage + x);
+        if (any_coverage(bytes))
+            blend_block(row + x, bytes, lanes);
+    }
+    if (x >= count)
+        return;
+    if (x + GlyphInk::block <= wide_end) {
+        // The last pixels blend as a whole block in place: the lanes past them take no coverage,
+        // which gives every pixel back as it was.
+        const Bytes bytes = coverage_block(coverage + x) & first_lanes(count - x);
+        if (any_coverage(bytes))
+            blend_block(row + x, bytes, lanes);
+        return;
     }
     for (; x < count; ++x)
         row[x] = ink.blend(row[x], coverage[x]);
@@ -106,8 +135,9 @@ void GlyphInk::glyph(Surface& surface, const RECT& clip, const Glyph& g, int pen
     const int top = std::max<int>(y0, clip.top), bottom = std::min<int>(y0 + g.rows, clip.bottom);
     if (left >= right)
         return;
-    // Whole blocks may run on past the glyph's ink, into its padding, up to the clip.
-    const int wide_end = std::min<int>(x0 + g.pitch, clip.right) - left;
+    // The last block of a row may run on past the clip, to the surface's edge, rewriting the
+    // pixels there as they are; the glyph's coverage is readable a block past any pixel.
+    const int wide_end = surface.width() - left;
     const InkLanes lanes(pixel);
     for (int y = top; y < bottom; ++y) {
         const std::uint8_t* cover = g.coverage.data() + static_cast<std::ptrdiff_t>(y - y0) * g.pitch;

@@ -31,8 +31,9 @@ public:
         return static_cast<std::uint16_t>((r << 11) | (g << 5) | b);
     }
 
-    // The count pixels of row under coverage; blocks of eight at once where the row and the
-    // coverage both hold a whole block, so that coverage must be readable up to wide_end.
+    // The count pixels of row under coverage, blocks of eight at once. The row and its coverage
+    // must be readable up to wide_end: the last pixels go as one block where it fits, and the
+    // pixels of that block past count are rewritten as they were, whatever their coverage.
     void blend_row(std::uint16_t* row, const std::uint8_t* coverage, int count, int wide_end) const;
 
     // The glyph with its pen at (pen_x, baseline), inside the clip.

@@ -83,8 +83,9 @@ TEST(GlyphInk, blends_each_channel_and_keeps_the_key_solid_or_absent)
         EXPECT_EQ(blue.blend(under, coverage), out) << std::hex << under << " at " << std::dec << coverage;
 }
 
-// Rows of every length, clipped or run on into padding, give the pixels of the blend one at a
-// time, over the key and over pixels that carry the text bit.
+// Rows of every length, clipped or run on past their end, give the pixels of the blend one at a
+// time, over the key and over pixels that carry the text bit; pixels past the end stay as they
+// were whatever their coverage.
 TEST(GlyphInk, rows_in_blocks_give_the_pixels_of_one_at_a_time)
 {
     std::mt19937 random(7);
@@ -97,8 +98,7 @@ TEST(GlyphInk, rows_in_blocks_give_the_pixels_of_one_at_a_time)
         std::vector<std::uint8_t> coverage(row.size());
         for (std::size_t i = 0; i < row.size(); ++i) {
             row[i] = background_pixel(random);
-            coverage[i]
-                = static_cast<std::uint8_t>(i < static_cast<std::size_t>(count) ? coverage_value(random) : 0);
+            coverage[i] = static_cast<std::uint8_t>(coverage_value(random));
         }
         std::vector<std::uint16_t> expected = row;
         for (int x = 0; x < count; ++x)
