@@ -131,13 +131,16 @@ struct Rig {
     std::unique_ptr<platform::Surface> frame;
 };
 
-// Times the body and counts the heap allocations made while it runs, on any thread; the count
-// is read before the counters are filled in, which allocate themselves.
+// Times the body and counts the heap allocations made while it runs, on any thread. The count
+// closes before the counters are filled in: the items processed are a counter too, whose name
+// and map node allocate.
 template<typename Body> void report_idle(benchmark::State& state, Body&& body)
 {
     const auto before = bench::allocation_count();
-    time_frames(state, body);
+    for (auto _ : state)
+        body();
     const auto allocations = bench::allocation_count() - before;
+    state.SetItemsProcessed(state.iterations());
     state.counters["allocs_per_frame"]
         = static_cast<double>(allocations) / static_cast<double>(state.iterations());
     state.counters["allocs"] = static_cast<double>(allocations);
