@@ -213,12 +213,20 @@ struct SkinImage::Checker {
     {
         for (int t = 0; t < fmt::table_count; ++t) {
             std::vector<Span>& list = spans[t];
+            const auto record = static_cast<std::int64_t>(fmt::record_size[t]);
+            // A skin as compiled lays its tables one after the other: no record is in two of
+            // them, and none needs sorting out.
+            if (apart_in_file_order(list)) {
+                for (const Span& span : list)
+                    for (std::int64_t at = span.start; at < span.end; at += record)
+                        if (!attribute(data + at, static_cast<fmt::Table>(t)))
+                            return false;
+                continue;
+            }
             const auto order = [](const Span& a, const Span& b) {
                 return std::tie(a.phase, a.start) < std::tie(b.phase, b.start);
             };
-            if (!std::is_sorted(list.begin(), list.end(), order))
-                std::sort(list.begin(), list.end(), order);
-            const auto record = static_cast<std::int64_t>(fmt::record_size[t]);
+            std::sort(list.begin(), list.end(), order);
             std::int64_t checked_to = 0;
             for (std::size_t i = 0; i < list.size(); ++i) {
                 const Span& span = list[i];
@@ -230,6 +238,14 @@ struct SkinImage::Checker {
                 checked_to = std::max(checked_to, span.end);
             }
         }
+        return true;
+    }
+
+    static bool apart_in_file_order(const std::vector<Span>& list)
+    {
+        for (std::size_t i = 1; i < list.size(); ++i)
+            if (list[i].start < list[i - 1].end)
+                return false;
         return true;
     }
 
@@ -249,10 +265,13 @@ struct SkinImage::Checker {
         }
     }
 
-    // A search tree reaches each of its entries once.
+    // A search tree reaches each of its entries once. Their nodes are checked in the order of
+    // the file, so that the tables come in the order of the file too when the nodes lie in the
+    // order they are reached.
     bool tree(std::int64_t root)
     {
         OffsetTable<bool> entries;
+        std::vector<std::int64_t> reached;
         std::vector<std::int64_t> pending;
         if (root != -1)
             pending.push_back(root);
@@ -262,14 +281,17 @@ struct SkinImage::Checker {
             if (!entries.add(entry).second || !fits(entry, fmt::tree_entry_size)
                 || !terminated(read_i32(data + entry + 8)))
                 return false;
-            if (!node(entry + static_cast<std::int64_t>(fmt::tree_entry_size), 0))
-                return false;
+            reached.push_back(entry);
             for (int side = 0; side < 2; ++side) {
                 std::int32_t next = read_i32(data + entry + 4 * side);
                 if (next != -1)
                     pending.push_back(next);
             }
         }
+        std::sort(reached.begin(), reached.end());
+        for (const std::int64_t entry : reached)
+            if (!node(entry + static_cast<std::int64_t>(fmt::tree_entry_size), 0))
+                return false;
         return records();
     }
 

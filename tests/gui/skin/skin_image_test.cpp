@@ -265,6 +265,8 @@ TEST(SkinImageRecords, records_of_overlapping_tables_are_each_checked)
         {"bad record in the overlap's tail", {0, 2}, {1, 4}, 3, false},
         {"bad record inside a contained span", {0, 4}, {1, 2}, 3, false},
         {"bad record before a later span", {2, 4}, {0, 3}, 0, false},
+        {"bad record in a later span apart", {0, 2}, {4, 6}, 5, false},
+        {"bad record in an earlier span apart", {4, 6}, {0, 2}, 1, false},
         {"bad record in no table", {0, 1}, {2, 4}, 1, true},
         {"no bad record", {0, 4}, {2, 6}, -1, true},
     };
