@@ -158,7 +158,10 @@ void Element::life_cycle(double dt)
         make_dirty();
         return;
     }
-    // A child whose subtree does not step would do nothing.
+    // A child whose subtree does not step would do nothing; with none stepping, the children
+    // are not even looked at, which keeps an idle frame off their memory.
+    if (stepping_children == 0)
+        return;
     for (std::size_t i = 0; i < child_list.size(); ++i)
         if (child_list[i]->steps())
             child_list[i]->life_cycle(dt);
