@@ -87,14 +87,15 @@ void store_row(
 // row by row so that its size alone cannot make us allocate it.
 constexpr std::size_t whole_file_limit = 64u << 20;
 
-std::unique_ptr<platform::Surface> read_file(foundation::File& file)
+std::unique_ptr<platform::Surface> read_file(foundation::File& file, std::vector<std::uint8_t>& buffer)
 {
     const std::size_t size = file.size();
     if (size > whole_file_limit)
         return read_bmp16(file);
-    auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(size);
-    const std::size_t got = read_fully(file, bytes.get(), size);
-    return read_bmp16(std::span<const std::uint8_t>(bytes.get(), got));
+    if (buffer.size() < size)
+        buffer.resize(size);
+    const std::size_t got = read_fully(file, buffer.data(), size);
+    return read_bmp16(std::span<const std::uint8_t>(buffer.data(), got));
 }
 
 } // namespace
@@ -145,10 +146,16 @@ std::unique_ptr<platform::Surface> read_bmp16(std::span<const std::uint8_t> byte
 
 Picture load_565(const std::u16string& name)
 {
+    std::vector<std::uint8_t> buffer;
+    return load_565(name, buffer);
+}
+
+Picture load_565(const std::u16string& name, std::vector<std::uint8_t>& buffer)
+{
     std::unique_ptr<platform::Surface> surface;
     foundation::File file(name + u".bmp", foundation::FileMode::read);
     if (file.is_open())
-        surface = read_file(file);
+        surface = read_file(file, buffer);
     if (!surface) {
         diagnostics::log("load_565 ");
         diagnostics::log(name);

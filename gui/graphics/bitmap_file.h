@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace gui {
 
@@ -26,5 +27,7 @@ std::unique_ptr<platform::Surface> read_bmp16(std::span<const std::uint8_t> byte
 // The picture of the file name + ".bmp" over the whole bitmap, or the default picture (with a
 // log line) when the file cannot be used.
 Picture load_565(const std::u16string& name);
+// The same, reading the file through the caller's buffer, which a run of loads shares.
+Picture load_565(const std::u16string& name, std::vector<std::uint8_t>& buffer);
 
 } // namespace gui

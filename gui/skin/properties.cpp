@@ -108,12 +108,14 @@ bool PropertiesImpl::load_pictures()
     // Expanded once for all the pictures: their names hold no macros.
     const std::u16string folder = foundation::expand_path(foundation::get_parent_dir(path));
     foundation::Stopwatch watch;
+    // One buffer serves every bitmap read, so that the load allocates none per file.
+    std::vector<std::uint8_t> file_bytes;
     for (const std::u16string& name : image.picture_names()) {
         if (!is_safe_picture_name(name)) {
             foundation::get_log() << "PropertiesImpl::PropertiesImpl picture name refused {" << name << "}\n";
             return false;
         }
-        Picture picture = load_565(foundation::join_path(folder, name));
+        Picture picture = load_565(foundation::join_path(folder, name), file_bytes);
         // A bitmap that did not load comes back as the default picture, whose pairs are all 0.
         if (picture.is_empty() || picture.size() == Pair {}) {
             foundation::get_log() << "PropertiesImpl::PropertiesImpl picture failed to load {" << name
