@@ -137,18 +137,29 @@ std::optional<std::string> relative_as_given(const Root& root, std::u16string_vi
 {
     if (!root.handle.valid())
         return std::nullopt;
-    std::string relative;
+    bool no_component = true;
     const bool plain = each_component(path, [&](std::u16string_view part) {
-        if ((relative.empty() && equal_ignoring_case(part, u".host")) || part == u"." || part == u".."
+        if ((no_component && equal_ignoring_case(part, u".host")) || part == u"." || part == u".."
             || !valid_name(part))
             return false;
-        if (!relative.empty())
-            relative += '/';
-        relative += utf16_to_utf8(part);
+        no_component = false;
         return true;
     });
-    if (!plain || relative.empty())
+    if (!plain || no_component)
         return std::nullopt;
+    // Converted whole and joined in place: no separator is part of a character in either form,
+    // so each component converts as it would alone.
+    std::string relative = utf16_to_utf8(path);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < relative.size(); ++i) {
+        const bool separator = relative[i] == '/' || relative[i] == '\\';
+        if (separator && (kept == 0 || relative[kept - 1] == '/'))
+            continue;
+        relative[kept++] = separator ? '/' : relative[i];
+    }
+    if (kept > 0 && relative[kept - 1] == '/')
+        --kept;
+    relative.resize(kept);
     return relative;
 }
 
