@@ -18,6 +18,8 @@ protected:
     {
         fs::create_directories(device_root.host("Program Files/Corvane/skins"));
         std::ofstream(device_root.host("Program Files/Corvane/skins/Back.bmp")) << "x";
+        fs::create_directories(device_root.host("Program Files/Corvane/B\u00fccher"));
+        std::ofstream(device_root.host("Program Files/Corvane/B\u00fccher/\u00dcber \U0001F600.bmp")) << "x";
         fs::create_directory_symlink(
             device_root.host("Program Files/Corvane"), device_root.host("My Documents/installed"));
     }
@@ -42,6 +44,12 @@ TEST_F(PathMapperTest, every_way_to_name_a_file_maps_to_it)
         {u"\\Program Files\\Corvane\\..\\Corvane\\skins\\Back.bmp", "Program Files/Corvane/skins/Back.bmp"},
         {u"\\My Documents\\installed\\skins\\Back.bmp", "Program Files/Corvane/skins/Back.bmp"},
         {u"\\My Documents\\installed", "My Documents/installed"},
+        {u"\\\\Program Files//Corvane\\/skins\\Back.bmp", "Program Files/Corvane/skins/Back.bmp"},
+        {u"\\My Documents\\installed\\", "My Documents/installed"},
+        {u"\\Program Files\\Corvane\\B\u00fccher\\\u00dcber \U0001F600.bmp",
+            "Program Files/Corvane/B\u00fccher/\u00dcber \U0001F600.bmp"},
+        {u"\\program files\\corvane\\b\u00fcCHER\\\u00dcber \U0001F600.BMP",
+            "Program Files/Corvane/B\u00fccher/\u00dcber \U0001F600.bmp"},
     };
     for (const auto& c : cases) {
         const auto mapped = map_ce_path(c.ce);
