@@ -13,6 +13,7 @@
 #include "gui/graphics/pixel_isa.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -477,6 +478,13 @@ template<typename Rule, PixelReads reads> struct GrowRows {
         shifted_wide(
             rule, dst + x.start_length + x.middle_length, row, x.end_source, x.end_length, shift, source_y);
     }
+
+    // A planned row, a function of the 512-bit build as draw_runs_wide is.
+    [[gnu::target("avx2,avx512f,avx512bw")]] static void draw_planned_wide(const Rule& rule,
+        std::uint16_t* dst, const std::uint16_t* row, const pixel_blocks::RowPlan& plan, int source_y)
+    {
+        pixel_blocks::planned_blocks(plan, row, RuleBlocks<Rule> {rule, dst, plan.width, source_y});
+    }
 #endif
 
     template<bool Wide>
@@ -487,6 +495,12 @@ template<typename Rule, PixelReads reads> struct GrowRows {
         // No lambda here: it would be compiled apart, outside the build of the vector unit.
         Rows<Wide> rows {rule, reinterpret_cast<unsigned char*>(dst), dst_pitch,
             reinterpret_cast<const unsigned char*>(source), source_pitch, x, shift};
+#if GUI_PIXEL_X86
+        pixel_blocks::RowPlan plan;
+        if constexpr (Wide && reads != PixelReads::position)
+            if (worth_planning(x, y) && plan_row(plan, x, shift))
+                rows.plan = &plan;
+#endif
         for (int k = 0; k < y.start_length; ++k)
             rows.draw(y.start_source + k);
         if (y.tiles()) {
@@ -501,6 +515,38 @@ template<typename Rule, PixelReads reads> struct GrowRows {
             rows.draw(y.end_source + k);
     }
 
+#if GUI_PIXEL_X86
+    // A plan costs about one pass over a row's pixels one at a time, and saves the making of the
+    // runs' blocks on every row: it pays for rows that are many for their width.
+    static bool worth_planning(const GrowRuns& x, const GrowRuns& y)
+    {
+        if (x.middle_length > 0 && !x.tiles())
+            return false;
+        const int rows = y.start_length + (y.tiles() ? y.middle_length : 0) + y.end_length;
+        const int width = x.start_length + x.middle_length + x.end_length;
+        return rows >= 2 && width <= 8 * rows;
+    }
+
+    // The source pixel of each pixel of a row, as the span loops reach them.
+    static bool plan_row(pixel_blocks::RowPlan& plan, const GrowRuns& x, int shift)
+    {
+        const int width = x.start_length + x.middle_length + x.end_length;
+        if (width > pixel_blocks::RowPlan::most_pixels)
+            return false;
+        std::array<int, pixel_blocks::RowPlan::most_pixels> map;
+        int j = 0;
+        for (int k = 0; k < x.start_length; ++k)
+            map[static_cast<std::size_t>(j++)] = (x.start_source + k) >> shift;
+        for (int k = 0, index = x.middle_first; k < x.middle_length; ++k) {
+            map[static_cast<std::size_t>(j++)] = index >> shift;
+            index = index + 1 == x.wrap_at ? x.wrap_to : index + 1;
+        }
+        for (int k = 0; k < x.end_length; ++k)
+            map[static_cast<std::size_t>(j++)] = (x.end_source + k) >> shift;
+        return plan.plan(map.data(), width);
+    }
+#endif
+
     template<bool Wide> struct Rows {
         const Rule& rule;
         unsigned char* out;
@@ -510,6 +556,9 @@ template<typename Rule, PixelReads reads> struct GrowRows {
         const GrowRuns& x;
         int shift;
         int width = x.start_length + x.middle_length + x.end_length;
+#if GUI_PIXEL_X86
+        const pixel_blocks::RowPlan* plan = nullptr;
+#endif
         // A rule of the source alone makes the same row from the same source row.
         bool reuse = reads == PixelReads::source && (x.middle_length == 0 || x.tiles());
         int previous = -1;
@@ -532,7 +581,10 @@ template<typename Rule, PixelReads reads> struct GrowRows {
         {
 #if GUI_PIXEL_X86
             if constexpr (Wide && reads != PixelReads::position) {
-                draw_runs_wide(rule, to, row, x, shift, source_y);
+                if (plan != nullptr)
+                    draw_planned_wide(rule, to, row, *plan, source_y);
+                else
+                    draw_runs_wide(rule, to, row, x, shift, source_y);
                 return;
             }
 #endif

@@ -220,7 +220,8 @@ TEST(PixelIsa, tiled_and_enlarged_runs_over_their_own_source_go_in_index_order)
     }
 }
 
-// The rows of a picture in one call equal three runs a row over the rows the y runs name.
+// The rows of a picture in one call equal three runs a row over the rows the y runs name, for
+// wide pictures and for narrow ones, whose rows are planned once for all of them.
 TEST(PixelIsa, picture_rows_in_one_call_match_three_runs_a_row)
 {
     const OpFamily family;
@@ -243,9 +244,9 @@ TEST(PixelIsa, picture_rows_in_one_call_match_three_runs_a_row)
     for (const auto& entry : family.ops) {
         const std::string& name = entry.first;
         const PixelOp* op = entry.second;
-        for (int trial = 0; trial < 40; ++trial) {
+        for (int trial = 0; trial < 80; ++trial) {
             const int shift = trial % 3;
-            const GrowRuns x = random_runs(shift, 300), y = random_runs(shift, 12);
+            const GrowRuns x = random_runs(shift, trial % 2 == 0 ? 300 : 40), y = random_runs(shift, 12);
             const int height = y.start_length + y.middle_length + y.end_length;
             if (height > rows)
                 continue;
