@@ -233,28 +233,34 @@ private:
     }
 };
 
-// Hands put(i, block) the blocks of a planned row of source pixels from `row`.
+// Hands put(i, block) the blocks of a planned row of source pixels from `row`. A permutation is
+// made once for a run of blocks that share it, as every block of a tile that divides 32 does.
 template<typename Put>
 GUI_PIXEL_WIDE void planned_blocks(const RowPlan& plan, const std::uint16_t* row, const Put& put)
 {
     const std::uint16_t* from = row + plan.base;
-    __m512i made[RowPlan::most_blocks];
+    __m512i low = _mm512_setzero_si512(), high = _mm512_setzero_si512();
     if (plan.permutations > 0) {
-        const __m512i low = _mm512_maskz_loadu_epi16(first_lanes_of(plan.span), from);
-        const __m512i high = plan.span > lanes
-            ? _mm512_maskz_loadu_epi16(first_lanes_of(plan.span - lanes), from + lanes)
-            : _mm512_setzero_si512();
-        for (int p = 0; p < plan.permutations; ++p)
-            made[p] = _mm512_permutex2var_epi16(
-                low, _mm512_load_si512(plan.index[static_cast<std::size_t>(p)].data()), high);
+        low = _mm512_maskz_loadu_epi16(first_lanes_of(plan.span), from);
+        if (plan.span > lanes)
+            high = _mm512_maskz_loadu_epi16(first_lanes_of(plan.span - lanes), from + lanes);
     }
+    __m512i made = _mm512_setzero_si512();
+    int made_from = -1;
     for (int b = 0; b < plan.blocks; ++b) {
         const auto block = static_cast<std::size_t>(b);
         const int i = b * lanes;
-        if (plan.straight[block] >= 0)
+        if (plan.straight[block] >= 0) {
             put(i, _mm512_maskz_loadu_epi16(first_lanes_of(plan.width - i), from + plan.straight[block]));
-        else
-            put(i, made[plan.permutation_of[block]]);
+            continue;
+        }
+        const int p = plan.permutation_of[block];
+        if (p != made_from) {
+            made = _mm512_permutex2var_epi16(
+                low, _mm512_load_si512(plan.index[static_cast<std::size_t>(p)].data()), high);
+            made_from = p;
+        }
+        put(i, made);
     }
 }
 

@@ -50,6 +50,7 @@ struct GrowRuns {
 
     // A middle of no source length has nothing to tile; its pixels are left as they are.
     bool tiles() const { return wrap_at > wrap_to; }
+    bool operator==(const GrowRuns&) const = default;
 };
 
 namespace pixel_loops {
@@ -447,6 +448,51 @@ template<typename Rule, PixelReads reads> struct WrappedSpan {
 #endif
 };
 
+#if GUI_PIXEL_X86
+// The source pixel of each pixel of a row, as the span loops reach them.
+inline bool plan_row(pixel_blocks::RowPlan& plan, const GrowRuns& x, int shift)
+{
+    const int width = x.start_length + x.middle_length + x.end_length;
+    if (width > pixel_blocks::RowPlan::most_pixels)
+        return false;
+    std::array<int, pixel_blocks::RowPlan::most_pixels> map;
+    int j = 0;
+    for (int k = 0; k < x.start_length; ++k)
+        map[static_cast<std::size_t>(j++)] = (x.start_source + k) >> shift;
+    for (int k = 0, index = x.middle_first; k < x.middle_length; ++k) {
+        map[static_cast<std::size_t>(j++)] = index >> shift;
+        index = index + 1 == x.wrap_at ? x.wrap_to : index + 1;
+    }
+    for (int k = 0; k < x.end_length; ++k)
+        map[static_cast<std::size_t>(j++)] = (x.end_source + k) >> shift;
+    return plan.plan(map.data(), width);
+}
+
+// Pictures are drawn again and again with the same runs, so the plans of the last few are
+// kept, apart for each thread that paints; a plan depends on the runs and the shift alone.
+inline const pixel_blocks::RowPlan* kept_row_plan(const GrowRuns& x, int shift)
+{
+    struct Kept {
+        GrowRuns runs;
+        int shift = -1;
+        bool planned = false;
+        pixel_blocks::RowPlan plan;
+    };
+    constexpr std::size_t kept = 4;
+    thread_local std::array<Kept, kept> plans;
+    thread_local std::size_t next = 0;
+    for (const Kept& k : plans)
+        if (k.shift == shift && k.runs == x)
+            return k.planned ? &k.plan : nullptr;
+    Kept& slot = plans[next];
+    next = (next + 1) % kept;
+    slot.runs = x;
+    slot.shift = shift;
+    slot.planned = plan_row(slot.plan, x, shift);
+    return slot.planned ? &slot.plan : nullptr;
+}
+#endif
+
 // The rows of a picture drawn into a rectangle: destination row k at dst + k x dst_pitch bytes,
 // from the source rows the y runs name (index >> shift), each row through the start border, the
 // tiled middle and the end border of the x runs. The destination does not overlap the source.
@@ -496,10 +542,9 @@ template<typename Rule, PixelReads reads> struct GrowRows {
         Rows<Wide> rows {rule, reinterpret_cast<unsigned char*>(dst), dst_pitch,
             reinterpret_cast<const unsigned char*>(source), source_pitch, x, shift};
 #if GUI_PIXEL_X86
-        pixel_blocks::RowPlan plan;
         if constexpr (Wide && reads != PixelReads::position)
-            if (worth_planning(x, y) && plan_row(plan, x, shift))
-                rows.plan = &plan;
+            if (worth_planning(x, y))
+                rows.plan = kept_row_plan(x, shift);
 #endif
         for (int k = 0; k < y.start_length; ++k)
             rows.draw(y.start_source + k);
@@ -527,24 +572,6 @@ template<typename Rule, PixelReads reads> struct GrowRows {
         return rows >= 2 && width <= 8 * rows;
     }
 
-    // The source pixel of each pixel of a row, as the span loops reach them.
-    static bool plan_row(pixel_blocks::RowPlan& plan, const GrowRuns& x, int shift)
-    {
-        const int width = x.start_length + x.middle_length + x.end_length;
-        if (width > pixel_blocks::RowPlan::most_pixels)
-            return false;
-        std::array<int, pixel_blocks::RowPlan::most_pixels> map;
-        int j = 0;
-        for (int k = 0; k < x.start_length; ++k)
-            map[static_cast<std::size_t>(j++)] = (x.start_source + k) >> shift;
-        for (int k = 0, index = x.middle_first; k < x.middle_length; ++k) {
-            map[static_cast<std::size_t>(j++)] = index >> shift;
-            index = index + 1 == x.wrap_at ? x.wrap_to : index + 1;
-        }
-        for (int k = 0; k < x.end_length; ++k)
-            map[static_cast<std::size_t>(j++)] = (x.end_source + k) >> shift;
-        return plan.plan(map.data(), width);
-    }
 #endif
 
     template<bool Wide> struct Rows {
