@@ -173,6 +173,97 @@ struct StoreBlocks {
     }
 };
 
+// The blocks of one destination row of a picture, planned once for all its rows: out[j] =
+// row[map[j]] for j < width, where the row reads at most two registers of source pixels from
+// `base` on. A block whose pixels lie side by side in the source is read as it lies; any other is
+// one permutation of the registers, and blocks of the same permutation share it.
+struct RowPlan {
+    static constexpr int most_blocks = 16;
+    static constexpr int most_pixels = most_blocks * lanes;
+
+    int width = 0;
+    int base = 0;
+    int span = 0;
+    int blocks = 0;
+    int permutations = 0;
+    // For each block, the source pixel from base it reads on from, or -1 for a permutation.
+    std::array<int, most_blocks> straight {};
+    std::array<int, most_blocks> permutation_of {};
+    // Left unset until planned: a plan is made on the stack for every picture drawn.
+    alignas(64) std::array<std::array<std::uint16_t, lanes>, most_blocks> index;
+
+    // Plans a row from the source pixel of each destination pixel; false when the row is too
+    // wide or reads from too far apart to be held in two registers.
+    bool plan(const int* map, int count)
+    {
+        if (count <= 0 || count > most_pixels)
+            return false;
+        const auto [low, high] = std::minmax_element(map, map + count);
+        if (*high - *low >= tile_register_pixels)
+            return false;
+        width = count;
+        base = *low;
+        span = *high - *low + 1;
+        blocks = (count + lanes - 1) / lanes;
+        permutations = 0;
+        for (int b = 0; b < blocks; ++b)
+            plan_block(b, map + b * lanes, std::min(lanes, count - b * lanes));
+        return true;
+    }
+
+private:
+    void plan_block(int b, const int* map, int n)
+    {
+        const auto block = static_cast<std::size_t>(b);
+        straight[block] = map[0] - base;
+        for (int k = 1; k < n; ++k)
+            if (map[k] != map[0] + k)
+                straight[block] = -1;
+        if (straight[block] >= 0)
+            return;
+        std::array<std::uint16_t, lanes> lanes_of {};
+        for (int k = 0; k < n; ++k)
+            lanes_of[static_cast<std::size_t>(k)] = static_cast<std::uint16_t>(map[k] - base);
+        int p = 0;
+        while (p < permutations && index[static_cast<std::size_t>(p)] != lanes_of)
+            ++p;
+        if (p == permutations)
+            index[static_cast<std::size_t>(permutations++)] = lanes_of;
+        permutation_of[block] = p;
+    }
+};
+
+// Hands put(i, block) the blocks of a planned row of source pixels from `row`. A permutation is
+// made once for a run of blocks that share it, as every block of a tile that divides 32 does.
+template<typename Put>
+GUI_PIXEL_WIDE void planned_blocks(const RowPlan& plan, const std::uint16_t* row, const Put& put)
+{
+    const std::uint16_t* from = row + plan.base;
+    __m512i low = _mm512_setzero_si512(), high = _mm512_setzero_si512();
+    if (plan.permutations > 0) {
+        low = _mm512_maskz_loadu_epi16(first_lanes_of(plan.span), from);
+        if (plan.span > lanes)
+            high = _mm512_maskz_loadu_epi16(first_lanes_of(plan.span - lanes), from + lanes);
+    }
+    __m512i made = _mm512_setzero_si512();
+    int made_from = -1;
+    for (int b = 0; b < plan.blocks; ++b) {
+        const auto block = static_cast<std::size_t>(b);
+        const int i = b * lanes;
+        if (plan.straight[block] >= 0) {
+            put(i, _mm512_maskz_loadu_epi16(first_lanes_of(plan.width - i), from + plan.straight[block]));
+            continue;
+        }
+        const int p = plan.permutation_of[block];
+        if (p != made_from) {
+            made = _mm512_permutex2var_epi16(
+                low, _mm512_load_si512(plan.index[static_cast<std::size_t>(p)].data()), high);
+            made_from = p;
+        }
+        put(i, made);
+    }
+}
+
 } // namespace gui::pixel_blocks
 
 #endif

@@ -13,6 +13,7 @@
 #include "gui/graphics/pixel_isa.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -49,6 +50,7 @@ struct GrowRuns {
 
     // A middle of no source length has nothing to tile; its pixels are left as they are.
     bool tiles() const { return wrap_at > wrap_to; }
+    bool operator==(const GrowRuns&) const = default;
 };
 
 namespace pixel_loops {
@@ -446,6 +448,51 @@ template<typename Rule, PixelReads reads> struct WrappedSpan {
 #endif
 };
 
+#if GUI_PIXEL_X86
+// The source pixel of each pixel of a row, as the span loops reach them.
+inline bool plan_row(pixel_blocks::RowPlan& plan, const GrowRuns& x, int shift)
+{
+    const int width = x.start_length + x.middle_length + x.end_length;
+    if (width > pixel_blocks::RowPlan::most_pixels)
+        return false;
+    std::array<int, pixel_blocks::RowPlan::most_pixels> map;
+    int j = 0;
+    for (int k = 0; k < x.start_length; ++k)
+        map[static_cast<std::size_t>(j++)] = (x.start_source + k) >> shift;
+    for (int k = 0, index = x.middle_first; k < x.middle_length; ++k) {
+        map[static_cast<std::size_t>(j++)] = index >> shift;
+        index = index + 1 == x.wrap_at ? x.wrap_to : index + 1;
+    }
+    for (int k = 0; k < x.end_length; ++k)
+        map[static_cast<std::size_t>(j++)] = (x.end_source + k) >> shift;
+    return plan.plan(map.data(), width);
+}
+
+// Pictures are drawn again and again with the same runs, so the plans of the last few are
+// kept, apart for each thread that paints; a plan depends on the runs and the shift alone.
+inline const pixel_blocks::RowPlan* kept_row_plan(const GrowRuns& x, int shift)
+{
+    struct Kept {
+        GrowRuns runs;
+        int shift = -1;
+        bool planned = false;
+        pixel_blocks::RowPlan plan;
+    };
+    constexpr std::size_t kept = 4;
+    thread_local std::array<Kept, kept> plans;
+    thread_local std::size_t next = 0;
+    for (const Kept& k : plans)
+        if (k.shift == shift && k.runs == x)
+            return k.planned ? &k.plan : nullptr;
+    Kept& slot = plans[next];
+    next = (next + 1) % kept;
+    slot.runs = x;
+    slot.shift = shift;
+    slot.planned = plan_row(slot.plan, x, shift);
+    return slot.planned ? &slot.plan : nullptr;
+}
+#endif
+
 // The rows of a picture drawn into a rectangle: destination row k at dst + k x dst_pitch bytes,
 // from the source rows the y runs name (index >> shift), each row through the start border, the
 // tiled middle and the end border of the x runs. The destination does not overlap the source.
@@ -477,6 +524,13 @@ template<typename Rule, PixelReads reads> struct GrowRows {
         shifted_wide(
             rule, dst + x.start_length + x.middle_length, row, x.end_source, x.end_length, shift, source_y);
     }
+
+    // A planned row, a function of the 512-bit build as draw_runs_wide is.
+    [[gnu::target("avx2,avx512f,avx512bw")]] static void draw_planned_wide(const Rule& rule,
+        std::uint16_t* dst, const std::uint16_t* row, const pixel_blocks::RowPlan& plan, int source_y)
+    {
+        pixel_blocks::planned_blocks(plan, row, RuleBlocks<Rule> {rule, dst, plan.width, source_y});
+    }
 #endif
 
     template<bool Wide>
@@ -487,6 +541,11 @@ template<typename Rule, PixelReads reads> struct GrowRows {
         // No lambda here: it would be compiled apart, outside the build of the vector unit.
         Rows<Wide> rows {rule, reinterpret_cast<unsigned char*>(dst), dst_pitch,
             reinterpret_cast<const unsigned char*>(source), source_pitch, x, shift};
+#if GUI_PIXEL_X86
+        if constexpr (Wide && reads != PixelReads::position)
+            if (worth_planning(x, y))
+                rows.plan = kept_row_plan(x, shift);
+#endif
         for (int k = 0; k < y.start_length; ++k)
             rows.draw(y.start_source + k);
         if (y.tiles()) {
@@ -501,6 +560,20 @@ template<typename Rule, PixelReads reads> struct GrowRows {
             rows.draw(y.end_source + k);
     }
 
+#if GUI_PIXEL_X86
+    // A plan costs about one pass over a row's pixels one at a time, and saves the making of the
+    // runs' blocks on every row: it pays for rows that are many for their width.
+    static bool worth_planning(const GrowRuns& x, const GrowRuns& y)
+    {
+        if (x.middle_length > 0 && !x.tiles())
+            return false;
+        const int rows = y.start_length + (y.tiles() ? y.middle_length : 0) + y.end_length;
+        const int width = x.start_length + x.middle_length + x.end_length;
+        return rows >= 2 && width <= 8 * rows;
+    }
+
+#endif
+
     template<bool Wide> struct Rows {
         const Rule& rule;
         unsigned char* out;
@@ -510,6 +583,9 @@ template<typename Rule, PixelReads reads> struct GrowRows {
         const GrowRuns& x;
         int shift;
         int width = x.start_length + x.middle_length + x.end_length;
+#if GUI_PIXEL_X86
+        const pixel_blocks::RowPlan* plan = nullptr;
+#endif
         // A rule of the source alone makes the same row from the same source row.
         bool reuse = reads == PixelReads::source && (x.middle_length == 0 || x.tiles());
         int previous = -1;
@@ -532,7 +608,10 @@ template<typename Rule, PixelReads reads> struct GrowRows {
         {
 #if GUI_PIXEL_X86
             if constexpr (Wide && reads != PixelReads::position) {
-                draw_runs_wide(rule, to, row, x, shift, source_y);
+                if (plan != nullptr)
+                    draw_planned_wide(rule, to, row, *plan, source_y);
+                else
+                    draw_runs_wide(rule, to, row, x, shift, source_y);
                 return;
             }
 #endif

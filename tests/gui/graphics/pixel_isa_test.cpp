@@ -132,6 +132,36 @@ struct OpFamily {
 // Tile widths in source pixels: the short ones, and those the shipped skins tile.
 constexpr int tile_widths[] = {1, 2, 3, 4, 6, 8, 14, 16, 18, 20, 24, 28, 32, 36, 44, 48, 64, 100};
 
+// The rows of a picture one pixel at a time: three runs a row, over the rows the y runs name.
+void grown_by_pixels(const PixelOp& op, std::uint16_t* dst, const std::uint16_t* src, int pitch,
+    const GrowRuns& x, const GrowRuns& y, int shift)
+{
+    int out = 0;
+    auto row_by_pixels = [&](int index) {
+        const int source_y = index >> shift;
+        const std::uint16_t* row = src + source_y * pitch;
+        std::uint16_t* d = dst + out++ * pitch;
+        shifted_by_pixels(op, d, row, x.start_source, x.start_length, shift, source_y);
+        if (x.middle_length > 0 && x.tiles())
+            wrapped_by_pixels(op, d + x.start_length, row, x.middle_first, x.middle_length, shift, x.wrap_to,
+                x.wrap_at, source_y);
+        shifted_by_pixels(
+            op, d + x.start_length + x.middle_length, row, x.end_source, x.end_length, shift, source_y);
+    };
+    for (int k = 0; k < y.start_length; ++k)
+        row_by_pixels(y.start_source + k);
+    if (y.tiles()) {
+        for (int k = 0, index = y.middle_first; k < y.middle_length; ++k) {
+            row_by_pixels(index);
+            index = index + 1 == y.wrap_at ? y.wrap_to : index + 1;
+        }
+    } else {
+        out += y.middle_length;
+    }
+    for (int k = 0; k < y.end_length; ++k)
+        row_by_pixels(y.end_source + k);
+}
+
 } // namespace
 
 // The runs are taken apart into contiguous parts for the vector units; the index still wraps
@@ -220,7 +250,8 @@ TEST(PixelIsa, tiled_and_enlarged_runs_over_their_own_source_go_in_index_order)
     }
 }
 
-// The rows of a picture in one call equal three runs a row over the rows the y runs name.
+// The rows of a picture in one call equal three runs a row over the rows the y runs name, for
+// wide pictures and for narrow ones, whose rows are planned once for all of them.
 TEST(PixelIsa, picture_rows_in_one_call_match_three_runs_a_row)
 {
     const OpFamily family;
@@ -243,9 +274,9 @@ TEST(PixelIsa, picture_rows_in_one_call_match_three_runs_a_row)
     for (const auto& entry : family.ops) {
         const std::string& name = entry.first;
         const PixelOp* op = entry.second;
-        for (int trial = 0; trial < 40; ++trial) {
+        for (int trial = 0; trial < 80; ++trial) {
             const int shift = trial % 3;
-            const GrowRuns x = random_runs(shift, 300), y = random_runs(shift, 12);
+            const GrowRuns x = random_runs(shift, trial % 2 == 0 ? 300 : 40), y = random_runs(shift, 12);
             const int height = y.start_length + y.middle_length + y.end_length;
             if (height > rows)
                 continue;
@@ -254,34 +285,50 @@ TEST(PixelIsa, picture_rows_in_one_call_match_three_runs_a_row)
             for (PixelIsa isa : all_isas()) {
                 ScopedPixelIsa scope(isa);
                 auto expected = dst, got = dst;
-                int out = 0;
-                auto row_by_pixels = [&](int index) {
-                    const int source_y = index >> shift;
-                    const std::uint16_t* row = src.data() + source_y * pitch;
-                    std::uint16_t* d = expected.data() + out++ * pitch;
-                    shifted_by_pixels(*op, d, row, x.start_source, x.start_length, shift, source_y);
-                    if (x.middle_length > 0 && x.tiles())
-                        wrapped_by_pixels(*op, d + x.start_length, row, x.middle_first, x.middle_length,
-                            shift, x.wrap_to, x.wrap_at, source_y);
-                    shifted_by_pixels(*op, d + x.start_length + x.middle_length, row, x.end_source,
-                        x.end_length, shift, source_y);
-                };
-                for (int k = 0; k < y.start_length; ++k)
-                    row_by_pixels(y.start_source + k);
-                if (y.tiles()) {
-                    for (int k = 0, index = y.middle_first; k < y.middle_length; ++k) {
-                        row_by_pixels(index);
-                        index = index + 1 == y.wrap_at ? y.wrap_to : index + 1;
-                    }
-                } else {
-                    out += y.middle_length;
-                }
-                for (int k = 0; k < y.end_length; ++k)
-                    row_by_pixels(y.end_source + k);
+                grown_by_pixels(*op, expected.data(), src.data(), pitch, x, y, shift);
                 op->grow_rows(got.data(), pitch * 2, src.data(), pitch * 2, x, y, shift);
                 ASSERT_EQ(got, expected) << name << " build " << static_cast<int>(isa) << " shift " << shift;
             }
         }
+    }
+}
+
+// Pictures drawn one after another with runs that differ in one part, or with another shift,
+// each get their own rows, whatever was drawn before them.
+TEST(PixelIsa, pictures_drawn_in_turn_with_nearly_the_same_runs_keep_their_own_rows)
+{
+    const CopyOp copy;
+    const KeyHalfOp half;
+    constexpr int pitch = 200, rows = 24;
+    GrowRuns x;
+    x.start_source = 1, x.start_length = 3, x.wrap_to = 4, x.wrap_at = 9, x.middle_first = 6;
+    x.middle_length = 40, x.end_source = 9, x.end_length = 3;
+    GrowRuns y;
+    y.start_length = 4, y.wrap_to = 4, y.wrap_at = 8, y.middle_first = 4, y.middle_length = 12;
+    y.end_source = 8, y.end_length = 4;
+    auto changed = [&](auto change) {
+        GrowRuns runs = x;
+        change(runs);
+        return runs;
+    };
+    const GrowRuns turns[]
+        = {x, changed([](GrowRuns& r) { r.wrap_to = 5; }), changed([](GrowRuns& r) { r.middle_first = 7; }),
+            changed([](GrowRuns& r) { r.end_source = 10; }), changed([](GrowRuns& r) { r.start_source = 0; }),
+            changed([](GrowRuns& r) { r.middle_length = 41; }), x};
+    std::mt19937 rng(5);
+    const auto src = random_pixels(rng, pitch * 60);
+    for (PixelIsa isa : all_isas()) {
+        ScopedPixelIsa scope(isa);
+        for (int shift = 0; shift < 3; ++shift)
+            for (const GrowRuns& runs : turns)
+                for (const PixelOp* op :
+                    {static_cast<const PixelOp*>(&copy), static_cast<const PixelOp*>(&half)}) {
+                    const auto dst = random_pixels(rng, pitch * rows);
+                    auto expected = dst, got = dst;
+                    grown_by_pixels(*op, expected.data(), src.data(), pitch, runs, y, shift);
+                    op->grow_rows(got.data(), pitch * 2, src.data(), pitch * 2, runs, y, shift);
+                    ASSERT_EQ(got, expected) << "build " << static_cast<int>(isa) << " shift " << shift;
+                }
     }
 }
 
