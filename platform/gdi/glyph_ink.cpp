@@ -326,18 +326,15 @@ PLATFORM_GLYPH_AVX512 void glyph_512(Surface& surface, const GlyphBox& box, cons
                 _mm_unpacklo_epi64(coverage[2], coverage[3]), 1);
             if (_mm256_testz_si256(cover, cover))
                 continue;
-            const __m256i low
-                = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_maskz_loadu_epi16(masks[0], pixels[0])),
-                    _mm_maskz_loadu_epi16(masks[1], pixels[1]), 1);
-            const __m256i high
-                = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_maskz_loadu_epi16(masks[2], pixels[2])),
-                    _mm_maskz_loadu_epi16(masks[3], pixels[3]), 1);
-            const __m512i out
-                = blend_512(_mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1), cover, lanes);
-            _mm_mask_storeu_epi16(pixels[0], masks[0], _mm512_castsi512_si128(out));
-            _mm_mask_storeu_epi16(pixels[1], masks[1], _mm512_extracti32x4_epi32(out, 1));
-            _mm_mask_storeu_epi16(pixels[2], masks[2], _mm512_extracti32x4_epi32(out, 2));
-            _mm_mask_storeu_epi16(pixels[3], masks[3], _mm512_extracti32x4_epi32(out, 3));
+            __m512i d = _mm512_castsi128_si512(_mm_maskz_loadu_epi16(masks[0], pixels[0]));
+            d = _mm512_inserti32x4(d, _mm_maskz_loadu_epi16(masks[1], pixels[1]), 1);
+            d = _mm512_inserti32x4(d, _mm_maskz_loadu_epi16(masks[2], pixels[2]), 2);
+            d = _mm512_inserti32x4(d, _mm_maskz_loadu_epi16(masks[3], pixels[3]), 3);
+            const __m512i out = blend_512(d, cover, lanes);
+            _mm_mask_storeu_epi16(pixels[0], masks[0], _mm512_maskz_extracti32x4_epi32(0xF, out, 0));
+            _mm_mask_storeu_epi16(pixels[1], masks[1], _mm512_maskz_extracti32x4_epi32(0xF, out, 1));
+            _mm_mask_storeu_epi16(pixels[2], masks[2], _mm512_maskz_extracti32x4_epi32(0xF, out, 2));
+            _mm_mask_storeu_epi16(pixels[3], masks[3], _mm512_maskz_extracti32x4_epi32(0xF, out, 3));
         }
     }
 }
