@@ -133,12 +133,10 @@ int count_fitting(FaceInstance& face, const char16_t* text, int count, int max_e
 
 namespace {
 
-// Where a line goes in its rectangle, and the part of the target it may change.
+// What a line draws in its rectangle, how high it goes, and the part of the target it may change.
 struct Placement {
     Line line;
-    int x = 0;
     int y = 0;
-    int text_width = 0;
     Box clip;
     bool empty = false;
 };
@@ -149,21 +147,10 @@ Placement place_line(const DeviceContext& context, FaceInstance& face, const cha
     Placement at;
     at.line = (format & DT_NOPREFIX) ? Line {{text, static_cast<std::size_t>(count)}, {}, -1}
                                      : strip_prefixes(text, count);
-    const int box_width = rect.right - rect.left;
     if (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS))
-        add_ellipsis(face, at.line, box_width);
+        add_ellipsis(face, at.line, rect.right - rect.left);
 
     const int text_height = face.height();
-    // Only a left-aligned line without underline or background is placed without its width.
-    const bool needs_width = (format & (DT_CALCRECT | DT_CENTER | DT_RIGHT)) || face.underline()
-        || context.background_mode == OPAQUE;
-    at.text_width = needs_width ? width_of(face, at.line) : 0;
-
-    at.x = rect.left;
-    if (format & DT_CENTER)
-        at.x += (box_width - at.text_width) / 2;
-    else if (format & DT_RIGHT)
-        at.x = rect.right - at.text_width;
     at.y = rect.top;
     if (format & DT_VCENTER)
         at.y += (rect.bottom - rect.top - text_height) / 2;
@@ -177,6 +164,16 @@ Placement place_line(const DeviceContext& context, FaceInstance& face, const cha
         at.clip = intersect(at.clip, {rect.left, rect.top, rect.right, rect.bottom});
     at.empty = at.clip.left >= at.clip.right || at.clip.top >= at.clip.bottom;
     return at;
+}
+
+// Where a line of the width starts in its rectangle.
+int line_x(const RECT& rect, UINT format, int text_width)
+{
+    if (format & DT_CENTER)
+        return rect.left + (rect.right - rect.left - text_width) / 2;
+    if (format & DT_RIGHT)
+        return rect.right - text_width;
+    return rect.left;
 }
 
 RECT rect_of(Box box)
@@ -223,42 +220,57 @@ void lay_out_line(const DeviceContext& context, FaceInstance& face, const char16
     laid.mark_after = -1;
     laid.underline = false;
     laid.background = false;
-    laid.text_width = at.text_width;
     laid.clip = rect_of(at.clip);
     laid.drawable = context.target != nullptr && !at.empty && !(format & DT_CALCRECT);
     laid.ink = {0, 0, 0, 0};
-    if (!laid.drawable)
+    if (!laid.drawable) {
+        laid.text_width = (format & DT_CALCRECT) ? width_of(face, at.line) : 0;
         return;
-
-    Box ink {0, 0, 0, 0};
-    if (context.background_mode == OPAQUE) {
-        laid.background = true;
-        const Box behind {at.x, at.y, at.x + at.text_width, at.y + face.height()};
-        laid.background_box = rect_of(behind);
-        add_ink(ink, behind, at.clip);
     }
+
+    // The glyphs are placed from a pen at 0 first: where the line starts depends on its width,
+    // which the same walk gives.
     const int baseline = at.y + face.ascent();
     laid.baseline = baseline;
-    int pen = at.x;
+    int pen = 0;
+    int mark_pen = 0, mark_advance = 0;
     auto place = [&](const Glyph& g) {
         laid.glyphs.push_back({&g, pen});
-        const int x0 = pen + g.left, y0 = baseline - g.top;
-        add_ink(ink, {x0, y0, x0 + g.width, y0 + g.rows}, at.clip);
         pen += g.advance;
     };
     for_each_glyph(face, at.line.text, [&](int i, int, const Glyph& g) {
         if (i == at.line.marked) {
-            const Box mark {pen, baseline + 1, pen + g.advance, baseline + 2};
             laid.mark_after = static_cast<int>(laid.glyphs.size()) + 1;
-            laid.mark = rect_of(mark);
-            add_ink(ink, mark, at.clip);
+            mark_pen = pen;
+            mark_advance = g.advance;
         }
         place(g);
     });
     for_each_glyph(face, at.line.dots, [&](int, int, const Glyph& g) { place(g); });
+    laid.text_width = pen;
+    const int x = line_x(rect, format, pen);
+
+    Box ink {0, 0, 0, 0};
+    if (context.background_mode == OPAQUE) {
+        laid.background = true;
+        const Box behind {x, at.y, x + laid.text_width, at.y + face.height()};
+        laid.background_box = rect_of(behind);
+        add_ink(ink, behind, at.clip);
+    }
+    for (PlacedGlyph& placed : laid.glyphs) {
+        placed.pen_x += x;
+        const Glyph& g = *placed.glyph;
+        const int x0 = placed.pen_x + g.left, y0 = baseline - g.top;
+        add_ink(ink, {x0, y0, x0 + g.width, y0 + g.rows}, at.clip);
+    }
+    if (laid.mark_after >= 0) {
+        const Box mark {x + mark_pen, baseline + 1, x + mark_pen + mark_advance, baseline + 2};
+        laid.mark = rect_of(mark);
+        add_ink(ink, mark, at.clip);
+    }
     if (face.underline()) {
         const int top = baseline + face.underline_offset();
-        const Box under {at.x, top, at.x + at.text_width, top + face.underline_thickness()};
+        const Box under {x, top, x + laid.text_width, top + face.underline_thickness()};
         laid.underline = true;
         laid.underline_bar = rect_of(under);
         add_ink(ink, under, at.clip);

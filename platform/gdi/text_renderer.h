@@ -38,7 +38,7 @@ struct LaidLine {
         const RECT& rect, UINT format, InkReady ready);
     // The smallest rectangle holding every pixel the line changes; all 0 when it changes none.
     RECT ink {};
-    // The width of the line's text, measured only where the placement needs it.
+    // The width of the line's text, as drawn (0 for a line that cannot be drawn).
     int text_width = 0;
     // Whether there is anything to draw into: a target and a clip that is not empty.
     bool drawable = false;
