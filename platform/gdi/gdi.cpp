@@ -359,27 +359,11 @@ int SetBkMode(HDC dc, int mode)
     return std::exchange(context->background_mode, mode);
 }
 
-int DrawText(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format)
-{
-    auto context = context_of(dc);
-    if (!context || !rect || (!text && count != 0)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    count = text_length(text, count);
-    FaceInstance* face = face_of(*context);
-    if (!face) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return 0;
-    }
-    context->drawn = true;
-    return draw_line(*context, *face, text, count, *rect, format);
-}
+namespace {
 
-int draw_text_with_ink(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format, InkReady ready)
+// The checks DrawText makes before it draws with the context's face; 0 when one fails.
+template<typename Draw> int draw_checked(HDC dc, LPCWSTR text, int count, RECT* rect, Draw&& draw)
 {
-    if (format & DT_CALCRECT)
-        return DrawText(dc, text, count, rect, format);
     DeviceContext* context = context_of(dc);
     if (!context || !rect || (!text && count != 0)) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -392,7 +376,25 @@ int draw_text_with_ink(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format,
         return 0;
     }
     context->drawn = true;
-    return draw_line_with_ink(*context, *face, text, count, *rect, format, ready);
+    return draw(*context, *face, count);
+}
+
+} // namespace
+
+int DrawText(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format)
+{
+    return draw_checked(dc, text, count, rect, [&](DeviceContext& context, FaceInstance& face, int length) {
+        return draw_line(context, face, text, length, *rect, format);
+    });
+}
+
+int draw_text_with_ink(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format, InkReady ready)
+{
+    if (format & DT_CALCRECT)
+        return DrawText(dc, text, count, rect, format);
+    return draw_checked(dc, text, count, rect, [&](DeviceContext& context, FaceInstance& face, int length) {
+        return draw_line_with_ink(context, face, text, length, *rect, format, ready);
+    });
 }
 
 RECT text_ink_rect(HDC dc, LPCWSTR text, int count, const RECT& rect, UINT format)
