@@ -136,23 +136,29 @@ int draw_text(const Font& font, RenderTarget& target, Colour colour, std::u16str
     text->use(font.handle(), platform::RGB(colour.r, colour.g, colour.b));
     platform::RECT rect {0, 0, size.x, size.y};
     const platform::UINT flags = text_flags(h_align, v_align, ellipsis);
-    const int count = static_cast<int>(characters.size());
     // Only the pixels the line inks can change: the rest need neither the copy in nor the
-    // copy back.
-    const platform::RECT ink = platform::text_ink_rect(canvas->dc(), characters.data(), count, rect, flags);
-    const Pair ink_lo = point_max(start, {ink.left, ink.top});
-    const Pair ink_hi = point_min(start + visible, {ink.right, ink.bottom});
-    if (ink_lo.x >= ink_hi.x || ink_lo.y >= ink_hi.y)
-        return 0;
-    at = at + ink_lo - start;
-    start = ink_lo;
-    visible = ink_hi - ink_lo;
-
-    const Clip whole_canvas {0, 0, canvas->width(), canvas->height()};
-    blit_rect(*canvas, start.x, start.y, visible.x, visible.y, *view, at.x, at.y, whole_canvas, CopyOp());
-    platform::DrawText(canvas->dc(), characters.data(), count, &rect, flags);
-    blit_rect(
-        *view, at.x, at.y, visible.x, visible.y, *canvas, start.x, start.y, clip_of(target), FlagChangedOp());
+    // copy back. The line is laid out once, for its ink and its drawing.
+    bool drawn = false;
+    auto copy_in = [&](platform::RECT& ink) {
+        const Pair ink_lo = point_max(start, {ink.left, ink.top});
+        const Pair ink_hi = point_min(start + visible, {ink.right, ink.bottom});
+        if (ink_lo.x >= ink_hi.x || ink_lo.y >= ink_hi.y)
+            return false;
+        at = at + ink_lo - start;
+        start = ink_lo;
+        visible = ink_hi - ink_lo;
+        const Clip whole_canvas {0, 0, canvas->width(), canvas->height()};
+        blit_rect(*canvas, start.x, start.y, visible.x, visible.y, *view, at.x, at.y, whole_canvas, CopyOp());
+        // Only what comes back needs drawing.
+        ink = {start.x, start.y, start.x + visible.x, start.y + visible.y};
+        drawn = true;
+        return true;
+    };
+    platform::draw_text_with_ink(canvas->dc(), characters.data(), static_cast<int>(characters.size()), &rect,
+        flags, platform::InkReady(copy_in));
+    if (drawn)
+        blit_rect(*view, at.x, at.y, visible.x, visible.y, *canvas, start.x, start.y, clip_of(target),
+            FlagChangedOp());
     return 0;
 }
 

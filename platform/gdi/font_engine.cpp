@@ -170,8 +170,7 @@ struct FaceInstance::Impl {
 
 FaceInstance::FaceInstance(std::unique_ptr<Impl> impl)
     : freetype(std::move(impl))
-    , low(256)
-    , low_ready(256, false)
+    , low(low_count)
 {
 }
 
@@ -336,9 +335,9 @@ Glyph FaceInstance::draw(char32_t code_point)
     return glyph;
 }
 
-const Glyph& FaceInstance::glyph(char32_t code_point)
+const Glyph& FaceInstance::glyph_drawn(char32_t code_point)
 {
-    if (code_point < low.size()) {
+    if (code_point < low_count) {
         if (!low_ready[code_point]) {
             low[code_point] = render(code_point);
             low_ready[code_point] = true;

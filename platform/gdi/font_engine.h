@@ -5,6 +5,7 @@
 
 #include "platform/gdi/gdi.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -38,7 +39,12 @@ public:
     // The face for a logical font; null only when no font file at all can be opened.
     static std::shared_ptr<FaceInstance> open(const LOGFONTW& font);
 
-    const Glyph& glyph(char32_t code_point);
+    const Glyph& glyph(char32_t code_point)
+    {
+        if (code_point < low_count && low_ready[code_point]) [[likely]]
+            return low[code_point];
+        return glyph_drawn(code_point);
+    }
     // The font library is going away and takes this face's FreeType objects with it.
     void forget_freetype();
 
@@ -59,6 +65,8 @@ public:
 private:
     struct Impl;
     explicit FaceInstance(std::unique_ptr<Impl> impl);
+    // The glyph, drawn and kept on its first use.
+    const Glyph& glyph_drawn(char32_t code_point);
     Glyph render(char32_t code_point);
     // The glyph, drawn while the caller holds the font library's lock.
     Glyph draw(char32_t code_point);
@@ -67,9 +75,12 @@ private:
     // Grows the cell to the ink of the Western letters.
     void hold_ink(FontCell& cell);
 
+    // The code points below this are kept by index, the rest by look-up.
+    static constexpr char32_t low_count = 256;
+
     std::unique_ptr<Impl> freetype;
     std::vector<Glyph> low;
-    std::vector<bool> low_ready;
+    std::array<bool, low_count> low_ready {};
     std::unordered_map<char32_t, Glyph> high;
     int ascent_pixels = 0;
     int descent_pixels = 0;

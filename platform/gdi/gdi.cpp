@@ -6,6 +6,7 @@
 #include "platform/gdi/text_renderer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <unordered_map>
@@ -19,6 +20,8 @@ struct Tables {
     std::mutex lock;
     std::uintptr_t next = 0x100;
     std::unordered_map<std::uintptr_t, std::shared_ptr<DeviceContext>> contexts;
+    // Contexts removed so far, counted under the lock and read without it.
+    std::atomic<std::uint64_t> removals = 0;
     std::unordered_map<std::uintptr_t, std::shared_ptr<FontObject>> fonts;
     std::unordered_map<std::uintptr_t, COLORREF> brushes;
     HDC screen = nullptr;
@@ -63,9 +66,34 @@ HDC add_context(Tables& t, std::shared_ptr<DeviceContext> context)
     return reinterpret_cast<HDC>(id);
 }
 
-std::shared_ptr<DeviceContext> context_of(HDC dc)
+// The context a thread found last. Handles are never reused, so a kept context is still the
+// handle's until a context is removed; the share keeps it alive while this thread uses it, so a
+// warm call takes neither the table's lock nor a share of its own.
+struct FoundContext {
+    std::uintptr_t id = 0;
+    std::uint64_t removals = 0;
+    std::shared_ptr<DeviceContext> context;
+};
+thread_local FoundContext last_found;
+
+DeviceContext* context_of(HDC dc)
 {
-    return find_device_context(dc);
+    Tables& t = tables();
+    const std::uintptr_t id = id_of(dc);
+    if (last_found.context && last_found.id == id
+        && last_found.removals == t.removals.load(std::memory_order_acquire))
+        return last_found.context.get();
+    FoundContext found;
+    {
+        std::lock_guard guard(t.lock);
+        auto it = t.contexts.find(id);
+        if (it == t.contexts.end())
+            return nullptr;
+        found = {id, t.removals.load(std::memory_order_relaxed), it->second};
+    }
+    // The context given up may be the last share of a removed one: it goes outside the lock.
+    std::swap(last_found, found);
+    return last_found.context.get();
 }
 
 // A count of -1 measures a terminated text.
@@ -117,8 +145,14 @@ std::shared_ptr<DeviceContext> find_device_context(HDC dc)
 void delete_memory_dc(HDC dc)
 {
     Tables& t = tables();
+    std::shared_ptr<DeviceContext> removed;
     std::lock_guard guard(t.lock);
-    t.contexts.erase(id_of(dc));
+    auto it = t.contexts.find(id_of(dc));
+    if (it == t.contexts.end())
+        return;
+    removed = std::move(it->second);
+    t.contexts.erase(it);
+    t.removals.fetch_add(1, std::memory_order_release);
 }
 
 HDC GetDC(HWND window)
@@ -325,9 +359,12 @@ int SetBkMode(HDC dc, int mode)
     return std::exchange(context->background_mode, mode);
 }
 
-int DrawText(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format)
+namespace {
+
+// The checks DrawText makes before it draws with the context's face; 0 when one fails.
+template<typename Draw> int draw_checked(HDC dc, LPCWSTR text, int count, RECT* rect, Draw&& draw)
 {
-    auto context = context_of(dc);
+    DeviceContext* context = context_of(dc);
     if (!context || !rect || (!text && count != 0)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -339,7 +376,25 @@ int DrawText(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format)
         return 0;
     }
     context->drawn = true;
-    return draw_line(*context, *face, text, count, *rect, format);
+    return draw(*context, *face, count);
+}
+
+} // namespace
+
+int DrawText(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format)
+{
+    return draw_checked(dc, text, count, rect, [&](DeviceContext& context, FaceInstance& face, int length) {
+        return draw_line(context, face, text, length, *rect, format);
+    });
+}
+
+int draw_text_with_ink(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format, InkReady ready)
+{
+    if (format & DT_CALCRECT)
+        return DrawText(dc, text, count, rect, format);
+    return draw_checked(dc, text, count, rect, [&](DeviceContext& context, FaceInstance& face, int length) {
+        return draw_line_with_ink(context, face, text, length, *rect, format, ready);
+    });
 }
 
 RECT text_ink_rect(HDC dc, LPCWSTR text, int count, const RECT& rect, UINT format)

@@ -7,6 +7,8 @@
 #include "platform/gdi/key_colour.h"
 #include "platform/types.h"
 
+#include <type_traits>
+
 namespace platform {
 
 using COLORREF = DWORD;
@@ -140,5 +142,30 @@ int DrawText(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format);
 // arguments would change in the context's target, without drawing; all 0 when it changes none
 // or cannot draw.
 RECT text_ink_rect(HDC dc, LPCWSTR text, int count, const RECT& rect, UINT format);
+
+// A call that prepares the pixels under a line's ink before it is drawn, and may narrow the
+// rectangle to the part it takes back; the line is drawn only when it returns true. It refers
+// to the callable it is made from, which outlives the call.
+class InkReady {
+public:
+    template<typename F>
+    requires(!std::is_same_v<std::remove_cv_t<F>, InkReady>) explicit InkReady(F& f)
+        : callable(&f)
+        , call([](void* c, RECT& ink) { return static_cast<bool>((*static_cast<F*>(c))(ink)); })
+    {
+    }
+
+    bool operator()(RECT& ink) const { return call(callable, ink); }
+
+private:
+    void* callable = nullptr;
+    bool (*call)(void*, RECT&) = nullptr;
+};
+
+// The host's own: DrawText in one layout of the line that first hands ready the line's ink
+// rectangle, as text_ink_rect gives it, so that the caller can prepare the pixels there; the
+// line is drawn only when ready returns true, and then only inside the rectangle as ready left
+// it. ready is not called when the line inks nothing. Returns what DrawText returns.
+int draw_text_with_ink(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format, InkReady ready);
 
 } // namespace platform

@@ -4,7 +4,15 @@
 #include "platform/gdi/surface.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#define PLATFORM_GLYPH_X86 1
+#include <immintrin.h>
+#else
+#define PLATFORM_GLYPH_X86 0
+#endif
 
 namespace platform {
 
@@ -80,9 +88,14 @@ bool any_coverage(Bytes bytes)
 }
 
 // The first n lanes of a block kept, the rest cleared.
+std::uint64_t first_lanes_mask(int n)
+{
+    return n >= GlyphInk::block ? ~std::uint64_t {0} : (std::uint64_t {1} << (8 * n)) - 1;
+}
+
 Bytes first_lanes(int n)
 {
-    const std::uint64_t keep = n >= GlyphInk::block ? ~std::uint64_t {0} : (std::uint64_t {1} << (8 * n)) - 1;
+    const std::uint64_t keep = first_lanes_mask(n);
     Bytes bytes;
     std::memcpy(&bytes, &keep, sizeof bytes);
     return bytes;
@@ -112,7 +125,287 @@ Bytes first_lanes(int n)
         row[x] = ink.blend(row[x], coverage[x]);
 }
 
+// The part of a glyph inside the clip: surface rows top to bottom, count pixels from left, and
+// the coverage of its first pixel.
+struct GlyphBox {
+    int left = 0;
+    int top = 0;
+    int bottom = 0;
+    int count = 0;
+    int pitch = 0;
+    const std::uint8_t* coverage = nullptr;
+    // How far a row may be written from left: the last block may run on past the clip, to the
+    // surface's edge, rewriting the pixels there as they are.
+    int wide_end = 0;
+
+    bool empty() const { return count <= 0 || top >= bottom; }
+    const std::uint8_t* coverage_row(int y) const
+    {
+        return coverage + static_cast<std::ptrdiff_t>(y - top) * pitch;
+    }
+};
+
+[[gnu::always_inline]] inline GlyphBox clip_glyph(
+    const Surface& surface, const RECT& clip, const Glyph& g, int pen_x, int baseline)
+{
+    const int x0 = pen_x + g.left;
+    const int y0 = baseline - g.top;
+    GlyphBox box;
+    box.left = std::max<int>(x0, clip.left);
+    box.top = std::max<int>(y0, clip.top);
+    box.bottom = std::min<int>(y0 + g.rows, clip.bottom);
+    box.count = std::min<int>(x0 + g.width, clip.right) - box.left;
+    if (box.empty())
+        return box;
+    box.pitch = g.pitch;
+    // The glyph's coverage is readable a block past any pixel.
+    box.coverage = g.coverage.data() + static_cast<std::ptrdiff_t>(box.top - y0) * g.pitch + (box.left - x0);
+    box.wide_end = surface.width() - box.left;
+    return box;
+}
+
+[[gnu::always_inline]] inline void glyph_plain(
+    Surface& surface, const GlyphBox& box, const GlyphInk& ink, const InkLanes& lanes)
+{
+    for (int y = box.top; y < box.bottom; ++y)
+        blend_span(ink, lanes, surface.row(y) + box.left, box.coverage_row(y), box.count, box.wide_end);
+}
+
+#if PLATFORM_GLYPH_X86
+
+#define PLATFORM_GLYPH_AVX2 [[gnu::target("avx2"), gnu::always_inline]] inline
+#define PLATFORM_GLYPH_AVX512 [[gnu::target("avx2,avx512f,avx512bw,avx512vl"), gnu::always_inline]] inline
+
+// Two glyph rows of eight pixels to a 256-bit register.
+struct Ink256 {
+    __m256i red;
+    __m256i green;
+    __m256i blue;
+    __m256i colour;
+    __m256i key;
+};
+
+PLATFORM_GLYPH_AVX2 Ink256 ink_256(std::uint16_t colour)
+{
+    return {_mm256_set1_epi16(static_cast<short>(colour >> 11)),
+        _mm256_set1_epi16(static_cast<short>((colour >> 5) & 0x3F)),
+        _mm256_set1_epi16(static_cast<short>(colour & 0x1F)), _mm256_set1_epi16(static_cast<short>(colour)),
+        _mm256_set1_epi16(static_cast<short>(key_colour))};
+}
+
+// n / 255 rounded down, exact for every 16-bit n.
+PLATFORM_GLYPH_AVX2 __m256i divide_by_255_256(__m256i n)
+{
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(n, _mm256_set1_epi16(static_cast<short>(0x8081))), 7);
+}
+
+PLATFORM_GLYPH_AVX2 __m256i mix_256(__m256i d, __m256i rest, __m256i c, __m256i a)
+{
+    const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(d, rest), _mm256_mullo_epi16(c, a));
+    return divide_by_255_256(_mm256_add_epi16(sum, _mm256_set1_epi16(127)));
+}
+
+PLATFORM_GLYPH_AVX2 __m256i blend_256(__m256i d, __m128i coverage, const Ink256& ink)
+{
+    const __m256i a = _mm256_cvtepu8_epi16(coverage);
+    const __m256i rest = _mm256_sub_epi16(_mm256_set1_epi16(255), a);
+    const __m256i r = mix_256(_mm256_srli_epi16(d, 11), rest, ink.red, a);
+    const __m256i g
+        = mix_256(_mm256_and_si256(_mm256_srli_epi16(d, 5), _mm256_set1_epi16(0x3F)), rest, ink.green, a);
+    const __m256i b = mix_256(_mm256_and_si256(d, _mm256_set1_epi16(0x1F)), rest, ink.blue, a);
+    const __m256i mixed
+        = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(r, 11), _mm256_slli_epi16(g, 5)), b);
+    const __m256i over_key
+        = _mm256_blendv_epi8(ink.key, ink.colour, _mm256_cmpgt_epi16(a, _mm256_set1_epi16(127)));
+    return _mm256_blendv_epi8(mixed, over_key, _mm256_cmpeq_epi16(d, ink.key));
+}
+
+// A block column of the glyph, two rows at a time; an odd last row is taken twice, which
+// writes it twice with the same pixels.
+PLATFORM_GLYPH_AVX2 void glyph_256(
+    Surface& surface, const GlyphBox& box, const GlyphInk& ink, const Ink256& lanes)
+{
+    for (int x = 0; x < box.count; x += GlyphInk::block) {
+        const int n = std::min(GlyphInk::block, box.count - x);
+        if (n < GlyphInk::block && x + GlyphInk::block > box.wide_end) {
+            // At the surface's right edge the last pixels go one at a time.
+            for (int y = box.top; y < box.bottom; ++y) {
+                std::uint16_t* row = surface.row(y) + box.left;
+                const std::uint8_t* cover = box.coverage_row(y);
+                for (int i = x; i < box.count; ++i)
+                    row[i] = ink.blend(row[i], cover[i]);
+            }
+            continue;
+        }
+        const auto keep = static_cast<long long>(first_lanes_mask(n));
+        const __m128i keep_both = _mm_set_epi64x(keep, keep);
+        for (int y = box.top; y < box.bottom; y += 2) {
+            const int y1 = std::min(y + 1, box.bottom - 1);
+            const __m128i coverage = _mm_and_si128(
+                _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(box.coverage_row(y) + x)),
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(box.coverage_row(y1) + x))),
+                keep_both);
+            if (_mm_testz_si128(coverage, coverage))
+                continue;
+            auto* p0 = reinterpret_cast<__m128i*>(surface.row(y) + box.left + x);
+            auto* p1 = reinterpret_cast<__m128i*>(surface.row(y1) + box.left + x);
+            const __m256i d = _mm256_inserti128_si256(
+                _mm256_castsi128_si256(_mm_loadu_si128(p0)), _mm_loadu_si128(p1), 1);
+            const __m256i out = blend_256(d, coverage, lanes);
+            _mm_storeu_si128(p0, _mm256_castsi256_si128(out));
+            _mm_storeu_si128(p1, _mm256_extracti128_si256(out, 1));
+        }
+    }
+}
+
+// Four glyph rows of eight pixels to a 512-bit register; the pixels past the clip and the rows
+// past the glyph are masked off, read and written by no one.
+struct Ink512 {
+    __m512i red;
+    __m512i green;
+    __m512i blue;
+    __m512i colour;
+    __m512i key;
+};
+
+PLATFORM_GLYPH_AVX512 Ink512 ink_512(std::uint16_t colour)
+{
+    return {_mm512_set1_epi16(static_cast<short>(colour >> 11)),
+        _mm512_set1_epi16(static_cast<short>((colour >> 5) & 0x3F)),
+        _mm512_set1_epi16(static_cast<short>(colour & 0x1F)), _mm512_set1_epi16(static_cast<short>(colour)),
+        _mm512_set1_epi16(static_cast<short>(key_colour))};
+}
+
+PLATFORM_GLYPH_AVX512 __m512i divide_by_255_512(__m512i n)
+{
+    return _mm512_srli_epi16(_mm512_mulhi_epu16(n, _mm512_set1_epi16(static_cast<short>(0x8081))), 7);
+}
+
+PLATFORM_GLYPH_AVX512 __m512i mix_512(__m512i d, __m512i rest, __m512i c, __m512i a)
+{
+    const __m512i sum = _mm512_add_epi16(_mm512_mullo_epi16(d, rest), _mm512_mullo_epi16(c, a));
+    return divide_by_255_512(_mm512_add_epi16(sum, _mm512_set1_epi16(127)));
+}
+
+PLATFORM_GLYPH_AVX512 __m512i blend_512(__m512i d, __m256i coverage, const Ink512& ink)
+{
+    const __m512i a = _mm512_cvtepu8_epi16(coverage);
+    const __m512i rest = _mm512_sub_epi16(_mm512_set1_epi16(255), a);
+    const __m512i r = mix_512(_mm512_srli_epi16(d, 11), rest, ink.red, a);
+    const __m512i g
+        = mix_512(_mm512_and_si512(_mm512_srli_epi16(d, 5), _mm512_set1_epi16(0x3F)), rest, ink.green, a);
+    const __m512i b = mix_512(_mm512_and_si512(d, _mm512_set1_epi16(0x1F)), rest, ink.blue, a);
+    const __m512i mixed
+        = _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi16(r, 11), _mm512_slli_epi16(g, 5)), b);
+    const __m512i over_key
+        = _mm512_mask_blend_epi16(_mm512_cmpgt_epu16_mask(a, _mm512_set1_epi16(127)), ink.key, ink.colour);
+    return _mm512_mask_blend_epi16(_mm512_cmpeq_epi16_mask(d, ink.key), mixed, over_key);
+}
+
+PLATFORM_GLYPH_AVX512 void glyph_512(Surface& surface, const GlyphBox& box, const Ink512& lanes)
+{
+    constexpr int rows = 4;
+    for (int x = 0; x < box.count; x += GlyphInk::block) {
+        const int n = std::min(GlyphInk::block, box.count - x);
+        const auto lane_mask = static_cast<__mmask8>((1u << n) - 1u);
+        for (int y = box.top; y < box.bottom; y += rows) {
+            __mmask8 masks[rows];
+            std::uint16_t* pixels[rows];
+            __m128i coverage[rows];
+            for (int k = 0; k < rows; ++k) {
+                // A row past the glyph reads the first row's coverage, masked off like its pixels.
+                const bool inside = y + k < box.bottom;
+                const int row = inside ? y + k : y;
+                masks[k] = inside ? lane_mask : __mmask8 {0};
+                pixels[k] = surface.row(row) + box.left + x;
+                coverage[k] = _mm_maskz_mov_epi8(static_cast<__mmask16>(masks[k]),
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(box.coverage_row(row) + x)));
+            }
+            const __m256i cover = _mm256_inserti128_si256(
+                _mm256_castsi128_si256(_mm_unpacklo_epi64(coverage[0], coverage[1])),
+                _mm_unpacklo_epi64(coverage[2], coverage[3]), 1);
+            if (_mm256_testz_si256(cover, cover))
+                continue;
+            __m512i d = _mm512_castsi128_si512(_mm_maskz_loadu_epi16(masks[0], pixels[0]));
+            d = _mm512_inserti32x4(d, _mm_maskz_loadu_epi16(masks[1], pixels[1]), 1);
+            d = _mm512_inserti32x4(d, _mm_maskz_loadu_epi16(masks[2], pixels[2]), 2);
+            d = _mm512_inserti32x4(d, _mm_maskz_loadu_epi16(masks[3], pixels[3]), 3);
+            const __m512i out = blend_512(d, cover, lanes);
+            _mm_mask_storeu_epi16(pixels[0], masks[0], _mm512_maskz_extracti32x4_epi32(0xF, out, 0));
+            _mm_mask_storeu_epi16(pixels[1], masks[1], _mm512_maskz_extracti32x4_epi32(0xF, out, 1));
+            _mm_mask_storeu_epi16(pixels[2], masks[2], _mm512_maskz_extracti32x4_epi32(0xF, out, 2));
+            _mm_mask_storeu_epi16(pixels[3], masks[3], _mm512_maskz_extracti32x4_epi32(0xF, out, 3));
+        }
+    }
+}
+
+[[gnu::target("avx2")]] void glyphs_avx2(Surface& surface, const RECT& clip, const PlacedGlyph* placed,
+    int count, int baseline, const GlyphInk& ink)
+{
+    const Ink256 lanes = ink_256(ink.colour());
+    for (int i = 0; i < count; ++i) {
+        const GlyphBox box = clip_glyph(surface, clip, *placed[i].glyph, placed[i].pen_x, baseline);
+        if (!box.empty())
+            glyph_256(surface, box, ink, lanes);
+    }
+}
+
+[[gnu::target("avx2,avx512f,avx512bw,avx512vl")]] void glyphs_avx512(Surface& surface, const RECT& clip,
+    const PlacedGlyph* placed, int count, int baseline, const GlyphInk& ink)
+{
+    const Ink512 lanes = ink_512(ink.colour());
+    for (int i = 0; i < count; ++i) {
+        const GlyphBox box = clip_glyph(surface, clip, *placed[i].glyph, placed[i].pen_x, baseline);
+        if (!box.empty())
+            glyph_512(surface, box, lanes);
+    }
+}
+
+#endif
+
+void glyphs_plain(Surface& surface, const RECT& clip, const PlacedGlyph* placed, int count, int baseline,
+    const GlyphInk& ink)
+{
+    const InkLanes lanes(ink.colour());
+    for (int i = 0; i < count; ++i) {
+        const GlyphBox box = clip_glyph(surface, clip, *placed[i].glyph, placed[i].pen_x, baseline);
+        if (!box.empty())
+            glyph_plain(surface, box, ink, lanes);
+    }
+}
+
+constexpr std::uint8_t unchosen_isa = 0xFF;
+std::atomic<std::uint8_t> chosen_isa {unchosen_isa};
+
 } // namespace
+
+GlyphIsa best_glyph_isa()
+{
+#if PLATFORM_GLYPH_X86
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl"))
+        return GlyphIsa::avx512;
+    if (__builtin_cpu_supports("avx2"))
+        return GlyphIsa::avx2;
+#endif
+    return GlyphIsa::plain;
+}
+
+GlyphIsa glyph_isa()
+{
+    const std::uint8_t isa = chosen_isa.load(std::memory_order_relaxed);
+    if (isa != unchosen_isa) [[likely]]
+        return static_cast<GlyphIsa>(isa);
+    const GlyphIsa best = best_glyph_isa();
+    chosen_isa.store(static_cast<std::uint8_t>(best), std::memory_order_relaxed);
+    return best;
+}
+
+void set_glyph_isa(GlyphIsa isa)
+{
+    const GlyphIsa best = best_glyph_isa();
+    chosen_isa.store(static_cast<std::uint8_t>(isa < best ? isa : best), std::memory_order_relaxed);
+}
 
 GlyphInk::GlyphInk(COLORREF c)
     : red(static_cast<int>(c & 0xFF) >> 3)
@@ -129,20 +422,26 @@ void GlyphInk::blend_row(std::uint16_t* row, const std::uint8_t* coverage, int c
 
 void GlyphInk::glyph(Surface& surface, const RECT& clip, const Glyph& g, int pen_x, int baseline) const
 {
-    const int x0 = pen_x + g.left;
-    const int y0 = baseline - g.top;
-    const int left = std::max<int>(x0, clip.left), right = std::min<int>(x0 + g.width, clip.right);
-    const int top = std::max<int>(y0, clip.top), bottom = std::min<int>(y0 + g.rows, clip.bottom);
-    if (left >= right)
+    const PlacedGlyph placed {&g, pen_x};
+    glyphs(surface, clip, &placed, 1, baseline);
+}
+
+void GlyphInk::glyphs(
+    Surface& surface, const RECT& clip, const PlacedGlyph* placed, int count, int baseline) const
+{
+#if PLATFORM_GLYPH_X86
+    switch (glyph_isa()) {
+    case GlyphIsa::avx512:
+        glyphs_avx512(surface, clip, placed, count, baseline, *this);
         return;
-    // The last block of a row may run on past the clip, to the surface's edge, rewriting the
-    // pixels there as they are; the glyph's coverage is readable a block past any pixel.
-    const int wide_end = surface.width() - left;
-    const InkLanes lanes(pixel);
-    for (int y = top; y < bottom; ++y) {
-        const std::uint8_t* cover = g.coverage.data() + static_cast<std::ptrdiff_t>(y - y0) * g.pitch;
-        blend_span(*this, lanes, surface.row(y) + left, cover + (left - x0), right - left, wide_end);
+    case GlyphIsa::avx2:
+        glyphs_avx2(surface, clip, placed, count, baseline, *this);
+        return;
+    case GlyphIsa::plain:
+        break;
     }
+#endif
+    glyphs_plain(surface, clip, placed, count, baseline, *this);
 }
 
 } // namespace platform

@@ -11,6 +11,24 @@ namespace platform {
 struct Glyph;
 class Surface;
 
+// The vector units glyphs are blended with. The plain build is the reference, written once in
+// portable vectors; the others give the same pixels, several glyph rows to a register.
+enum class GlyphIsa : std::uint8_t { plain, avx2, avx512 };
+
+// The widest build this processor runs.
+GlyphIsa best_glyph_isa();
+// The build in use, the widest unless chosen otherwise.
+GlyphIsa glyph_isa();
+// Chooses the build for every glyph from now on, lowered to what the processor runs; tests and
+// benchmarks use it to compare the builds.
+void set_glyph_isa(GlyphIsa isa);
+
+// A glyph of a laid-out line with the pen position it is drawn at.
+struct PlacedGlyph {
+    const Glyph* glyph = nullptr;
+    int pen_x = 0;
+};
+
 class GlyphInk {
 public:
     // Pixels the wide blend takes at once; glyph rows are padded with no coverage to a multiple.
@@ -38,6 +56,8 @@ public:
 
     // The glyph with its pen at (pen_x, baseline), inside the clip.
     void glyph(Surface& surface, const RECT& clip, const Glyph& g, int pen_x, int baseline) const;
+    // The glyphs of a line on one baseline, in order, inside the clip.
+    void glyphs(Surface& surface, const RECT& clip, const PlacedGlyph* placed, int count, int baseline) const;
 
 private:
     static int mix(int d, int c, int a) { return (d * (255 - a) + c * a + 127) / 255; }

@@ -102,27 +102,6 @@ Box intersect(Box a, Box b)
         std::min(a.bottom, b.bottom)};
 }
 
-struct Ink {
-    Surface& surface;
-    Box clip;
-    GlyphInk ink;
-
-    void glyph(const Glyph& g, int pen_x, int baseline) const
-    {
-        ink.glyph(surface, {clip.left, clip.top, clip.right, clip.bottom}, g, pen_x, baseline);
-    }
-
-    void bar(Box box) const
-    {
-        box = intersect(box, clip);
-        for (int y = box.top; y < box.bottom; ++y) {
-            std::uint16_t* row = surface.row(y);
-            for (int x = box.left; x < box.right; ++x)
-                row[x] = ink.blend(row[x], 255);
-        }
-    }
-};
-
 } // namespace
 
 int measure_units(FaceInstance& face, const char16_t* text, int count, int* extents)
@@ -154,12 +133,10 @@ int count_fitting(FaceInstance& face, const char16_t* text, int count, int max_e
 
 namespace {
 
-// Where a line goes in its rectangle, and the part of the target it may change.
+// What a line draws in its rectangle, how high it goes, and the part of the target it may change.
 struct Placement {
     Line line;
-    int x = 0;
     int y = 0;
-    int text_width = 0;
     Box clip;
     bool empty = false;
 };
@@ -170,21 +147,10 @@ Placement place_line(const DeviceContext& context, FaceInstance& face, const cha
     Placement at;
     at.line = (format & DT_NOPREFIX) ? Line {{text, static_cast<std::size_t>(count)}, {}, -1}
                                      : strip_prefixes(text, count);
-    const int box_width = rect.right - rect.left;
     if (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS))
-        add_ellipsis(face, at.line, box_width);
+        add_ellipsis(face, at.line, rect.right - rect.left);
 
     const int text_height = face.height();
-    // Only a left-aligned line without underline or background is placed without its width.
-    const bool needs_width = (format & (DT_CALCRECT | DT_CENTER | DT_RIGHT)) || face.underline()
-        || context.background_mode == OPAQUE;
-    at.text_width = needs_width ? width_of(face, at.line) : 0;
-
-    at.x = rect.left;
-    if (format & DT_CENTER)
-        at.x += (box_width - at.text_width) / 2;
-    else if (format & DT_RIGHT)
-        at.x = rect.right - at.text_width;
     at.y = rect.top;
     if (format & DT_VCENTER)
         at.y += (rect.bottom - rect.top - text_height) / 2;
@@ -200,88 +166,187 @@ Placement place_line(const DeviceContext& context, FaceInstance& face, const cha
     return at;
 }
 
-// The box an opaque background fills behind the line.
-Box background_box(FaceInstance& face, const Placement& at)
+// Where a line of the width starts in its rectangle.
+int line_x(const RECT& rect, UINT format, int text_width)
 {
-    return {at.x, at.y, at.x + at.text_width, at.y + face.height()};
+    if (format & DT_CENTER)
+        return rect.left + (rect.right - rect.left - text_width) / 2;
+    if (format & DT_RIGHT)
+        return rect.right - text_width;
+    return rect.left;
 }
 
-// Calls glyph(g, pen x, baseline) for every glyph of the placed line and bar(box) for the
-// prefix mark and the underline, in drawing order.
-template<typename GlyphF, typename BarF>
-void walk_line(FaceInstance& face, const Placement& at, GlyphF&& glyph, BarF&& bar)
+RECT rect_of(Box box)
 {
-    const int baseline = at.y + face.ascent();
-    int pen = at.x;
-    for_each_glyph(face, at.line.text, [&](int i, int, const Glyph& g) {
-        glyph(g, pen, baseline);
-        if (i == at.line.marked)
-            bar(Box {pen, baseline + 1, pen + g.advance, baseline + 2});
-        pen += g.advance;
-    });
-    for_each_glyph(face, at.line.dots, [&](int, int, const Glyph& g) {
-        glyph(g, pen, baseline);
-        pen += g.advance;
-    });
-    if (face.underline()) {
-        const int top = baseline + face.underline_offset();
-        bar(Box {at.x, top, at.x + at.text_width, top + face.underline_thickness()});
+    return {box.left, box.top, box.right, box.bottom};
+}
+
+Box box_of(const RECT& rect)
+{
+    return {rect.left, rect.top, rect.right, rect.bottom};
+}
+
+// Grows the ink box by the part of a box inside the clip.
+void add_ink(Box& ink, Box box, Box clip)
+{
+    box = intersect(box, clip);
+    if (box.left >= box.right || box.top >= box.bottom)
+        return;
+    if (ink.left >= ink.right) {
+        ink = box;
+        return;
+    }
+    ink = {std::min(ink.left, box.left), std::min(ink.top, box.top), std::max(ink.right, box.right),
+        std::max(ink.bottom, box.bottom)};
+}
+
+void bar(Surface& surface, Box clip, const GlyphInk& ink, Box box)
+{
+    box = intersect(box, clip);
+    for (int y = box.top; y < box.bottom; ++y) {
+        std::uint16_t* row = surface.row(y);
+        for (int x = box.left; x < box.right; ++x)
+            row[x] = ink.blend(row[x], 255);
     }
 }
+
+} // namespace
+
+void lay_out_line(const DeviceContext& context, FaceInstance& face, const char16_t* text, int count,
+    const RECT& rect, UINT format, LaidLine& laid)
+{
+    const Placement at = place_line(context, face, text, count, rect, format);
+    laid.glyphs.clear();
+    laid.mark_after = -1;
+    laid.underline = false;
+    laid.background = false;
+    laid.clip = rect_of(at.clip);
+    laid.drawable = context.target != nullptr && !at.empty && !(format & DT_CALCRECT);
+    laid.ink = {0, 0, 0, 0};
+    if (!laid.drawable) {
+        laid.text_width = (format & DT_CALCRECT) ? width_of(face, at.line) : 0;
+        return;
+    }
+
+    // The glyphs are placed from a pen at 0 first: where the line starts depends on its width,
+    // which the same walk gives.
+    const int baseline = at.y + face.ascent();
+    laid.baseline = baseline;
+    int pen = 0;
+    int mark_pen = 0, mark_advance = 0;
+    auto place = [&](const Glyph& g) {
+        laid.glyphs.push_back({&g, pen});
+        pen += g.advance;
+    };
+    for_each_glyph(face, at.line.text, [&](int i, int, const Glyph& g) {
+        if (i == at.line.marked) {
+            laid.mark_after = static_cast<int>(laid.glyphs.size()) + 1;
+            mark_pen = pen;
+            mark_advance = g.advance;
+        }
+        place(g);
+    });
+    for_each_glyph(face, at.line.dots, [&](int, int, const Glyph& g) { place(g); });
+    laid.text_width = pen;
+    const int x = line_x(rect, format, pen);
+
+    Box ink {0, 0, 0, 0};
+    if (context.background_mode == OPAQUE) {
+        laid.background = true;
+        const Box behind {x, at.y, x + laid.text_width, at.y + face.height()};
+        laid.background_box = rect_of(behind);
+        add_ink(ink, behind, at.clip);
+    }
+    for (PlacedGlyph& placed : laid.glyphs) {
+        placed.pen_x += x;
+        const Glyph& g = *placed.glyph;
+        const int x0 = placed.pen_x + g.left, y0 = baseline - g.top;
+        add_ink(ink, {x0, y0, x0 + g.width, y0 + g.rows}, at.clip);
+    }
+    if (laid.mark_after >= 0) {
+        const Box mark {x + mark_pen, baseline + 1, x + mark_pen + mark_advance, baseline + 2};
+        laid.mark = rect_of(mark);
+        add_ink(ink, mark, at.clip);
+    }
+    if (face.underline()) {
+        const int top = baseline + face.underline_offset();
+        const Box under {x, top, x + laid.text_width, top + face.underline_thickness()};
+        laid.underline = true;
+        laid.underline_bar = rect_of(under);
+        add_ink(ink, under, at.clip);
+    }
+    laid.ink = rect_of(ink);
+}
+
+void draw_laid_line(DeviceContext& context, const LaidLine& laid)
+{
+    if (!laid.drawable)
+        return;
+    Surface& surface = *context.target;
+    const Box clip = box_of(laid.clip);
+    if (laid.background)
+        bar(surface, clip, GlyphInk(context.background_colour), box_of(laid.background_box));
+    const GlyphInk ink(context.text_colour);
+    const int count = static_cast<int>(laid.glyphs.size());
+    // The prefix mark is drawn over the glyphs before it and under those after it.
+    const int before = laid.mark_after < 0 ? count : laid.mark_after;
+    ink.glyphs(surface, laid.clip, laid.glyphs.data(), before, laid.baseline);
+    if (laid.mark_after >= 0) {
+        bar(surface, clip, ink, box_of(laid.mark));
+        ink.glyphs(surface, laid.clip, laid.glyphs.data() + before, count - before, laid.baseline);
+    }
+    if (laid.underline)
+        bar(surface, clip, ink, box_of(laid.underline_bar));
+}
+
+namespace {
+
+// The line of a thread's last layout, lent to one call at a time so that a warm line allocates
+// nothing; a call made while another holds it lays out into a line of its own.
+thread_local LaidLine spare_line;
+
+struct BorrowedLine {
+    LaidLine line = std::move(spare_line);
+    ~BorrowedLine() { spare_line = std::move(line); }
+};
 
 } // namespace
 
 int draw_line(
     DeviceContext& context, FaceInstance& face, const char16_t* text, int count, RECT& rect, UINT format)
 {
-    const Placement at = place_line(context, face, text, count, rect, format);
     const int text_height = face.height();
+    BorrowedLine borrowed;
+    lay_out_line(context, face, text, count, rect, format, borrowed.line);
     if (format & DT_CALCRECT) {
-        rect.right = rect.left + at.text_width;
+        rect.right = rect.left + borrowed.line.text_width;
         rect.bottom = rect.top + text_height;
         return text_height;
     }
-    if (!context.target || at.empty)
-        return text_height;
-
-    Surface& surface = *context.target;
-    if (context.background_mode == OPAQUE)
-        Ink {surface, at.clip, GlyphInk(context.background_colour)}.bar(background_box(face, at));
-    const Ink ink {surface, at.clip, GlyphInk(context.text_colour)};
-    walk_line(
-        face, at, [&](const Glyph& g, int pen, int baseline) { ink.glyph(g, pen, baseline); },
-        [&](Box box) { ink.bar(box); });
+    draw_laid_line(context, borrowed.line);
     return text_height;
+}
+
+int draw_line_with_ink(DeviceContext& context, FaceInstance& face, const char16_t* text, int count,
+    const RECT& rect, UINT format, InkReady ready)
+{
+    BorrowedLine borrowed;
+    lay_out_line(context, face, text, count, rect, format, borrowed.line);
+    LaidLine& line = borrowed.line;
+    RECT area = line.ink;
+    if (area.left < area.right && ready(area)) {
+        line.clip = rect_of(intersect(box_of(line.clip), box_of(area)));
+        draw_laid_line(context, line);
+    }
+    return face.height();
 }
 
 RECT line_ink_box(
     const DeviceContext& context, FaceInstance& face, const char16_t* text, int count, RECT rect, UINT format)
 {
-    const Placement at = place_line(context, face, text, count, rect, format);
-    Box ink {0, 0, 0, 0};
-    if ((format & DT_CALCRECT) || !context.target || at.empty)
-        return {0, 0, 0, 0};
-    auto add = [&](Box box) {
-        box = intersect(box, at.clip);
-        if (box.left >= box.right || box.top >= box.bottom)
-            return;
-        if (ink.left >= ink.right) {
-            ink = box;
-            return;
-        }
-        ink = {std::min(ink.left, box.left), std::min(ink.top, box.top), std::max(ink.right, box.right),
-            std::max(ink.bottom, box.bottom)};
-    };
-    if (context.background_mode == OPAQUE)
-        add(background_box(face, at));
-    walk_line(
-        face, at,
-        [&](const Glyph& g, int pen, int baseline) {
-            const int x0 = pen + g.left, y0 = baseline - g.top;
-            add({x0, y0, x0 + g.width, y0 + g.rows});
-        },
-        add);
-    return {ink.left, ink.top, ink.right, ink.bottom};
+    BorrowedLine borrowed;
+    lay_out_line(context, face, text, count, rect, format, borrowed.line);
+    return borrowed.line.ink;
 }
 
 } // namespace platform

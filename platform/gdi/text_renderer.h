@@ -5,6 +5,9 @@
 
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/font_engine.h"
+#include "platform/gdi/glyph_ink.h"
+
+#include <vector>
 
 namespace platform {
 
@@ -13,9 +16,48 @@ namespace platform {
 int measure_units(FaceInstance& face, const char16_t* text, int count, int* extents);
 // How many leading units have an extent within max_extent.
 int count_fitting(FaceInstance& face, const char16_t* text, int count, int max_extent);
+// A line placed in its rectangle once, for both the box of its ink and its drawing: its glyphs
+// with their pens, the bars of its prefix mark and underline, and the box an opaque background
+// fills behind it.
+struct LaidLine {
+    std::vector<PlacedGlyph> glyphs;
+    int baseline = 0;
+    // The prefix mark is drawn after this many glyphs, -1 without one.
+    int mark_after = -1;
+    RECT mark {};
+    bool underline = false;
+    RECT underline_bar {};
+    bool background = false;
+    RECT background_box {};
+    // The part of the target the line may change.
+    RECT clip {};
+    // DrawText that hands the line's ink rectangle to ready before drawing, and draws only when it
+    // returns true, inside the rectangle as ready left it; nothing is handed when the line inks
+    // nothing. Returns the text height.
+    int draw_line_with_ink(DeviceContext& context, FaceInstance& face, const char16_t* text, int count,
+        const RECT& rect, UINT format, InkReady ready);
+    // The smallest rectangle holding every pixel the line changes; all 0 when it changes none.
+    RECT ink {};
+    // The width of the line's text, as drawn (0 for a line that cannot be drawn).
+    int text_width = 0;
+    // Whether there is anything to draw into: a target and a clip that is not empty.
+    bool drawable = false;
+};
+
+// Lays the line out for the context's target and state, reusing the line's storage.
+void lay_out_line(const DeviceContext& context, FaceInstance& face, const char16_t* text, int count,
+    const RECT& rect, UINT format, LaidLine& line);
+// Draws a line laid out for this context, with its colours as they are now.
+void draw_laid_line(DeviceContext& context, const LaidLine& line);
+
 // DrawText of a context: returns the text height.
 int draw_line(
     DeviceContext& context, FaceInstance& face, const char16_t* text, int count, RECT& rect, UINT format);
+// DrawText that hands the line's ink rectangle to ready before drawing, and draws only when it
+// returns true, inside the rectangle as ready left it; nothing is handed when the line inks
+// nothing. Returns the text height.
+int draw_line_with_ink(DeviceContext& context, FaceInstance& face, const char16_t* text, int count,
+    const RECT& rect, UINT format, InkReady ready);
 // The smallest rectangle holding every pixel the same draw_line may change; empty (all 0) when
 // it changes none.
 RECT line_ink_box(const DeviceContext& context, FaceInstance& face, const char16_t* text, int count,

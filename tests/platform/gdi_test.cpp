@@ -3,7 +3,10 @@
 #include "platform/fail_switch.h"
 #include "platform/gdi/surface.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 using namespace platform;
@@ -184,4 +187,129 @@ TEST(GdiText, the_ink_rectangle_holds_every_pixel_draw_text_changes)
     EXPECT_GT(changed, 1000);
     for (HFONT font : fonts)
         DeleteObject(font);
+}
+
+// A line drawn through its ink hands over the rectangle text_ink_rect gives, draws the pixels
+// DrawText draws, and draws nothing outside the part the caller keeps, or nothing at all when it
+// declines: over noise, opaque or not, with a prefix mark, underline, ellipsis and alignments.
+TEST(GdiText, a_line_drawn_through_its_ink_draws_what_draw_text_draws_where_it_is_asked)
+{
+    LOGFONTW underlined {};
+    underlined.lfHeight = -15;
+    underlined.lfUnderline = 1;
+    const char16_t face[] = u"Tahoma";
+    std::copy(std::begin(face), std::end(face), underlined.lfFaceName);
+    const HFONT fonts[] = {make_font(u"Tahoma", -12), CreateFontIndirect(&underlined)};
+    const char16_t* texts[] = {u"jf&ly Wave", u"A rather long line"};
+    const RECT rects[] = {{2, 3, 70, 21}, {-6, -5, 40, 12}, {20, 2, 28, 36}};
+    struct Case {
+        UINT format;
+        int mode;
+    };
+    const Case cases[] = {{DT_LEFT | DT_TOP, TRANSPARENT}, {DT_CENTER | DT_VCENTER | DT_NOPREFIX, OPAQUE},
+        {DT_RIGHT | DT_BOTTOM | DT_END_ELLIPSIS, TRANSPARENT}, {DT_LEFT | DT_VCENTER, OPAQUE}};
+    constexpr int width = 60, height = 32;
+    std::uint32_t seed = 9;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    int round = 0;
+    for (const RECT& rect : rects)
+        for (const Case& c : cases) {
+            const UINT format = DT_SINGLELINE | c.format;
+            const char16_t* text = texts[round % 2];
+            std::vector<std::uint16_t> noise;
+            for (int i = 0; i < width * height; ++i)
+                noise.push_back(static_cast<std::uint16_t>(next() >> 16));
+            const COLORREF colour = RGB(next() >> 24, next() >> 24, next() >> 24);
+            auto drawn = [&](auto&& draw) {
+                auto surface = create_gdi_surface(width, height);
+                for (int y = 0; y < height; ++y)
+                    std::copy_n(noise.begin() + y * width, width, surface->row(y));
+                HDC dc = surface->dc();
+                SelectObject(dc, fonts[(round / 2) % 2]);
+                SetBkMode(dc, c.mode);
+                SetBkColor(dc, RGB(10, 200, 30));
+                SetTextColor(dc, colour);
+                draw(dc);
+                std::vector<std::uint16_t> pixels;
+                for (int y = 0; y < height; ++y)
+                    pixels.insert(pixels.end(), surface->row(y), surface->row(y) + width);
+                return pixels;
+            };
+            RECT ink_rect {};
+            const auto plain = drawn([&](HDC dc) {
+                ink_rect = text_ink_rect(dc, text, -1, rect, format);
+                RECT r = rect;
+                EXPECT_GT(DrawText(dc, text, -1, &r, format), 0);
+            });
+            RECT handed {};
+            const auto whole = drawn([&](HDC dc) {
+                auto ready = [&](RECT& ink) {
+                    handed = ink;
+                    return true;
+                };
+                RECT r = rect;
+                EXPECT_GT(draw_text_with_ink(dc, text, -1, &r, format, InkReady(ready)), 0);
+            });
+            EXPECT_EQ(whole, plain) << "round " << round;
+            EXPECT_EQ(std::tuple(handed.left, handed.top, handed.right, handed.bottom),
+                std::tuple(ink_rect.left, ink_rect.top, ink_rect.right, ink_rect.bottom))
+                << "round " << round;
+
+            const RECT kept {handed.left + 3, handed.top + 2, handed.right - 4, handed.bottom - 1};
+            const auto part = drawn([&](HDC dc) {
+                auto ready = [&](RECT& ink) {
+                    ink = kept;
+                    return true;
+                };
+                RECT r = rect;
+                draw_text_with_ink(dc, text, -1, &r, format, InkReady(ready));
+            });
+            const auto declined = drawn([&](HDC dc) {
+                auto ready = [](RECT&) { return false; };
+                RECT r = rect;
+                draw_text_with_ink(dc, text, -1, &r, format, InkReady(ready));
+            });
+            EXPECT_EQ(declined, noise) << "round " << round;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const bool inside = x >= kept.left && x < kept.right && y >= kept.top && y < kept.bottom;
+                    const auto i = static_cast<std::size_t>(y * width + x);
+                    ASSERT_EQ(part[i], inside ? plain[i] : noise[i])
+                        << "round " << round << " at " << x << "," << y;
+                }
+            ++round;
+        }
+    for (HFONT font : fonts)
+        DeleteObject(font);
+}
+
+// Each thread keeps the context it used last; one removed meanwhile, by this thread or another,
+// is not found again, and contexts coming and going on other threads leave each its own state.
+TEST(GdiText, contexts_removed_are_not_found_again_from_any_thread)
+{
+    auto surface = create_gdi_surface(4, 4);
+    HDC dc = surface->dc();
+    EXPECT_NE(SetTextColor(dc, RGB(1, 2, 3)), CLR_INVALID);
+    EXPECT_EQ(GetTextColor(dc), RGB(1, 2, 3));
+    std::thread([&] { EXPECT_EQ(GetTextColor(dc), RGB(1, 2, 3)); }).join();
+    std::thread([&] { surface.reset(); }).join();
+    EXPECT_EQ(GetTextColor(dc), CLR_INVALID);
+    RECT rect {0, 0, 4, 4};
+    EXPECT_EQ(DrawText(dc, u"x", 1, &rect, DT_SINGLELINE), 0);
+
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t] {
+            auto own = create_gdi_surface(8, 8);
+            for (int i = 0; i < 200; ++i) {
+                auto passing = create_gdi_surface(2, 2);
+                const COLORREF colour = RGB(t, i % 256, 7);
+                SetTextColor(own->dc(), colour);
+                SetTextColor(passing->dc(), RGB(0, 0, 0));
+                passing.reset();
+                ASSERT_EQ(GetTextColor(own->dc()), colour);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
 }

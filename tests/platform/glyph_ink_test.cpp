@@ -67,6 +67,41 @@ LOGFONTW font_of(const char16_t* face, int pixels, LONG weight, BYTE italic)
     return desc;
 }
 
+// Every build this processor runs, the plain reference first.
+std::vector<GlyphIsa> builds()
+{
+    std::vector<GlyphIsa> isas {GlyphIsa::plain};
+    for (GlyphIsa isa : {GlyphIsa::avx2, GlyphIsa::avx512})
+        if (isa <= best_glyph_isa())
+            isas.push_back(isa);
+    return isas;
+}
+
+class ScopedGlyphIsa {
+public:
+    explicit ScopedGlyphIsa(GlyphIsa isa) { set_glyph_isa(isa); }
+    ~ScopedGlyphIsa() { set_glyph_isa(best_glyph_isa()); }
+    ScopedGlyphIsa(const ScopedGlyphIsa&) = delete;
+    ScopedGlyphIsa& operator=(const ScopedGlyphIsa&) = delete;
+};
+
+// A glyph of the given box with random coverage, laid out as the font engine lays it out.
+Glyph random_glyph(std::mt19937& random, int width, int rows)
+{
+    Glyph g;
+    g.width = width;
+    g.rows = rows;
+    g.left = static_cast<int>(random() % 5) - 2;
+    g.top = rows - static_cast<int>(random() % 3);
+    g.pitch = (width + GlyphInk::block - 1) / GlyphInk::block * GlyphInk::block;
+    g.coverage.assign(static_cast<std::size_t>(g.pitch) * rows + GlyphInk::block, 0);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < width; ++x)
+            g.coverage[static_cast<std::size_t>(y * g.pitch + x)]
+                = static_cast<std::uint8_t>(coverage_value(random));
+    return g;
+}
+
 } // namespace
 
 TEST(GlyphInk, blends_each_channel_and_keeps_the_key_solid_or_absent)
@@ -109,11 +144,13 @@ TEST(GlyphInk, rows_in_blocks_give_the_pixels_of_one_at_a_time)
     }
 }
 
+namespace {
+
 // Whole lines through DrawText, for faces, sizes, styles, colours, backgrounds and positions
-// partly outside the surface, give the pixels of laying each glyph one pixel at a time.
-TEST(GlyphInk, drawn_lines_give_the_pixels_of_one_glyph_pixel_at_a_time)
+// partly outside the surface, against laying each glyph one pixel at a time.
+void draw_lines_and_compare(unsigned seed)
 {
-    std::mt19937 random(11);
+    std::mt19937 random(seed);
     const std::u16string texts[] = {u"The quick brown fox jumps over the lazy dog", u"Owner", u"jfly/\\Wave",
         u"Ärger über Öl", u"\U0001F600 x", u"0123456789:;,.", u"Menu"};
     struct Style {
@@ -172,6 +209,67 @@ TEST(GlyphInk, drawn_lines_give_the_pixels_of_one_glyph_pixel_at_a_time)
                 ASSERT_TRUE(std::equal(drawn->row(y), drawn->row(y) + width, expected->row(y)))
                     << "row " << y << " of \"" << std::string(text.begin(), text.end()) << "\" at "
                     << style.pixels;
+        }
+    }
+}
+
+} // namespace
+
+// Whole lines through DrawText, in every build, give the pixels of laying each glyph one pixel
+// at a time.
+TEST(GlyphInk, drawn_lines_give_the_pixels_of_one_glyph_pixel_at_a_time)
+{
+    for (GlyphIsa isa : builds()) {
+        ScopedGlyphIsa scope(isa);
+        SCOPED_TRACE(static_cast<int>(isa));
+        draw_lines_and_compare(11);
+    }
+}
+
+// Glyphs of every width up to five blocks and up to eleven rows, clipped on every side and
+// reaching the surface's right edge, give in every build the pixels of the blend one at a time,
+// and leave every pixel outside the clip as it was.
+TEST(GlyphInk, every_build_gives_the_pixels_of_one_at_a_time_for_every_clip_and_width)
+{
+    for (GlyphIsa isa : builds()) {
+        ScopedGlyphIsa scope(isa);
+        std::mt19937 random(5);
+        for (int round = 0; round < 1500; ++round) {
+            const COLORREF colour = RGB(random() % 256, random() % 256, random() % 256);
+            const GlyphInk ink(colour);
+            const Glyph g = random_glyph(random, 1 + round % 40, 1 + static_cast<int>(random() % 11));
+            const int width = 1 + static_cast<int>(random() % 48),
+                      height = 1 + static_cast<int>(random() % 14);
+            auto surface = create_memory_surface(width, height);
+            ASSERT_TRUE(surface);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    surface->row(y)[x] = background_pixel(random);
+            RECT clip {
+                static_cast<LONG>(random() % width), static_cast<LONG>(random() % height), width, height};
+            if (random() % 2)
+                clip.right = clip.left + 1 + static_cast<LONG>(random() % (width - clip.left));
+            if (random() % 2)
+                clip.bottom = clip.top + 1 + static_cast<LONG>(random() % (height - clip.top));
+            const int pen = static_cast<int>(random() % (width + 8)) - 8;
+            const int baseline = static_cast<int>(random() % (height + g.rows)) - 2;
+
+            std::vector<std::uint16_t> expected;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const int gx = x - (pen + g.left), gy = y - (baseline - g.top);
+                    const bool inside = x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom
+                        && gx >= 0 && gx < g.width && gy >= 0 && gy < g.rows;
+                    const std::uint16_t d = surface->row(y)[x];
+                    expected.push_back(inside
+                            ? one_pixel(d, g.coverage[static_cast<std::size_t>(gy * g.pitch + gx)], colour)
+                            : d);
+                }
+            ink.glyph(*surface, clip, g, pen, baseline);
+            for (int y = 0; y < height; ++y)
+                ASSERT_TRUE(std::equal(surface->row(y), surface->row(y) + width,
+                    expected.begin() + static_cast<std::ptrdiff_t>(y) * width))
+                    << "build " << static_cast<int>(isa) << ", round " << round << ", row " << y;
         }
     }
 }
