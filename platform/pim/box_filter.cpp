@@ -73,6 +73,25 @@ void sum_columns(const Frame& source, Span rows, Sums& columns)
     }
 }
 
+// The three channel sums in one word, 21 bits each, for blocks small enough that no sum
+// reaches into the next channel's bits.
+constexpr int packed_field = 21;
+constexpr unsigned packed_below = 1u << 15;
+constexpr std::uint64_t field_mask = (std::uint64_t {1} << packed_field) - 1;
+
+void sum_packed_columns(const Frame& source, Span rows, std::vector<std::uint64_t>& columns)
+{
+    std::fill(columns.begin(), columns.end(), 0u);
+    for (int sy = rows.begin; sy < rows.end; ++sy) {
+        const std::uint16_t* row = source.pixels.data() + static_cast<std::size_t>(sy) * source.width;
+        for (int sx = 0; sx < source.width; ++sx) {
+            const std::uint64_t p = row[sx];
+            columns[static_cast<std::size_t>(sx)]
+                += (p >> 11) << (2 * packed_field) | ((p >> 5) & 0x3F) << packed_field | (p & 0x1F);
+        }
+    }
+}
+
 } // namespace
 
 Frame box_filtered(const Frame& source, int width, int height)
@@ -92,11 +111,20 @@ Frame box_filtered(const Frame& source, int width, int height)
             widths.push_back(w);
     }
     const std::vector<Span> bands = spans(source.height, height);
-    Sums sums(static_cast<std::size_t>(source.width));
+    const int widest = *std::max_element(widths.begin(), widths.end());
+    int highest = 0;
+    for (const Span rows : bands)
+        highest = std::max(highest, rows.end - rows.begin);
+    const bool packed = static_cast<long long>(widest) * highest < packed_below;
+    std::vector<std::uint64_t> packed_sums(packed ? static_cast<std::size_t>(source.width) : 0);
+    Sums sums(packed ? 0 : static_cast<std::size_t>(source.width));
     std::vector<Divider> dividers;
     for (int y = 0; y < height; ++y) {
         const Span rows = bands[static_cast<std::size_t>(y)];
-        sum_columns(source, rows, sums);
+        if (packed)
+            sum_packed_columns(source, rows, packed_sums);
+        else
+            sum_columns(source, rows, sums);
         dividers.clear();
         for (const int w : widths)
             dividers.emplace_back(static_cast<unsigned>(w * (rows.end - rows.begin)));
@@ -104,10 +132,19 @@ Frame box_filtered(const Frame& source, int width, int height)
         for (int x = 0; x < width; ++x) {
             const Span span = columns[static_cast<std::size_t>(x)];
             unsigned r = 0, g = 0, b = 0;
-            for (int sx = span.begin; sx < span.end; ++sx) {
-                r += sums.r[static_cast<std::size_t>(sx)];
-                g += sums.g[static_cast<std::size_t>(sx)];
-                b += sums.b[static_cast<std::size_t>(sx)];
+            if (packed) {
+                std::uint64_t all = 0;
+                for (int sx = span.begin; sx < span.end; ++sx)
+                    all += packed_sums[static_cast<std::size_t>(sx)];
+                r = static_cast<unsigned>(all >> (2 * packed_field));
+                g = static_cast<unsigned>((all >> packed_field) & field_mask);
+                b = static_cast<unsigned>(all & field_mask);
+            } else {
+                for (int sx = span.begin; sx < span.end; ++sx) {
+                    r += sums.r[static_cast<std::size_t>(sx)];
+                    g += sums.g[static_cast<std::size_t>(sx)];
+                    b += sums.b[static_cast<std::size_t>(sx)];
+                }
             }
             const Divider& divide = dividers[width_of[static_cast<std::size_t>(x)]];
             row[x] = static_cast<std::uint16_t>(divide(r) << 11 | divide(g) << 5 | divide(b));

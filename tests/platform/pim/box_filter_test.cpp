@@ -66,12 +66,14 @@ TEST(BoxFilter, gives_the_plain_average_of_every_covered_block)
     }
 }
 
-// Blocks of the brightest pixels just below and above the count from which the sums divide
-// instead of multiplying, and a block far above it.
+// Blocks of the brightest pixels just below and above the counts from which the sums no longer
+// share one word and from which they divide instead of multiplying, and a block far above both.
 TEST(BoxFilter, large_blocks_average_exactly)
 {
     std::mt19937 random(11);
-    const int shapes[][2] = {{131071, 1}, {131072, 1}, {362, 362}, {1000, 700}};
+    // 32767 and 32768 pixels: the last block whose sums share one word, and the first that does not.
+    const int shapes[][2]
+        = {{32767, 1}, {32768, 1}, {181, 181}, {131071, 1}, {131072, 1}, {362, 362}, {1000, 700}};
     for (const auto& shape : shapes)
         for (const bool brightest : {true, false}) {
             const Frame source = filled(shape[0], shape[1], random, brightest);
