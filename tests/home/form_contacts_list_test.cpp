@@ -245,6 +245,19 @@ TEST_F(ContactsListTest, cached_rows_title_and_ruler_draw_the_same_pixels_as_a_d
         expect_caches_draw_what_a_direct_paint_draws();
         form->list_element()->scroll_to(3);
         expect_caches_draw_what_a_direct_paint_draws();
+        // The pen held on a row: the row shows its pressed look.
+        const gui::VListElement& list = *form->list_element();
+        gui::PointerEvent on_row;
+        on_row.x = list.position().x + list.size().x / 2;
+        on_row.y = list.position().y + list.items().front()->size().y / 2;
+        on_row.down = 1;
+        app->dispatch_pointer(on_row);
+        ASSERT_NE(list.items().front()->find(u"#vlist_pressed"), nullptr);
+        EXPECT_TRUE(list.items().front()->find(u"#vlist_pressed")->is_visible());
+        expect_caches_draw_what_a_direct_paint_draws();
+        on_row.down = 0;
+        app->dispatch_pointer(on_row);
+        expect_caches_draw_what_a_direct_paint_draws();
         // The pen held on a letter of the ruler: the ruler shows pressed and the hint its letter.
         const auto& letters = form->letter_ruler().letter_elements();
         ASSERT_GT(letters.size(), 2u);
