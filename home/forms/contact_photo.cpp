@@ -17,9 +17,9 @@ void unflag_key(platform::Surface& surface)
     constexpr std::uint16_t flagged_key = gui::key_colour | gui::text_flag;
     for (int y = 0; y < surface.height(); ++y) {
         std::uint16_t* row = surface.row(y);
+        // A select rather than a branch, so that the row is done a register at a time.
         for (int x = 0; x < surface.width(); ++x)
-            if (row[x] == flagged_key)
-                row[x] = gui::key_colour;
+            row[x] = row[x] == flagged_key ? gui::key_colour : row[x];
     }
 }
 

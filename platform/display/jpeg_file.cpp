@@ -116,31 +116,28 @@ unsigned scale_eighths(const jpeg_decompress_struct& info, int wanted_width, int
     return 8;
 }
 
+// The decoder packs RGB565 itself, by the top bits of each channel and without dithering, so
+// that the rows land straight in the frame.
 bool start(Decompressor& d, unsigned eighths)
 {
     if (setjmp(d.errors.jump))
         return false;
-    d.info.out_color_space = JCS_RGB;
+    d.info.out_color_space = JCS_RGB565;
+    d.info.dither_mode = JDITHER_NONE;
     d.info.scale_num = eighths;
     d.info.scale_denom = 8;
     jpeg_start_decompress(&d.info);
-    return d.info.output_components == rgb_bytes && d.info.output_width > 0 && d.info.output_height > 0;
+    return d.info.output_width > 0 && d.info.output_height > 0;
 }
 
-bool read_rows(Decompressor& d, std::vector<unsigned char>& row, Frame& frame)
+bool read_rows(Decompressor& d, std::vector<JSAMPROW>& rows)
 {
     if (setjmp(d.errors.jump))
         return false;
     while (d.info.output_scanline < d.info.output_height) {
-        int y = static_cast<int>(d.info.output_scanline);
-        JSAMPROW rows[1] = {row.data()};
-        if (jpeg_read_scanlines(&d.info, rows, 1) != 1)
+        const JDIMENSION at = d.info.output_scanline;
+        if (jpeg_read_scanlines(&d.info, rows.data() + at, d.info.output_height - at) == 0)
             return false;
-        std::uint16_t* out = frame.pixels.data() + static_cast<std::size_t>(y) * frame.width;
-        for (int x = 0; x < frame.width; ++x) {
-            const unsigned char* p = row.data() + x * rgb_bytes;
-            out[x] = static_cast<std::uint16_t>((p[0] >> 3) << 11 | (p[1] >> 2) << 5 | p[2] >> 3);
-        }
     }
     jpeg_finish_decompress(&d.info);
     return true;
@@ -196,8 +193,11 @@ Frame decode_jpeg(const std::string& bytes, int wanted_width, int wanted_height)
     if (!start(d, scale_eighths(d.info, wanted_width, wanted_height)))
         return {};
     Frame frame = Frame::black(static_cast<int>(d.info.output_width), static_cast<int>(d.info.output_height));
-    std::vector<unsigned char> row(static_cast<std::size_t>(frame.width) * rgb_bytes);
-    if (!read_rows(d, row, frame))
+    std::vector<JSAMPROW> rows(static_cast<std::size_t>(frame.height));
+    for (int y = 0; y < frame.height; ++y)
+        rows[static_cast<std::size_t>(y)]
+            = reinterpret_cast<JSAMPROW>(frame.pixels.data() + static_cast<std::size_t>(y) * frame.width);
+    if (!read_rows(d, rows))
         return {};
     return frame;
 }

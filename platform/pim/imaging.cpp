@@ -4,10 +4,13 @@
 #include "platform/display/png_file.h"
 #include "platform/fail_switch.h"
 #include "platform/gdi/device_context.h"
+#include "platform/pim/box_filter.h"
 #include "platform/pim/ref_counted.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -40,32 +43,29 @@ unsigned long long png_pixels(const std::string& bytes)
     return word(width_at) * word(width_at + 4);
 }
 
-// Each destination pixel is the average of the source pixels it covers (at least one), so
-// that a photo made small keeps its colours instead of a sampled few.
-Frame scaled(const Frame& source, int width, int height)
+// Scales the source over the destination rectangle, inside the clipped part of it: each target
+// pixel takes the source pixel at its proportional place. A source of the destination's size
+// is copied row by row.
+void draw_rows(const Frame& source, Surface& target, const RECT& destination, const RECT& clipped)
 {
-    Frame out = Frame::black(width, height);
-    for (int y = 0; y < height; ++y) {
-        int y0 = static_cast<int>(static_cast<long long>(y) * source.height / height);
-        int y1 = std::max(y0 + 1, static_cast<int>(static_cast<long long>(y + 1) * source.height / height));
-        for (int x = 0; x < width; ++x) {
-            int x0 = static_cast<int>(static_cast<long long>(x) * source.width / width);
-            int x1 = std::max(x0 + 1, static_cast<int>(static_cast<long long>(x + 1) * source.width / width));
-            unsigned r = 0, g = 0, b = 0, n = 0;
-            for (int sy = y0; sy < y1; ++sy) {
-                for (int sx = x0; sx < x1; ++sx) {
-                    std::uint16_t p = source.at(sx, sy);
-                    r += p >> 11;
-                    g += (p >> 5) & 0x3F;
-                    b += p & 0x1F;
-                    ++n;
-                }
-            }
-            out.pixels[static_cast<std::size_t>(y) * width + x]
-                = static_cast<std::uint16_t>((r / n) << 11 | (g / n) << 5 | b / n);
+    const int dst_w = destination.right - destination.left;
+    const int dst_h = destination.bottom - destination.top;
+    std::vector<int> from_x(static_cast<std::size_t>(clipped.right - clipped.left));
+    for (int x = clipped.left; x < clipped.right; ++x)
+        from_x[static_cast<std::size_t>(x - clipped.left)]
+            = static_cast<int>(static_cast<long long>(x - destination.left) * source.width / dst_w);
+    const bool same_width = dst_w == source.width;
+    for (int y = clipped.top; y < clipped.bottom; ++y) {
+        const int sy = static_cast<int>(static_cast<long long>(y - destination.top) * source.height / dst_h);
+        const std::uint16_t* from = source.pixels.data() + static_cast<std::size_t>(sy) * source.width;
+        std::uint16_t* row = target.row(y);
+        if (same_width) {
+            std::memcpy(row + clipped.left, from + from_x.front(), from_x.size() * sizeof(std::uint16_t));
+            continue;
         }
+        for (std::size_t i = 0; i < from_x.size(); ++i)
+            row[clipped.left + static_cast<int>(i)] = from[from_x[i]];
     }
-    return out;
 }
 
 class PictureImage final : public Image, private RefCounted {
@@ -106,10 +106,13 @@ public:
             return E_FAIL;
         int w = static_cast<int>(thumb_width);
         int h = static_cast<int>(thumb_height);
-        Frame source = jpeg.empty() ? frame : decode_jpeg(jpeg, w, h);
+        Frame decoded;
+        if (!jpeg.empty())
+            decoded = decode_jpeg(jpeg, w, h);
+        const Frame& source = jpeg.empty() ? frame : decoded;
         if (source.empty())
             return E_FAIL;
-        *thumbnail = new PictureImage(scaled(source, w, h));
+        *thumbnail = new PictureImage(box_filtered(source, w, h));
         return S_OK;
     }
 
@@ -118,7 +121,10 @@ public:
         auto context = find_device_context(dc);
         if (!context || !context->target || !destination)
             return E_INVALIDARG;
-        Frame source = jpeg.empty() ? frame : decode_jpeg(jpeg);
+        Frame decoded;
+        if (!jpeg.empty())
+            decoded = decode_jpeg(jpeg);
+        const Frame& source = jpeg.empty() ? frame : decoded;
         if (source.empty())
             return E_FAIL;
         Surface& target = *context->target;
@@ -130,15 +136,8 @@ public:
         int x_end = std::min<int>(target.width(), destination->right);
         int y_begin = std::max<int>(0, destination->top);
         int y_end = std::min<int>(target.height(), destination->bottom);
-        for (int y = y_begin; y < y_end; ++y) {
-            int sy = static_cast<int>(static_cast<long long>(y - destination->top) * source.height / dst_h);
-            std::uint16_t* row = target.row(y);
-            for (int x = x_begin; x < x_end; ++x) {
-                int sx
-                    = static_cast<int>(static_cast<long long>(x - destination->left) * source.width / dst_w);
-                row[x] = source.at(sx, sy);
-            }
-        }
+        if (x_begin < x_end)
+            draw_rows(source, target, *destination, {x_begin, y_begin, x_end, y_end});
         context->drawn = true;
         return S_OK;
     }

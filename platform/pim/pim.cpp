@@ -242,12 +242,16 @@ public:
             return E_INVALIDARG;
         if (should_fail("OpenProperty"))
             return E_FAIL;
-        if (!session->db->values(oid, stored))
+        PimValue value;
+        switch (session->db->value(oid, id, value)) {
+        case PimDatabase::ValueRead::no_item:
             return E_PIM_ITEM_NOT_FOUND;
-        const PimValue* value = find_value(stored, id);
-        if (!value)
+        case PimDatabase::ValueRead::no_value:
             return E_FAIL;
-        *stream = new Stream(value->data);
+        case PimDatabase::ValueRead::found:
+            break;
+        }
+        *stream = new Stream(std::move(value.data));
         return S_OK;
     }
 

@@ -63,10 +63,10 @@ std::unique_ptr<PimDatabase> PimDatabase::open_file(const std::filesystem::path&
         return nullptr;
     std::unique_ptr<PimDatabase> store(new PimDatabase(db));
     for (auto* statement : {store->folder_sql.get(), store->items_sql.get(), store->values_sql.get(),
-             store->add_item_sql.get(), store->set_value_sql.get(), store->remove_values_sql.get(),
-             store->remove_item_sql.get(), store->set_watcher_sql.get(), store->remove_watchers_sql.get(),
-             store->remove_watcher_sql.get(), store->watchers_sql.get(), store->begin_sql.get(),
-             store->commit_sql.get(), store->rollback_sql.get()}) {
+             store->value_sql.get(), store->add_item_sql.get(), store->set_value_sql.get(),
+             store->remove_values_sql.get(), store->remove_item_sql.get(), store->set_watcher_sql.get(),
+             store->remove_watchers_sql.get(), store->remove_watcher_sql.get(), store->watchers_sql.get(),
+             store->begin_sql.get(), store->commit_sql.get(), store->rollback_sql.get()}) {
         if (!statement->ok())
             return nullptr;
     }
@@ -80,6 +80,10 @@ PimDatabase::PimDatabase(sqlite3* db)
           std::make_unique<SqliteStatement>(db, "SELECT oid FROM pim_items WHERE folder = ?1 ORDER BY oid"))
     , values_sql(std::make_unique<SqliteStatement>(db,
           "SELECT v.propid, v.number, v.data FROM pim_items i LEFT JOIN pim_values v ON v.oid = i.oid "
+          "WHERE i.oid = ?1"))
+    , value_sql(std::make_unique<SqliteStatement>(db,
+          "SELECT v.number, v.data FROM pim_items i LEFT JOIN pim_values v ON v.oid = i.oid AND v.propid = "
+          "?2 "
           "WHERE i.oid = ?1"))
     , add_item_sql(std::make_unique<SqliteStatement>(db, "INSERT INTO pim_items (folder) VALUES (?1)"))
     , set_value_sql(std::make_unique<SqliteStatement>(db,
@@ -103,7 +107,7 @@ PimDatabase::PimDatabase(sqlite3* db)
 
 PimDatabase::~PimDatabase()
 {
-    for (auto* statement : {&folder_sql, &items_sql, &values_sql, &add_item_sql, &set_value_sql,
+    for (auto* statement : {&folder_sql, &items_sql, &values_sql, &value_sql, &add_item_sql, &set_value_sql,
              &remove_values_sql, &remove_item_sql, &set_watcher_sql, &remove_watchers_sql,
              &remove_watcher_sql, &watchers_sql, &begin_sql, &commit_sql, &rollback_sql})
         statement->reset();
@@ -156,6 +160,23 @@ bool PimDatabase::values(CEOID oid, std::vector<PimValue>& out)
     s.reset();
     out.resize(count);
     return found && rc == SQLITE_DONE;
+}
+
+PimDatabase::ValueRead PimDatabase::value(CEOID oid, CEPROPID id, PimValue& out)
+{
+    auto& s = value_sql->bind(static_cast<long long>(oid), static_cast<long long>(id));
+    ValueRead read = ValueRead::no_item;
+    if (s.step() == SQLITE_ROW) {
+        read = ValueRead::no_value;
+        if (!s.is_null(0)) {
+            out.id = id;
+            out.number = s.integer(0);
+            s.blob_into(1, out.data);
+            read = ValueRead::found;
+        }
+    }
+    s.reset();
+    return read;
 }
 
 bool PimDatabase::write(const std::vector<PimValue>& values, CEOID oid)

@@ -38,6 +38,9 @@ public:
     // The item's stored values into out (its memory kept for the next item); false for an
     // unknown id or a failed read.
     bool values(CEOID oid, std::vector<PimValue>& out);
+    enum class ValueRead { found, no_value, no_item };
+    // One stored value of the item into out (its memory kept), without reading the others.
+    ValueRead value(CEOID oid, CEPROPID id, PimValue& out);
 
     CEOID add_item(int folder, const std::vector<PimValue>& values);
     bool set_values(CEOID oid, const std::vector<PimValue>& values);
@@ -57,6 +60,7 @@ private:
     std::unique_ptr<SqliteStatement> folder_sql;
     std::unique_ptr<SqliteStatement> items_sql;
     std::unique_ptr<SqliteStatement> values_sql;
+    std::unique_ptr<SqliteStatement> value_sql;
     std::unique_ptr<SqliteStatement> add_item_sql;
     std::unique_ptr<SqliteStatement> set_value_sql;
     std::unique_ptr<SqliteStatement> remove_values_sql;

@@ -3,7 +3,14 @@
 #include "device/device.h"
 #include "forms_fixture.h"
 #include "gui/elements/text_element.h"
+#include "platform/display/jpeg_file.h"
+#include "platform/display/png_file.h"
+#include "platform/pim/pim.h"
+#include "platform/pim/pim_seed.h"
+#include "platform/utf16.h"
 #include "support/child_process.h"
+
+#include <cstdint>
 
 namespace {
 
@@ -23,6 +30,62 @@ protected:
         const auto result = test_support::run_child(CORVANE_DEVICE_TOOL_PATH,
             {"--root", device_root.path().string(), "pim", "contact", "add", "--first", first});
         ASSERT_EQ(result.exit_code, 0) << result.output;
+    }
+
+    // A contact with a photo of two colour ramps, as a JPEG or a PNG.
+    static void add_with_photo(const std::u16string& first, int side, bool jpeg)
+    {
+        platform::Frame photo = platform::Frame::black(side, side + side / 3);
+        for (int y = 0; y < photo.height; ++y)
+            for (int x = 0; x < photo.width; ++x)
+                photo.pixels[static_cast<std::size_t>(y * photo.width + x)]
+                    = static_cast<std::uint16_t>((x * 31 / side) << 11 | (y * 63 / photo.height) << 5 | 9);
+        const std::string bytes = jpeg ? platform::encode_jpeg(photo) : platform::encode_png(photo);
+        platform::ContactSeed contact;
+        contact.first_name = first;
+        contact.photo.assign(bytes.begin(), bytes.end());
+        platform::add_pim_item(
+            platform::olFolderContacts, platform::contact_values(contact), platform::ChangeOrigin::device);
+    }
+
+    std::vector<std::uint16_t> screen_pixels() const
+    {
+        std::vector<std::uint16_t> pixels;
+        for (int y = 0; y < screen->height(); ++y)
+            pixels.insert(pixels.end(), screen->row(y), screen->row(y) + screen->width());
+        return pixels;
+    }
+
+    // Every element of the form that the skin draws through a cache, rows included.
+    void collect_cached(gui::Element& element, std::vector<gui::Element*>& cached) const
+    {
+        if (element.cache())
+            cached.push_back(&element);
+        for (const auto& child : element.children())
+            collect_cached(*child, cached);
+        if (&element == form->list_element())
+            for (const auto& row : form->list_element()->items())
+                collect_cached(*row, cached);
+    }
+
+    // The frame as drawn through the caches, then drawn again with every cache turned off.
+    void expect_caches_draw_what_a_direct_paint_draws()
+    {
+        frame();
+        const std::vector<std::uint16_t> cached_frame = screen_pixels();
+        std::vector<gui::Element*> cached;
+        collect_cached(*form, cached);
+        EXPECT_FALSE(cached.empty());
+        for (gui::Element* element : cached) {
+            element->set_cache(false);
+            element->make_dirty();
+        }
+        frame(0.0);
+        EXPECT_EQ(cached_frame, screen_pixels());
+        for (gui::Element* element : cached) {
+            element->set_cache(true);
+            element->make_dirty();
+        }
     }
 
     void open(test::ScreenSize size = {})
@@ -159,6 +222,55 @@ TEST_F(ContactsListTest, the_list_opens_and_draws_from_the_default_skin_at_both_
         settle();
         EXPECT_EQ(app->top_form(), form.get());
         EXPECT_EQ(form->list_element()->items().size(), 3u);
+        TearDown();
+        app.reset();
+    }
+}
+
+// The rows, the title bar and the ruler are drawn through their caches: they must show exactly
+// what painting them straight onto the screen shows, after a check, a scroll and a pressed ruler.
+TEST_F(ContactsListTest, cached_rows_title_and_ruler_draw_the_same_pixels_as_a_direct_paint)
+{
+    for (int i = 0; i < 12; ++i)
+        add_with_photo(platform::utf8_to_utf16(std::string(1, static_cast<char>('a' + i)) + "nna"),
+            40 + 23 * i, i % 2 == 0);
+    for (const auto& size : test::both_screen_sizes()) {
+        SCOPED_TRACE(size.width);
+        open(size);
+        form->show();
+        settle();
+        ASSERT_FALSE(form->list_element()->items().empty());
+        expect_caches_draw_what_a_direct_paint_draws();
+        form->on_item_activated(*form->list_element(), 1);
+        expect_caches_draw_what_a_direct_paint_draws();
+        form->list_element()->scroll_to(3);
+        expect_caches_draw_what_a_direct_paint_draws();
+        // The pen held on a row: the row shows its pressed look.
+        const gui::VListElement& list = *form->list_element();
+        gui::PointerEvent on_row;
+        on_row.x = list.position().x + list.size().x / 2;
+        on_row.y = list.position().y + list.items().front()->size().y / 2;
+        on_row.down = 1;
+        app->dispatch_pointer(on_row);
+        ASSERT_NE(list.items().front()->find(u"#vlist_pressed"), nullptr);
+        EXPECT_TRUE(list.items().front()->find(u"#vlist_pressed")->is_visible());
+        expect_caches_draw_what_a_direct_paint_draws();
+        on_row.down = 0;
+        app->dispatch_pointer(on_row);
+        expect_caches_draw_what_a_direct_paint_draws();
+        // The pen held on a letter of the ruler: the ruler shows pressed and the hint its letter.
+        const auto& letters = form->letter_ruler().letter_elements();
+        ASSERT_GT(letters.size(), 2u);
+        gui::PointerEvent press;
+        press.x = letters[2]->position().x + letters[2]->size().x / 2;
+        press.y = letters[2]->position().y + letters[2]->size().y / 2;
+        press.down = 1;
+        app->dispatch_pointer(press);
+        EXPECT_TRUE(form->hint_element()->is_visible());
+        expect_caches_draw_what_a_direct_paint_draws();
+        press.down = 0;
+        app->dispatch_pointer(press);
+        expect_caches_draw_what_a_direct_paint_draws();
         TearDown();
         app.reset();
     }

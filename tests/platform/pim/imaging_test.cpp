@@ -4,8 +4,13 @@
 #include "platform/display/png_file.h"
 #include "platform/fail_switch.h"
 
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <random>
+#include <vector>
 
 using namespace platform;
 
@@ -80,6 +85,96 @@ TEST(JpegFile, decodes_what_it_encodes_and_scales_in_the_decoder)
     Frame small = decode_jpeg(jpeg, 9, 3);
     EXPECT_EQ(small.width, 16);
     EXPECT_EQ(small.height, 8);
+}
+
+// libjpeg's own RGB output at n/8, each channel cut to its top bits: what a photo decoded to
+// before the decoder packed RGB565 itself.
+Frame decoded_through_rgb(const std::string& bytes, unsigned eighths)
+{
+    jpeg_decompress_struct info {};
+    jpeg_error_mgr errors {};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    info.scale_num = eighths;
+    info.scale_denom = 8;
+    jpeg_start_decompress(&info);
+    Frame frame = Frame::black(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
+    std::vector<unsigned char> row(static_cast<std::size_t>(frame.width) * 3);
+    while (info.output_scanline < info.output_height) {
+        const int y = static_cast<int>(info.output_scanline);
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_read_scanlines(&info, rows, 1);
+        for (int x = 0; x < frame.width; ++x) {
+            const unsigned char* p = row.data() + x * 3;
+            frame.pixels[static_cast<std::size_t>(y * frame.width + x)]
+                = static_cast<std::uint16_t>((p[0] >> 3) << 11 | (p[1] >> 2) << 5 | p[2] >> 3);
+        }
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return frame;
+}
+
+// A grey JPEG of noise over a ramp, one component only.
+std::string grey_jpeg(int width, int height, std::mt19937& random)
+{
+    jpeg_compress_struct info {};
+    jpeg_error_mgr errors {};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 1;
+    info.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(static_cast<std::size_t>(width));
+    while (info.next_scanline < info.image_height) {
+        for (int x = 0; x < width; ++x)
+            row[static_cast<std::size_t>(x)] = static_cast<unsigned char>(x * 200 / width + random() % 56);
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::string bytes(reinterpret_cast<const char*>(out), size);
+    std::free(out);
+    return bytes;
+}
+
+TEST(JpegFile, decodes_to_the_pixels_of_the_rgb_output_cut_to_565_at_every_scale)
+{
+    std::mt19937 random(3);
+    std::vector<std::string> pictures;
+    for (const auto& [w, h] :
+        {std::pair {120, 120}, std::pair {80, 80}, std::pair {97, 61}, std::pair {17, 33}}) {
+        Frame noisy = Frame::black(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                noisy.pixels[static_cast<std::size_t>(y * w + x)]
+                    = static_cast<std::uint16_t>((x * 31 / w) << 11 | (y * 63 / h) << 5 | (random() % 32));
+        pictures.push_back(encode_jpeg(noisy));
+    }
+    pictures.push_back(grey_jpeg(75, 50, random));
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        int width = 0;
+        int height = 0;
+        ASSERT_TRUE(jpeg_size(pictures[i], width, height));
+        // A wanted size of n/8 of the picture makes the decoder scale by n/8.
+        for (unsigned n = 1; n <= 8; ++n) {
+            const Frame decoded = decode_jpeg(
+                pictures[i], static_cast<int>((width * n + 7) / 8), static_cast<int>((height * n + 7) / 8));
+            const Frame reference = decoded_through_rgb(pictures[i], n);
+            ASSERT_EQ(decoded.width, reference.width) << i << " at " << n << "/8";
+            EXPECT_EQ(decoded.pixels, reference.pixels) << i << " at " << n << "/8";
+        }
+    }
 }
 
 TEST(JpegFile, damaged_and_oversized_pictures_are_refused)

@@ -199,6 +199,16 @@ TEST_F(PimTest, the_picture_is_read_through_its_stream)
     ASSERT_EQ(app->GetItemFromOidEx(without, 0, &bare), S_OK);
     PimRef<PimItem> bare_item(bare);
     EXPECT_EQ(bare_item->OpenProperty(PIMPR_PICTURE, GENERIC_READ, &made_stream), E_FAIL);
+
+    // Other values without a picture: still no picture; an item removed meanwhile: not found.
+    CEOID named
+        = add_pim_item(olFolderContacts, {PimValue::of_text(0x0082001F, u"Ann")}, ChangeOrigin::device);
+    PimItem* made_named = nullptr;
+    ASSERT_EQ(app->GetItemFromOidEx(named, 0, &made_named), S_OK);
+    PimRef<PimItem> named_item(made_named);
+    EXPECT_EQ(named_item->OpenProperty(PIMPR_PICTURE, GENERIC_READ, &made_stream), E_FAIL);
+    ASSERT_TRUE(remove_pim_item(oid, ChangeOrigin::device));
+    EXPECT_EQ(item->OpenProperty(PIMPR_PICTURE, GENERIC_READ, &made_stream), E_PIM_ITEM_NOT_FOUND);
 }
 
 TEST_F(PimTest, change_messages_need_a_window_and_carry_the_oid_and_origin)
