@@ -468,8 +468,10 @@ inline bool plan_row(pixel_blocks::RowPlan& plan, const GrowRuns& x, int shift)
     return plan.plan(map.data(), width);
 }
 
-// Pictures are drawn again and again with the same runs, so the plans of the last few are
-// kept, apart for each thread that paints; a plan depends on the runs and the shift alone.
+// Pictures are drawn again and again with the same runs, so plans are kept, apart for each
+// thread that paints, in a table that the runs and the shift index; a plan depends on them
+// alone. A frame draws a few score shapes of picture at most, and a kept plan is a hit for
+// every one of them but where two meet in one place.
 inline const pixel_blocks::RowPlan* kept_row_plan(const GrowRuns& x, int shift)
 {
     struct Kept {
@@ -478,17 +480,18 @@ inline const pixel_blocks::RowPlan* kept_row_plan(const GrowRuns& x, int shift)
         bool planned = false;
         pixel_blocks::RowPlan plan;
     };
-    constexpr std::size_t kept = 4;
+    constexpr std::size_t kept = 32;
     thread_local std::array<Kept, kept> plans;
-    thread_local std::size_t next = 0;
-    for (const Kept& k : plans)
-        if (k.shift == shift && k.runs == x)
-            return k.planned ? &k.plan : nullptr;
-    Kept& slot = plans[next];
-    next = (next + 1) % kept;
-    slot.runs = x;
-    slot.shift = shift;
-    slot.planned = plan_row(slot.plan, x, shift);
+    std::uint32_t hash = static_cast<std::uint32_t>(shift);
+    for (const int part : {x.start_source, x.start_length, x.middle_first, x.middle_length, x.wrap_to,
+             x.wrap_at, x.end_source, x.end_length})
+        hash = (hash ^ static_cast<std::uint32_t>(part)) * 0x9E3779B1u;
+    Kept& slot = plans[(hash >> 27) % kept];
+    if (slot.shift != shift || slot.runs != x) {
+        slot.runs = x;
+        slot.shift = shift;
+        slot.planned = plan_row(slot.plan, x, shift);
+    }
     return slot.planned ? &slot.plan : nullptr;
 }
 #endif
