@@ -564,8 +564,8 @@ template<typename Rule, PixelReads reads> struct GrowRows {
     }
 
 #if GUI_PIXEL_X86
-    // A plan costs about one pass over a row's pixels one at a time, and saves the making of the
-    // runs' blocks on every row: it pays for rows that are many for their width.
+    // A plan not kept yet costs about one pass over a row's pixels one at a time, and saves the
+    // making of the runs' blocks on every row: it pays for rows that are many for their width.
     static bool worth_planning(const GrowRuns& x, const GrowRuns& y)
     {
         if (x.middle_length > 0 && !x.tiles())

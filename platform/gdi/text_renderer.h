@@ -31,11 +31,6 @@ struct LaidLine {
     RECT background_box {};
     // The part of the target the line may change.
     RECT clip {};
-    // DrawText that hands the line's ink rectangle to ready before drawing, and draws only when it
-    // returns true, inside the rectangle as ready left it; nothing is handed when the line inks
-    // nothing. Returns the text height.
-    int draw_line_with_ink(DeviceContext& context, FaceInstance& face, const char16_t* text, int count,
-        const RECT& rect, UINT format, InkReady ready);
     // The smallest rectangle holding every pixel the line changes; all 0 when it changes none.
     RECT ink {};
     // The width of the line's text, as drawn (0 for a line that cannot be drawn).
