@@ -101,7 +101,7 @@ GameBase::~GameBase()
     platform::UnregisterClass(class_name().c_str(), module());
 }
 
-void GameBase::message_loop()
+[[gnu::hot]] void GameBase::message_loop()
 {
     for (;;) {
         if (!inactive && !idle && display_kit != nullptr) {
@@ -120,12 +120,12 @@ void GameBase::message_loop()
     }
 }
 
-double GameBase::clamped_step(platform::DWORD elapsed_ms)
+[[gnu::hot]] double GameBase::clamped_step(platform::DWORD elapsed_ms)
 {
     return std::clamp(elapsed_ms * 0.001, 0.001, 0.1);
 }
 
-void GameBase::frame_tick(bool skip_same_tick)
+[[gnu::hot]] void GameBase::frame_tick(bool skip_same_tick)
 {
     platform::DWORD now = platform::GetTickCount();
     if (now == last_tick && skip_same_tick)
