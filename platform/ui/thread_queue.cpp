@@ -281,8 +281,11 @@ void ThreadQueue::note_contents()
 {
     // A message that comes after this look is found by the next one, as after a look under
     // the lock.
-    return !holds_messages.load(std::memory_order_acquire)
-        && Clock::now().time_since_epoch().count() < first_due.load(std::memory_order_acquire);
+    if (holds_messages.load(std::memory_order_acquire))
+        return false;
+    // Without timers there is no clock to read.
+    const Clock::rep due = first_due.load(std::memory_order_acquire);
+    return due == no_timer || Clock::now().time_since_epoch().count() < due;
 }
 
 [[gnu::hot]] bool ThreadQueue::get(MSG* msg, HWND hwnd, UINT min, UINT max, Removal removal, Waiting waiting)
