@@ -101,6 +101,9 @@ GameBase::~GameBase()
     platform::UnregisterClass(class_name().c_str(), module());
 }
 
+// The functions of a pass with nothing to do are marked hot, here and down to the platform's
+// clock and queue, so that they lie together in the program: after its sleep a pass finds its
+// code on a few lines instead of one or two in each of a dozen pages.
 [[gnu::hot]] void GameBase::message_loop()
 {
     for (;;) {
