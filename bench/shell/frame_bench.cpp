@@ -6,6 +6,7 @@
 // Sleep(10) loop and the frame tick with Sleep(10), in windows taken in turns.
 
 #include "bench/support/allocation_count.h"
+#include "bench/support/median.h"
 #include "bench/support/ratio_reporter.h"
 #include "bench/support/screen_sizes.h"
 #include "gui/elements/vlist_element.h"
@@ -21,7 +22,6 @@
 #include "support/temp_device_root.h"
 
 #include <SDL.h>
-#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
@@ -33,6 +33,7 @@
 
 namespace {
 
+using bench::median;
 using bench::Size;
 using bench::sizes;
 
@@ -206,15 +207,6 @@ std::chrono::steady_clock::time_point idle_end()
     return std::chrono::steady_clock::now()
         + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(idle_seconds()));
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
 }
 
 // The first reference: nothing but the loop's Sleep(10), a hundred times a second. What waking
