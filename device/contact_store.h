@@ -11,6 +11,7 @@
 
 #include <array>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace device {
@@ -45,9 +46,15 @@ public:
 
 private:
     gui::Picture decode_item_picture(int id, gui::Pair box);
+    // The item of the id: from the snapshot of the last read of all contacts when it holds the
+    // id, which needs no read of the store, otherwise looked up by its object id.
+    platform::PimRef<platform::PimItem> open_item(int id);
 
     std::unique_ptr<ContactSession> session;
     PimListener* owner = nullptr;
+    platform::PimRef<platform::PimItems> snapshot;
+    // Each contact id of the snapshot with its index there, from 1.
+    std::unordered_map<int, int> snapshot_index;
     // Enough for the photos of a few screens of list rows at 480x640, and the card's.
     PictureCache pictures {2 << 20};
 };
