@@ -101,6 +101,17 @@ bool read_header(Decompressor& d, const std::string& bytes)
     return jpeg_read_header(&d.info, TRUE) == JPEG_HEADER_OK && fits(d.info.image_width, d.info.image_height);
 }
 
+// The same file again from its start, after a read that ended or failed.
+bool read_header_again(Decompressor& d, const std::string& bytes)
+{
+    if (setjmp(d.errors.jump))
+        return false;
+    jpeg_abort_decompress(&d.info);
+    jpeg_mem_src(&d.info, reinterpret_cast<const unsigned char*>(bytes.data()),
+        static_cast<unsigned long>(bytes.size()));
+    return jpeg_read_header(&d.info, TRUE) == JPEG_HEADER_OK && fits(d.info.image_width, d.info.image_height);
+}
+
 // The smallest scale n/8 whose picture still covers the wanted size.
 unsigned scale_eighths(const jpeg_decompress_struct& info, int wanted_width, int wanted_height)
 {
@@ -173,6 +184,21 @@ bool compress(Compressor& c, const Frame& frame, int quality, std::vector<unsign
     return true;
 }
 
+// The pixels of a file whose header has just been read.
+Frame decode_read_header(Decompressor& d, int wanted_width, int wanted_height)
+{
+    if (!start(d, scale_eighths(d.info, wanted_width, wanted_height)))
+        return {};
+    Frame frame = Frame::black(static_cast<int>(d.info.output_width), static_cast<int>(d.info.output_height));
+    std::vector<JSAMPROW> rows(static_cast<std::size_t>(frame.height));
+    for (int y = 0; y < frame.height; ++y)
+        rows[static_cast<std::size_t>(y)]
+            = reinterpret_cast<JSAMPROW>(frame.pixels.data() + static_cast<std::size_t>(y) * frame.width);
+    if (!read_rows(d, rows))
+        return {};
+    return frame;
+}
+
 } // namespace
 
 bool jpeg_size(const std::string& bytes, int& width, int& height)
@@ -190,16 +216,37 @@ Frame decode_jpeg(const std::string& bytes, int wanted_width, int wanted_height)
     Decompressor d;
     if (bytes.empty() || !read_header(d, bytes))
         return {};
-    if (!start(d, scale_eighths(d.info, wanted_width, wanted_height)))
+    return decode_read_header(d, wanted_width, wanted_height);
+}
+
+struct JpegReader::State {
+    Decompressor d;
+    // The header read last has not been decoded from yet.
+    bool header_unused = true;
+};
+
+JpegReader::JpegReader(std::string file)
+    : bytes(std::move(file))
+    , state(std::make_unique<State>())
+{
+    if (bytes.empty() || !read_header(state->d, bytes)) {
+        state.reset();
+        return;
+    }
+    picture_width = static_cast<int>(state->d.info.image_width);
+    picture_height = static_cast<int>(state->d.info.image_height);
+}
+
+JpegReader::~JpegReader() = default;
+
+Frame JpegReader::decode(int wanted_width, int wanted_height)
+{
+    if (!state)
         return {};
-    Frame frame = Frame::black(static_cast<int>(d.info.output_width), static_cast<int>(d.info.output_height));
-    std::vector<JSAMPROW> rows(static_cast<std::size_t>(frame.height));
-    for (int y = 0; y < frame.height; ++y)
-        rows[static_cast<std::size_t>(y)]
-            = reinterpret_cast<JSAMPROW>(frame.pixels.data() + static_cast<std::size_t>(y) * frame.width);
-    if (!read_rows(d, rows))
+    if (!state->header_unused && !read_header_again(state->d, bytes))
         return {};
-    return frame;
+    state->header_unused = false;
+    return decode_read_header(state->d, wanted_width, wanted_height);
 }
 
 std::string encode_jpeg(const Frame& frame, int quality)

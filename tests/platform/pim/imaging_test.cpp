@@ -177,6 +177,33 @@ TEST(JpegFile, decodes_to_the_pixels_of_the_rgb_output_cut_to_565_at_every_scale
     }
 }
 
+// A reader decodes from the header read when it was made, then from the file read again: each
+// time the pixels that decode_jpeg gives, a cut-off file's included.
+TEST(JpegFile, a_reader_decodes_as_often_as_asked_what_decode_jpeg_gives)
+{
+    std::mt19937 random(9);
+    const std::string whole = grey_jpeg(97, 61, random);
+    const std::string cut = whole.substr(0, whole.size() / 2);
+    for (const std::string& bytes : {whole, cut}) {
+        JpegReader reader(bytes);
+        ASSERT_TRUE(reader.ok());
+        EXPECT_EQ(reader.width(), 97);
+        EXPECT_EQ(reader.height(), 61);
+        for (const auto& [w, h] :
+            {std::pair {13, 8}, std::pair {0, 0}, std::pair {50, 31}, std::pair {13, 8}}) {
+            const Frame decoded = reader.decode(w, h);
+            ASSERT_FALSE(decoded.empty()) << w << "x" << h;
+            EXPECT_EQ(decoded.pixels, decode_jpeg(bytes, w, h).pixels) << w << "x" << h;
+        }
+    }
+    for (const std::string& bytes : {std::string(), std::string("not a picture"), whole.substr(0, 20),
+             with_height(encode_jpeg(solid(16, 16, 0)), largest_jpeg_side + 1)}) {
+        JpegReader refused(bytes);
+        EXPECT_FALSE(refused.ok());
+        EXPECT_TRUE(refused.decode().empty());
+    }
+}
+
 TEST(JpegFile, damaged_and_oversized_pictures_are_refused)
 {
     std::string jpeg = encode_jpeg(solid(16, 16, 0x07E0));
