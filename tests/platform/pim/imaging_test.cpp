@@ -118,6 +118,31 @@ Frame decoded_through_rgb(const std::string& bytes, unsigned eighths)
     return frame;
 }
 
+// libjpeg's own RGB565 packing at n/8, without dithering.
+Frame decoded_through_rgb565(const std::string& bytes, unsigned eighths)
+{
+    jpeg_decompress_struct info {};
+    jpeg_error_mgr errors {};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB565;
+    info.dither_mode = JDITHER_NONE;
+    info.scale_num = eighths;
+    info.scale_denom = 8;
+    jpeg_start_decompress(&info);
+    Frame frame = Frame::black(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW rows[1] = {reinterpret_cast<JSAMPROW>(
+            frame.pixels.data() + static_cast<std::size_t>(info.output_scanline) * frame.width)};
+        jpeg_read_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return frame;
+}
+
 // A grey JPEG of noise over a ramp, one component only.
 std::string grey_jpeg(int width, int height, std::mt19937& random)
 {
@@ -148,7 +173,7 @@ std::string grey_jpeg(int width, int height, std::mt19937& random)
     return bytes;
 }
 
-TEST(JpegFile, decodes_to_the_pixels_of_the_rgb_output_cut_to_565_at_every_scale)
+TEST(JpegFile, decodes_to_the_pixels_of_the_rgb_output_cut_to_565_and_of_its_own_565_at_every_scale)
 {
     std::mt19937 random(3);
     std::vector<std::string> pictures;
@@ -173,6 +198,8 @@ TEST(JpegFile, decodes_to_the_pixels_of_the_rgb_output_cut_to_565_at_every_scale
             const Frame reference = decoded_through_rgb(pictures[i], n);
             ASSERT_EQ(decoded.width, reference.width) << i << " at " << n << "/8";
             EXPECT_EQ(decoded.pixels, reference.pixels) << i << " at " << n << "/8";
+            EXPECT_EQ(decoded.pixels, decoded_through_rgb565(pictures[i], n).pixels)
+                << i << " at " << n << "/8";
         }
     }
 }
