@@ -10,6 +10,8 @@
 #include "platform/gdi/surface.h"
 #include "platform/pim/imaging.h"
 
+#include <algorithm>
+
 namespace device {
 
 using namespace platform;
@@ -67,12 +69,13 @@ void ContactStore::load_all(std::vector<Contact>& out)
         return;
     int count = reader.count();
     out.assign(static_cast<std::size_t>(count), Contact());
-    snapshot_index.clear();
+    snapshot_entries.clear();
+    snapshot_entries.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         Contact& contact = out[static_cast<std::size_t>(i)];
         if (reader.read(i, contact_properties) && reader.buffer().size != 0) {
             fill_contact(contact, reader.buffer().values, reader.buffer().size);
-            snapshot_index.emplace(contact.id, i + 1);
+            snapshot_entries.push_back({contact.id, i + 1});
         }
         if (owner && i % contacts_progress_step != 0)
             owner->on_progress(*this, i, count);
@@ -109,9 +112,10 @@ gui::Picture ContactStore::load_item_picture(int id, gui::Pair box)
 PimRef<PimItem> ContactStore::open_item(int id)
 {
     PimItem* item_made = nullptr;
-    const auto known = snapshot_index.find(id);
-    if (snapshot && known != snapshot_index.end()) {
-        if (FAILED(snapshot->Item(known->second, &item_made)))
+    const auto known = std::lower_bound(snapshot_entries.begin(), snapshot_entries.end(), id,
+        [](const SnapshotEntry& entry, int wanted) { return entry.id < wanted; });
+    if (snapshot && known != snapshot_entries.end() && known->id == id) {
+        if (FAILED(snapshot->Item(known->index, &item_made)))
             return nullptr;
         return PimRef<PimItem>(item_made);
     }

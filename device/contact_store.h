@@ -11,7 +11,6 @@
 
 #include <array>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace device {
@@ -53,8 +52,13 @@ private:
     std::unique_ptr<ContactSession> session;
     PimListener* owner = nullptr;
     platform::PimRef<platform::PimItems> snapshot;
-    // Each contact id of the snapshot with its index there, from 1.
-    std::unordered_map<int, int> snapshot_index;
+    struct SnapshotEntry {
+        int id = 0;
+        int index = 0; // in the snapshot, from 1
+    };
+    // The contacts read from the snapshot, in its order, which is that of their ids (one found
+    // out of that order is looked up by its id instead).
+    std::vector<SnapshotEntry> snapshot_entries;
     // Enough for the photos of a few screens of list rows at 480x640, and the card's.
     PictureCache pictures {2 << 20};
 };

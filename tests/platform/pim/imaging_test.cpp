@@ -87,9 +87,9 @@ TEST(JpegFile, decodes_what_it_encodes_and_scales_in_the_decoder)
     EXPECT_EQ(small.height, 8);
 }
 
-// libjpeg's own RGB output at n/8, each channel cut to its top bits: what a photo decoded to
-// before the decoder packed RGB565 itself.
-Frame decoded_through_rgb(const std::string& bytes, unsigned eighths)
+// libjpeg's own output at n/8 in the colour space, without dithering: JCS_RGB with each channel
+// cut to its top bits, or its own packing, JCS_RGB565.
+Frame decoded_by_libjpeg(const std::string& bytes, unsigned eighths, J_COLOR_SPACE space)
 {
     jpeg_decompress_struct info {};
     jpeg_error_mgr errors {};
@@ -97,46 +97,24 @@ Frame decoded_through_rgb(const std::string& bytes, unsigned eighths)
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_RGB;
+    info.out_color_space = space;
+    info.dither_mode = JDITHER_NONE;
     info.scale_num = eighths;
     info.scale_denom = 8;
     jpeg_start_decompress(&info);
     Frame frame = Frame::black(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
     std::vector<unsigned char> row(static_cast<std::size_t>(frame.width) * 3);
     while (info.output_scanline < info.output_height) {
-        const int y = static_cast<int>(info.output_scanline);
-        JSAMPROW rows[1] = {row.data()};
+        std::uint16_t* out
+            = frame.pixels.data() + static_cast<std::size_t>(info.output_scanline) * frame.width;
+        JSAMPROW rows[1] = {space == JCS_RGB565 ? reinterpret_cast<JSAMPROW>(out) : row.data()};
         jpeg_read_scanlines(&info, rows, 1);
+        if (space == JCS_RGB565)
+            continue;
         for (int x = 0; x < frame.width; ++x) {
             const unsigned char* p = row.data() + x * 3;
-            frame.pixels[static_cast<std::size_t>(y * frame.width + x)]
-                = static_cast<std::uint16_t>((p[0] >> 3) << 11 | (p[1] >> 2) << 5 | p[2] >> 3);
+            out[x] = static_cast<std::uint16_t>((p[0] >> 3) << 11 | (p[1] >> 2) << 5 | p[2] >> 3);
         }
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    return frame;
-}
-
-// libjpeg's own RGB565 packing at n/8, without dithering.
-Frame decoded_through_rgb565(const std::string& bytes, unsigned eighths)
-{
-    jpeg_decompress_struct info {};
-    jpeg_error_mgr errors {};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_RGB565;
-    info.dither_mode = JDITHER_NONE;
-    info.scale_num = eighths;
-    info.scale_denom = 8;
-    jpeg_start_decompress(&info);
-    Frame frame = Frame::black(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW rows[1] = {reinterpret_cast<JSAMPROW>(
-            frame.pixels.data() + static_cast<std::size_t>(info.output_scanline) * frame.width)};
-        jpeg_read_scanlines(&info, rows, 1);
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
@@ -195,10 +173,10 @@ TEST(JpegFile, decodes_to_the_pixels_of_the_rgb_output_cut_to_565_and_of_its_own
         for (unsigned n = 1; n <= 8; ++n) {
             const Frame decoded = decode_jpeg(
                 pictures[i], static_cast<int>((width * n + 7) / 8), static_cast<int>((height * n + 7) / 8));
-            const Frame reference = decoded_through_rgb(pictures[i], n);
+            const Frame reference = decoded_by_libjpeg(pictures[i], n, JCS_RGB);
             ASSERT_EQ(decoded.width, reference.width) << i << " at " << n << "/8";
             EXPECT_EQ(decoded.pixels, reference.pixels) << i << " at " << n << "/8";
-            EXPECT_EQ(decoded.pixels, decoded_through_rgb565(pictures[i], n).pixels)
+            EXPECT_EQ(decoded.pixels, decoded_by_libjpeg(pictures[i], n, JCS_RGB565).pixels)
                 << i << " at " << n << "/8";
         }
     }
