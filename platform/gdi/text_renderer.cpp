@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -352,24 +353,33 @@ LineKey key_of(const DeviceContext& context, FaceInstance& face, const RECT& rec
     return key;
 }
 
+std::uint64_t pair_of(LONG a, LONG b)
+{
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32 | static_cast<std::uint32_t>(b);
+}
+
 std::size_t hash_of(const LineKey& key, std::u16string_view text)
 {
-    // FNV-1a over the units, then the key's fields.
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    auto add = [&](std::uint64_t v) { h = (h ^ v) * 0x100000001b3ull; };
-    for (char16_t unit : text)
-        add(unit);
+    // Four units or two fields to a word, each word mixed in with one multiply.
+    constexpr std::uint64_t factor = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = text.size();
+    auto add = [&](std::uint64_t v) { h = (h ^ v) * factor; };
+    std::size_t i = 0;
+    for (; i + 4 <= text.size(); i += 4) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        add(word);
+    }
+    std::uint64_t rest = 0;
+    if (i < text.size())
+        std::memcpy(&rest, text.data() + i, (text.size() - i) * sizeof(char16_t));
+    add(rest);
     add(key.face);
-    add(static_cast<std::uint32_t>(key.rect.left));
-    add(static_cast<std::uint32_t>(key.rect.top));
-    add(static_cast<std::uint32_t>(key.rect.right));
-    add(static_cast<std::uint32_t>(key.rect.bottom));
-    add(key.format);
-    add(static_cast<std::uint32_t>(key.background_mode));
-    add(key.has_target ? 1u : 0u);
-    add(static_cast<std::uint32_t>(key.target_width));
-    add(static_cast<std::uint32_t>(key.target_height));
-    return static_cast<std::size_t>(h);
+    add(pair_of(key.rect.left, key.rect.top));
+    add(pair_of(key.rect.right, key.rect.bottom));
+    add(pair_of(static_cast<LONG>(key.format), key.background_mode * 2 + (key.has_target ? 1 : 0)));
+    add(pair_of(key.target_width, key.target_height));
+    return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
 // The lines a thread drew last, so that a line drawn again as it was is not laid out again.
