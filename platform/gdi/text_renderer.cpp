@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -386,15 +387,21 @@ std::size_t hash_of(const LineKey& key, std::u16string_view text)
 // Its storage is kept, so that a warm line allocates nothing.
 class LineCache {
 public:
+    // The line, laid out anew when it is not kept; into own when every kept line is held.
     CachedLine& line(const DeviceContext& context, FaceInstance& face, std::u16string_view text,
-        const RECT& rect, UINT format)
+        const RECT& rect, UINT format, std::unique_ptr<CachedLine>& own)
     {
         const LineKey key = key_of(context, face, rect, format);
         const std::size_t hash = hash_of(key, text);
         for (CachedLine& cached : lines)
             if (cached.filled && cached.hash == hash && cached.key == key && cached.text == text)
                 return cached;
-        CachedLine& fresh = free_line();
+        CachedLine* free = free_line();
+        if (!free) {
+            own = std::make_unique<CachedLine>();
+            free = own.get();
+        }
+        CachedLine& fresh = *free;
         fresh.filled = false;
         fresh.hash = hash;
         fresh.key = key;
@@ -408,22 +415,20 @@ public:
     }
 
 private:
-    // The next line in turn that no call holds; the one past the table when every line is held.
-    CachedLine& free_line()
+    // The next line in turn that no call holds; null when every line is held.
+    CachedLine* free_line()
     {
         for (std::size_t tries = 0; tries < lines.size(); ++tries) {
             CachedLine& next = lines[turn];
             turn = (turn + 1) % lines.size();
             if (next.holders == 0)
-                return next;
+                return &next;
         }
-        overflow.holders = 0;
-        return overflow;
+        return nullptr;
     }
 
     static constexpr std::size_t size = 32;
     std::array<CachedLine, size> lines;
-    CachedLine overflow;
     std::size_t turn = 0;
 };
 
@@ -434,7 +439,7 @@ class HeldLine {
 public:
     HeldLine(const DeviceContext& context, FaceInstance& face, const char16_t* text, int count,
         const RECT& rect, UINT format)
-        : cached(line_cache.line(context, face, {text, static_cast<std::size_t>(count)}, rect, format))
+        : cached(line_cache.line(context, face, {text, static_cast<std::size_t>(count)}, rect, format, own))
     {
         ++cached.holders;
     }
@@ -470,6 +475,7 @@ public:
     }
 
 private:
+    std::unique_ptr<CachedLine> own;
     CachedLine& cached;
 };
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
+#include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -509,4 +511,55 @@ TEST(GdiText, a_line_drawn_onto_another_surface_gives_the_flagged_copy_back_or_d
     EXPECT_GT(changed, 0);
     DeleteObject(plain_font);
     DeleteObject(underlined_font);
+}
+
+namespace {
+
+std::u16string nested_label(std::size_t depth)
+{
+    return u"level " + std::u16string(1, static_cast<char16_t>(u'A' + depth % 26))
+        + std::u16string(1, static_cast<char16_t>(u'a' + depth / 26));
+}
+
+// Draws line depth and, while readying its ink, the lines after it, so that every line is held
+// at once.
+void draw_nested(std::vector<std::unique_ptr<GdiSurface>>& surfaces, std::size_t depth)
+{
+    if (depth == surfaces.size())
+        return;
+    HDC dc = surfaces[depth]->dc();
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(200, 30, 90));
+    auto ready = [&](RECT&) {
+        draw_nested(surfaces, depth + 1);
+        return true;
+    };
+    const std::u16string label = nested_label(depth);
+    RECT rect {0, 0, 60, 20};
+    draw_text_with_ink(dc, label.c_str(), -1, &rect, DT_SINGLELINE | DT_LEFT, InkReady(ready));
+}
+
+} // namespace
+
+// Lines held all at once, more than a thread keeps, each draw as the first line drawn.
+TEST(GdiText, lines_held_all_at_once_beyond_those_kept_each_draw_as_the_first_line_drawn)
+{
+    std::vector<std::unique_ptr<GdiSurface>> surfaces;
+    for (int i = 0; i < 40; ++i)
+        surfaces.push_back(create_gdi_surface(60, 24));
+    draw_nested(surfaces, 0);
+    for (std::size_t depth = 0; depth < surfaces.size(); ++depth) {
+        const std::u16string label = nested_label(depth);
+        std::vector<std::uint16_t> expected;
+        std::thread([&] {
+            auto alone = create_gdi_surface(60, 24);
+            HDC dc = alone->dc();
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, RGB(200, 30, 90));
+            RECT rect {0, 0, 60, 20};
+            DrawText(dc, label.c_str(), -1, &rect, DT_SINGLELINE | DT_LEFT);
+            expected = pixels_of(*alone);
+        }).join();
+        EXPECT_EQ(pixels_of(*surfaces[depth]), expected) << "depth " << depth;
+    }
 }
