@@ -215,13 +215,26 @@ SheetSpan sheet_span(const CoverageSheet& sheet, const RECT& clip)
         std::min<int>(sheet.box.right, clip.right), std::min<int>(sheet.box.bottom, clip.bottom)};
 }
 
+// Row y of a sheet's span: its pixels on the surface and their coverage.
+struct SheetRow {
+    std::uint16_t* pixels;
+    const std::uint8_t* coverage;
+};
+
+[[gnu::always_inline]] inline SheetRow sheet_row(
+    Surface& surface, const SheetSpan& span, const CoverageSheet& sheet, POINT shift, int y)
+{
+    return {surface.row(y + shift.y) + span.left + shift.x, sheet.row(y) + (span.left - sheet.box.left)};
+}
+
 void sheet_plain(Surface& surface, const SheetSpan& span, const CoverageSheet& sheet, POINT shift,
     const GlyphInk& ink, std::uint16_t flag)
 {
     const InkLanes lanes(ink.colour());
-    for (int y = span.top; y < span.bottom; ++y)
-        sheet_row_plain(ink, lanes, surface.row(y + shift.y) + span.left + shift.x,
-            sheet.row(y) + (span.left - sheet.box.left), span.right - span.left, flag);
+    for (int y = span.top; y < span.bottom; ++y) {
+        const SheetRow at = sheet_row(surface, span, sheet, shift, y);
+        sheet_row_plain(ink, lanes, at.pixels, at.coverage, span.right - span.left, flag);
+    }
 }
 
 #if PLATFORM_GLYPH_X86
@@ -422,8 +435,7 @@ PLATFORM_GLYPH_AVX512 void glyph_512(Surface& surface, const GlyphBox& box, cons
     const __m256i flags = _mm256_set1_epi16(static_cast<short>(flag));
     const int count = span.right - span.left;
     for (int y = span.top; y < span.bottom; ++y) {
-        std::uint16_t* row = surface.row(y + shift.y) + span.left + shift.x;
-        const std::uint8_t* coverage = sheet.row(y) + (span.left - sheet.box.left);
+        const auto [row, coverage] = sheet_row(surface, span, sheet, shift, y);
         int x = 0;
         for (; x + 16 <= count; x += 16) {
             const __m128i cover = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coverage + x));
@@ -449,8 +461,7 @@ PLATFORM_GLYPH_AVX512 void glyph_512(Surface& surface, const GlyphBox& box, cons
     const __m512i flags = _mm512_set1_epi16(static_cast<short>(flag));
     const int count = span.right - span.left;
     for (int y = span.top; y < span.bottom; ++y) {
-        std::uint16_t* row = surface.row(y + shift.y) + span.left + shift.x;
-        const std::uint8_t* coverage = sheet.row(y) + (span.left - sheet.box.left);
+        const auto [row, coverage] = sheet_row(surface, span, sheet, shift, y);
         for (int x = 0; x < count; x += 32) {
             const int n = std::min(32, count - x);
             const auto mask = static_cast<__mmask32>(n == 32 ? ~0u : (1u << n) - 1u);

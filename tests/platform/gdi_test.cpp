@@ -25,6 +25,17 @@ HFONT make_font(const char16_t* face, LONG height, LONG weight = FW_NORMAL)
     return CreateFontIndirect(&desc);
 }
 
+HFONT underlined_tahoma(LONG height, BYTE italic = 0)
+{
+    LOGFONTW underlined {};
+    underlined.lfHeight = height;
+    underlined.lfItalic = italic;
+    underlined.lfUnderline = 1;
+    const char16_t face[] = u"Tahoma";
+    std::copy(std::begin(face), std::end(face), underlined.lfFaceName);
+    return CreateFontIndirect(&underlined);
+}
+
 } // namespace
 
 TEST(GdiSurface, surfaces_are_zeroed_padded_and_refuse_empty_sizes)
@@ -140,14 +151,7 @@ TEST(GdiText, draw_text_blends_into_its_surface_within_the_rectangle)
 // wider than the clip.
 TEST(GdiText, the_ink_rectangle_holds_every_pixel_draw_text_changes)
 {
-    LOGFONTW underlined {};
-    underlined.lfHeight = -15;
-    underlined.lfItalic = 1;
-    underlined.lfUnderline = 1;
-    const char16_t face[] = u"Tahoma";
-    std::copy(std::begin(face), std::end(face), underlined.lfFaceName);
-    const HFONT fonts[]
-        = {make_font(u"Tahoma", -12), CreateFontIndirect(&underlined), make_font(u"Tahoma", -26)};
+    const HFONT fonts[] = {make_font(u"Tahoma", -12), underlined_tahoma(-15, 1), make_font(u"Tahoma", -26)};
     const char16_t* texts[] = {u"jfly &Wave", u"A rather long line", u"W"};
     const UINT aligns[] = {DT_LEFT | DT_TOP, DT_CENTER | DT_VCENTER, DT_RIGHT | DT_BOTTOM};
     const RECT rects[] = {{2, 3, 70, 21}, {-6, -5, 40, 12}, {10, 8, 90, 30}, {20, 2, 28, 36}};
@@ -196,12 +200,7 @@ TEST(GdiText, the_ink_rectangle_holds_every_pixel_draw_text_changes)
 // declines: over noise, opaque or not, with a prefix mark, underline, ellipsis and alignments.
 TEST(GdiText, a_line_drawn_through_its_ink_draws_what_draw_text_draws_where_it_is_asked)
 {
-    LOGFONTW underlined {};
-    underlined.lfHeight = -15;
-    underlined.lfUnderline = 1;
-    const char16_t face[] = u"Tahoma";
-    std::copy(std::begin(face), std::end(face), underlined.lfFaceName);
-    const HFONT fonts[] = {make_font(u"Tahoma", -12), CreateFontIndirect(&underlined)};
+    const HFONT fonts[] = {make_font(u"Tahoma", -12), underlined_tahoma(-15)};
     const char16_t* texts[] = {u"jf&ly Wave", u"A rather long line"};
     const RECT rects[] = {{2, 3, 70, 21}, {-6, -5, 40, 12}, {20, 2, 28, 36}};
     struct Case {
@@ -336,15 +335,22 @@ struct LineCase {
     int surface_width;
 };
 
-// The pixels of the line drawn over noise; the noise depends on the seed alone.
-std::vector<std::uint16_t> draw_case(const LineCase& c, std::uint32_t seed)
+constexpr int case_height = 24;
+
+// A surface of a case's width holding noise that depends on the seed alone.
+std::unique_ptr<GdiSurface> noise_surface(const LineCase& c, std::uint32_t seed)
 {
-    constexpr int height = 24;
-    auto surface = create_gdi_surface(c.surface_width, height);
-    std::vector<std::uint16_t> pixels;
-    for (int y = 0; y < height; ++y)
+    auto surface = create_gdi_surface(c.surface_width, case_height);
+    for (int y = 0; y < case_height; ++y)
         for (int x = 0; x < c.surface_width; ++x)
             surface->row(y)[x] = static_cast<std::uint16_t>((seed = seed * 1664525u + 1013904223u) >> 16);
+    return surface;
+}
+
+// The pixels of the line drawn over noise.
+std::vector<std::uint16_t> draw_case(const LineCase& c, std::uint32_t seed)
+{
+    auto surface = noise_surface(c, seed);
     HDC dc = surface->dc();
     const HFONT font = make_font(u"Tahoma", c.font_height);
     const HGDIOBJ old = SelectObject(dc, font);
@@ -352,11 +358,9 @@ std::vector<std::uint16_t> draw_case(const LineCase& c, std::uint32_t seed)
     SetTextColor(dc, RGB(200, 30, 90));
     RECT rect = c.rect;
     DrawText(dc, c.text, -1, &rect, DT_SINGLELINE | c.format);
-    for (int y = 0; y < height; ++y)
-        pixels.insert(pixels.end(), surface->row(y), surface->row(y) + c.surface_width);
     SelectObject(dc, old);
     DeleteObject(font);
-    return pixels;
+    return pixels_of(*surface);
 }
 
 // The same on a thread of its own, which has drawn no line before.
@@ -406,12 +410,7 @@ TEST(GdiText, a_line_keeps_its_layout_while_its_ink_is_readied_by_drawing_many_o
     const LineCase line {u"jfly Wave", -14, {3, 1, 86, 22}, DT_LEFT | DT_NOPREFIX, TRANSPARENT, 90};
     const auto expected = draw_case_first(line, 5);
 
-    constexpr int height = 24;
-    auto surface = create_gdi_surface(line.surface_width, height);
-    std::uint32_t seed = 5;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < line.surface_width; ++x)
-            surface->row(y)[x] = static_cast<std::uint16_t>((seed = seed * 1664525u + 1013904223u) >> 16);
+    auto surface = noise_surface(line, 5);
     HDC dc = surface->dc();
     const HFONT font = make_font(u"Tahoma", line.font_height);
     const HGDIOBJ old = SelectObject(dc, font);
@@ -427,10 +426,7 @@ TEST(GdiText, a_line_keeps_its_layout_while_its_ink_is_readied_by_drawing_many_o
     };
     RECT rect = line.rect;
     draw_text_with_ink(dc, line.text, -1, &rect, DT_SINGLELINE | line.format, InkReady(ready));
-    std::vector<std::uint16_t> pixels;
-    for (int y = 0; y < height; ++y)
-        pixels.insert(pixels.end(), surface->row(y), surface->row(y) + line.surface_width);
-    EXPECT_EQ(pixels, expected);
+    EXPECT_EQ(pixels_of(*surface), expected);
     SelectObject(dc, old);
     DeleteObject(font);
 }
@@ -440,12 +436,7 @@ TEST(GdiText, a_line_keeps_its_layout_while_its_ink_is_readied_by_drawing_many_o
 // cannot draw so is left to the caller, with nothing drawn.
 TEST(GdiText, a_line_drawn_onto_another_surface_gives_the_flagged_copy_back_or_declines)
 {
-    LOGFONTW underlined {};
-    underlined.lfHeight = -13;
-    underlined.lfUnderline = 1;
-    const char16_t face[] = u"Tahoma";
-    std::copy(std::begin(face), std::end(face), underlined.lfFaceName);
-    const HFONT plain_font = make_font(u"Tahoma", -13), underlined_font = CreateFontIndirect(&underlined);
+    const HFONT plain_font = make_font(u"Tahoma", -13), underlined_font = underlined_tahoma(-13);
     constexpr std::uint16_t flag = 0x20;
     constexpr int width = 70, height = 20, onto_width = 90, onto_height = 30;
     const POINT shift {11, 6};
