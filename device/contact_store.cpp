@@ -10,6 +10,8 @@
 #include "platform/gdi/surface.h"
 #include "platform/pim/imaging.h"
 
+#include <algorithm>
+
 namespace device {
 
 using namespace platform;
@@ -67,12 +69,18 @@ void ContactStore::load_all(std::vector<Contact>& out)
         return;
     int count = reader.count();
     out.assign(static_cast<std::size_t>(count), Contact());
+    snapshot_entries.clear();
+    snapshot_entries.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        if (reader.read(i, contact_properties) && reader.buffer().size != 0)
-            fill_contact(out[static_cast<std::size_t>(i)], reader.buffer().values, reader.buffer().size);
+        Contact& contact = out[static_cast<std::size_t>(i)];
+        if (reader.read(i, contact_properties) && reader.buffer().size != 0) {
+            fill_contact(contact, reader.buffer().values, reader.buffer().size);
+            snapshot_entries.push_back({contact.id, i + 1});
+        }
         if (owner && i % contacts_progress_step != 0)
             owner->on_progress(*this, i, count);
     }
+    snapshot = reader.take_items();
 }
 
 bool ContactStore::read_contact(Contact& contact)
@@ -101,13 +109,27 @@ gui::Picture ContactStore::load_item_picture(int id, gui::Pair box)
     return picture;
 }
 
+PimRef<PimItem> ContactStore::open_item(int id)
+{
+    PimItem* item_made = nullptr;
+    const auto known = std::lower_bound(snapshot_entries.begin(), snapshot_entries.end(), id,
+        [](const SnapshotEntry& entry, int wanted) { return entry.id < wanted; });
+    if (snapshot && known != snapshot_entries.end() && known->id == id) {
+        if (FAILED(snapshot->Item(known->index, &item_made)))
+            return nullptr;
+        return PimRef<PimItem>(item_made);
+    }
+    PimApplication* app = session->application();
+    if (!app || FAILED(app->GetItemFromOidEx(static_cast<CEOID>(id), 0, &item_made)))
+        return nullptr;
+    return PimRef<PimItem>(item_made);
+}
+
 gui::Picture ContactStore::decode_item_picture(int id, gui::Pair box)
 {
-    PimApplication* app = session->application();
-    PimItem* item_made = nullptr;
-    if (!app || FAILED(app->GetItemFromOidEx(static_cast<CEOID>(id), 0, &item_made)))
+    PimRef<PimItem> item = open_item(id);
+    if (!item)
         return {};
-    PimRef<PimItem> item(item_made);
     PimStream* stream_made = nullptr;
     if (FAILED(item->OpenProperty(PIMPR_PICTURE, GENERIC_READ, &stream_made)))
         return {};

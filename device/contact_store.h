@@ -45,9 +45,20 @@ public:
 
 private:
     gui::Picture decode_item_picture(int id, gui::Pair box);
+    // The item of the id: from the snapshot of the last read of all contacts when it holds the
+    // id, which needs no read of the store, otherwise looked up by its object id.
+    platform::PimRef<platform::PimItem> open_item(int id);
 
     std::unique_ptr<ContactSession> session;
     PimListener* owner = nullptr;
+    platform::PimRef<platform::PimItems> snapshot;
+    struct SnapshotEntry {
+        int id = 0;
+        int index = 0; // in the snapshot, from 1
+    };
+    // The contacts read from the snapshot, in its order, which is that of their ids (one found
+    // out of that order is looked up by its id instead).
+    std::vector<SnapshotEntry> snapshot_entries;
     // Enough for the photos of a few screens of list rows at 480x640, and the card's.
     PictureCache pictures {2 << 20};
 };

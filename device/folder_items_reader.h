@@ -25,6 +25,8 @@ public:
     // Reads the item at the index, from 0; false when its properties cannot be read.
     bool read(int index, std::span<const platform::CEPROPID> ids);
     const PropertyBuffer& buffer() const { return values; }
+    // The folder's snapshot, for the reader's owner to keep once the reading is done.
+    platform::PimRef<platform::PimItems> take_items() { return std::move(items); }
 
 private:
     platform::PimRef<platform::PimItems> items;

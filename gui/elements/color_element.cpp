@@ -20,6 +20,15 @@ void ColorElement::load(const PropertiesImpl& skin, const SkinNode* node)
     fill_colour = skin.get_color(node, u"color", Colour {0, 0, 0, 255});
 }
 
+std::unique_ptr<Element> ColorElement::copy_loaded() const
+{
+    auto copy = std::make_unique<ColorElement>();
+    if (!copy->take_loaded(*this))
+        return nullptr;
+    copy->fill_colour = fill_colour;
+    return copy;
+}
+
 void ColorElement::paint(RenderTarget& target, Pair offset)
 {
     fill_rect_565(target, offset, size(), fill_colour);

@@ -10,6 +10,7 @@ class ColorElement final : public Element {
 public:
     void load(const PropertiesImpl& skin, const SkinNode* node) override;
     void paint(RenderTarget& target, Pair offset) override;
+    std::unique_ptr<Element> copy_loaded() const override;
 
     Colour color() const { return fill_colour; }
     void set_color(Colour color);

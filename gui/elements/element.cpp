@@ -7,6 +7,7 @@
 #include "gui/skin/properties.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace gui {
 
@@ -382,6 +383,44 @@ bool Element::load_from_skin(const PropertiesImpl& skin, std::u16string_view nod
         return false;
     delete_children();
     load(skin, node);
+    request_layout();
+    return true;
+}
+
+std::unique_ptr<Element> Element::copy_loaded() const
+{
+    // A kind of its own may keep loaded state that this base does not know of.
+    if (typeid(*this) != typeid(Element))
+        return nullptr;
+    auto copy = std::make_unique<Element>();
+    if (!copy->take_loaded(*this))
+        return nullptr;
+    return copy;
+}
+
+bool Element::take_loaded(const Element& loaded)
+{
+    if (loaded.show_transition != nullptr)
+        return false;
+    std::vector<std::unique_ptr<Element>> copies;
+    copies.reserve(loaded.child_list.size());
+    for (const auto& child : loaded.child_list) {
+        copies.push_back(child->copy_loaded());
+        if (copies.back() == nullptr)
+            return false;
+    }
+    delete_children();
+    identifier = loaded.identifier;
+    x_anchor = loaded.x_anchor;
+    y_anchor = loaded.y_anchor;
+    min_border = loaded.min_border;
+    nominal_size = loaded.nominal_size;
+    max_border = loaded.max_border;
+    caching = loaded.caching;
+    cache_draw_op = loaded.cache_draw_op != nullptr ? loaded.cache_draw_op->clone() : nullptr;
+    child_list.reserve(copies.size());
+    for (auto& copy : copies)
+        insert_child(std::move(copy), child_list.size());
     request_layout();
     return true;
 }

@@ -87,6 +87,13 @@ public:
     Element* find(std::u16string_view id) const;
     // False when the skin has no top-level node of that name.
     bool load_from_skin(const PropertiesImpl& skin, std::u16string_view node_name);
+    // A copy of the element as its load left it, with copies of its children, for the many rows
+    // made from one loaded template; null when it or a descendant is of a kind that is not
+    // copied (that one is loaded from its node instead) or runs a visibility animation.
+    virtual std::unique_ptr<Element> copy_loaded() const;
+    // Takes what the other element's load set on this base, and copies of its children, in place
+    // of this element's; false, with nothing changed, when one of them cannot be copied.
+    bool take_loaded(const Element& loaded);
     const std::u16string& id() const { return identifier; }
     void set_id(std::u16string id) { identifier = std::move(id); }
     ListenerBase* listener() const { return observer; }

@@ -30,6 +30,19 @@ void ImageElement::load(const PropertiesImpl& skin, const SkinNode* node)
     grows = skin.get_int(node, u"grow", 0) != 0;
 }
 
+std::unique_ptr<Element> ImageElement::copy_loaded() const
+{
+    auto copy = std::make_unique<ImageElement>();
+    if (!copy->take_loaded(*this))
+        return nullptr;
+    copy->src = src;
+    copy->mask_picture = mask_picture;
+    // A mask op points at the mask's surface, which the copied picture shares.
+    copy->draw_op = draw_op != nullptr ? draw_op->clone() : nullptr;
+    copy->grows = grows;
+    return copy;
+}
+
 void ImageElement::paint(RenderTarget& target, Pair offset)
 {
     if (draw_op != nullptr)

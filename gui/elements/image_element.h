@@ -12,6 +12,7 @@ public:
     void paint(RenderTarget& target, Pair offset) override;
     void measure_x(SizeRange& range) override;
     void measure_y(SizeRange& range) override;
+    std::unique_ptr<Element> copy_loaded() const override;
 
     // Nothing when the picture equals the current one.
     void set_image(const Picture& picture);

@@ -17,6 +17,9 @@ public:
 
     // Read from the skin and offered to subclasses; nothing draws with it here.
     Colour outside_color() const { return surround_colour; }
+    // As take_loaded, with what this base's own load read.
+    bool take_loaded_skin(const SkinElement& loaded);
+    std::unique_ptr<Element> copy_loaded() const override;
 
 private:
     Colour surround_colour {0, 0, 0, 255};

@@ -3,6 +3,7 @@
 #include "gui/skin/properties.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace gui {
 
@@ -45,6 +46,26 @@ void TextElement::load(const PropertiesImpl& skin, const SkinNode* node)
     vertical_align = parse_valign(skin.get_string(node, u"valign", {}));
     text_size = {-1, -1};
     line_spans.clear();
+}
+
+std::unique_ptr<Element> TextElement::copy_loaded() const
+{
+    // Kinds made on this one keep state of their own.
+    if (typeid(*this) != typeid(TextElement))
+        return nullptr;
+    auto copy = std::make_unique<TextElement>();
+    if (!copy->take_loaded(*this))
+        return nullptr;
+    copy->content = content;
+    copy->typeface = typeface;
+    copy->grows = grows;
+    copy->grow_min = grow_min;
+    copy->wraps = wraps;
+    copy->elides = elides;
+    copy->text_colour = text_colour;
+    copy->horizontal_align = horizontal_align;
+    copy->vertical_align = vertical_align;
+    return copy;
 }
 
 void TextElement::set_attribute(const std::u16string& name, const std::u16string& value)

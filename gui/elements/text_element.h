@@ -34,6 +34,7 @@ public:
     void measure_x(SizeRange& range) override;
     void measure_y(SizeRange& range) override;
     void paint(RenderTarget& target, Pair offset) override;
+    std::unique_ptr<Element> copy_loaded() const override;
 
     virtual void set_text(const std::u16string& text);
     virtual void set_color(Colour color);

@@ -136,6 +136,12 @@ int draw_text(const Font& font, RenderTarget& target, Colour colour, std::u16str
     text->use(font.handle(), platform::RGB(colour.r, colour.g, colour.b));
     platform::RECT rect {0, 0, size.x, size.y};
     const platform::UINT flags = text_flags(h_align, v_align, ellipsis);
+    const auto count = static_cast<int>(characters.size());
+    // Most lines blend straight into the target, flagged as the copy back would flag them.
+    const platform::RECT area {start.x, start.y, start.x + visible.x, start.y + visible.y};
+    if (platform::draw_text_onto(canvas->dc(), characters.data(), count, rect, flags, area, *view,
+            {at.x - start.x, at.y - start.y}, text_flag))
+        return 0;
     // Only the pixels the line inks can change: the rest need neither the copy in nor the
     // copy back. The line is laid out once, for its ink and its drawing.
     bool drawn = false;
@@ -154,8 +160,8 @@ int draw_text(const Font& font, RenderTarget& target, Colour colour, std::u16str
         drawn = true;
         return true;
     };
-    platform::draw_text_with_ink(canvas->dc(), characters.data(), static_cast<int>(characters.size()), &rect,
-        flags, platform::InkReady(copy_in));
+    platform::draw_text_with_ink(
+        canvas->dc(), characters.data(), count, &rect, flags, platform::InkReady(copy_in));
     if (drawn)
         blit_rect(*view, at.x, at.y, visible.x, visible.y, *canvas, start.x, start.y, clip_of(target),
             FlagChangedOp());

@@ -7,11 +7,12 @@
 
 namespace home {
 
-ContactItem::ContactItem(
-    const gui::PropertiesImpl& properties, int contact_id, const std::vector<bool>& check_bits)
+ContactItem::ContactItem(const gui::PropertiesImpl& properties, int contact_id,
+    const std::vector<bool>& check_bits, const gui::SkinElement* row_template)
     : selection(check_bits)
 {
-    if (!load_from_skin(properties, u"ContactItem"))
+    if ((row_template == nullptr || !take_loaded_skin(*row_template))
+        && !load_from_skin(properties, u"ContactItem"))
         pelkor::throw_node_not_found_in_skin(u"ContactItem");
     gui::bind_child(image, *this, u"image");
     gui::bind_child(checked, *this, u"checked");
@@ -26,6 +27,14 @@ ContactItem::ContactItem(
     const int side = photo_side(frame);
     phone->contacts().load_picture(*contact, {side, side});
     image->set_image(framed_photo(*contact, frame));
+}
+
+std::unique_ptr<gui::SkinElement> ContactItem::load_template(const gui::PropertiesImpl& properties)
+{
+    auto loaded = std::make_unique<gui::ItemElement>();
+    if (!loaded->load_from_skin(properties, u"ContactItem"))
+        return nullptr;
+    return loaded;
 }
 
 void ContactItem::update(gui::VListElement&, gui::RowPlacement)

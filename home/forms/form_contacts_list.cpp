@@ -29,6 +29,7 @@ FormContactsList::FormContactsList(gui::PropertiesImpl& properties)
 
 void FormContactsList::reload_skin(gui::PropertiesImpl& properties)
 {
+    row_template.reset();
     load_form(properties, u"FormContactsList");
     bind_list(list, u"list");
     bind_button(btnConfirm, u"btnConfirm");
@@ -75,7 +76,10 @@ void FormContactsList::create_item(std::unique_ptr<gui::Element>& out, gui::VLis
 {
     if (index < 0 || index >= static_cast<int>(rows.size()))
         return;
-    out = std::make_unique<ContactItem>(skin(), rows[static_cast<std::size_t>(index)].id, check_bits);
+    if (row_template == nullptr)
+        row_template = ContactItem::load_template(skin());
+    out = std::make_unique<ContactItem>(
+        skin(), rows[static_cast<std::size_t>(index)].id, check_bits, row_template.get());
 }
 
 void FormContactsList::on_item_activated(gui::VListElement&, int index)

@@ -6,6 +6,7 @@
 
 #include "device/notification_listener.h"
 #include "gui/elements/alphabet_ruler.h"
+#include "gui/elements/skin_element.h"
 #include "home/forms/form.h"
 
 #include <string>
@@ -51,6 +52,8 @@ private:
     std::vector<Row> rows;
     gui::Element* hint = nullptr;
     bool shown = false;
+    // The row node of the skin, loaded once for the rows to copy; made again after a skin change.
+    std::unique_ptr<gui::SkinElement> row_template;
 };
 
 } // namespace home

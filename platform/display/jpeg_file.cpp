@@ -1,6 +1,8 @@
 #include "platform/display/jpeg_file.h"
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <jpeglib.h>
 #include <vector>
@@ -101,6 +103,17 @@ bool read_header(Decompressor& d, const std::string& bytes)
     return jpeg_read_header(&d.info, TRUE) == JPEG_HEADER_OK && fits(d.info.image_width, d.info.image_height);
 }
 
+// The same file again from its start, after a read that ended or failed.
+bool read_header_again(Decompressor& d, const std::string& bytes)
+{
+    if (setjmp(d.errors.jump))
+        return false;
+    jpeg_abort_decompress(&d.info);
+    jpeg_mem_src(&d.info, reinterpret_cast<const unsigned char*>(bytes.data()),
+        static_cast<unsigned long>(bytes.size()));
+    return jpeg_read_header(&d.info, TRUE) == JPEG_HEADER_OK && fits(d.info.image_width, d.info.image_height);
+}
+
 // The smallest scale n/8 whose picture still covers the wanted size.
 unsigned scale_eighths(const jpeg_decompress_struct& info, int wanted_width, int wanted_height)
 {
@@ -116,28 +129,45 @@ unsigned scale_eighths(const jpeg_decompress_struct& info, int wanted_width, int
     return 8;
 }
 
-// The decoder packs RGB565 itself, by the top bits of each channel and without dithering, so
-// that the rows land straight in the frame.
+// The decoder gives 8-bit channels with a fourth byte for padding, which its vector colour
+// conversion fills fastest; each pixel is then packed to RGB565 by the top bits of each channel,
+// as the decoder's own packing without dithering would.
+constexpr int rgbx_bytes = 4;
+// Rows decoded at a time before they are packed into the frame.
+constexpr int strip_rows = 16;
+
 bool start(Decompressor& d, unsigned eighths)
 {
     if (setjmp(d.errors.jump))
         return false;
-    d.info.out_color_space = JCS_RGB565;
-    d.info.dither_mode = JDITHER_NONE;
+    d.info.out_color_space = JCS_EXT_RGBX;
     d.info.scale_num = eighths;
     d.info.scale_denom = 8;
     jpeg_start_decompress(&d.info);
     return d.info.output_width > 0 && d.info.output_height > 0;
 }
 
-bool read_rows(Decompressor& d, std::vector<JSAMPROW>& rows)
+void pack_rows(const unsigned char* rgbx, std::size_t count, std::uint16_t* out)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned char* p = rgbx + i * rgbx_bytes;
+        out[i] = static_cast<std::uint16_t>((p[0] >> 3) << 11 | (p[1] >> 2) << 5 | p[2] >> 3);
+    }
+}
+
+// The strip's rows point into its buffer, strip_rows of the frame's width.
+bool read_rows(Decompressor& d, std::vector<JSAMPROW>& strip, const unsigned char* buffer, Frame& frame)
 {
     if (setjmp(d.errors.jump))
         return false;
+    const auto width = static_cast<std::size_t>(frame.width);
     while (d.info.output_scanline < d.info.output_height) {
         const JDIMENSION at = d.info.output_scanline;
-        if (jpeg_read_scanlines(&d.info, rows.data() + at, d.info.output_height - at) == 0)
+        const JDIMENSION read
+            = jpeg_read_scanlines(&d.info, strip.data(), static_cast<JDIMENSION>(strip.size()));
+        if (read == 0)
             return false;
+        pack_rows(buffer, width * read, frame.pixels.data() + width * at);
     }
     jpeg_finish_decompress(&d.info);
     return true;
@@ -173,6 +203,24 @@ bool compress(Compressor& c, const Frame& frame, int quality, std::vector<unsign
     return true;
 }
 
+// The pixels of a file whose header has just been read.
+Frame decode_read_header(Decompressor& d, int wanted_width, int wanted_height)
+{
+    if (!start(d, scale_eighths(d.info, wanted_width, wanted_height)))
+        return {};
+    Frame frame = Frame::black(static_cast<int>(d.info.output_width), static_cast<int>(d.info.output_height));
+    const std::size_t row_bytes = static_cast<std::size_t>(frame.width) * rgbx_bytes;
+    const std::size_t strip_height
+        = std::min<std::size_t>(strip_rows, static_cast<std::size_t>(frame.height));
+    std::vector<unsigned char> buffer(row_bytes * strip_height);
+    std::vector<JSAMPROW> strip(strip_height);
+    for (std::size_t y = 0; y < strip_height; ++y)
+        strip[y] = buffer.data() + y * row_bytes;
+    if (!read_rows(d, strip, buffer.data(), frame))
+        return {};
+    return frame;
+}
+
 } // namespace
 
 bool jpeg_size(const std::string& bytes, int& width, int& height)
@@ -190,16 +238,37 @@ Frame decode_jpeg(const std::string& bytes, int wanted_width, int wanted_height)
     Decompressor d;
     if (bytes.empty() || !read_header(d, bytes))
         return {};
-    if (!start(d, scale_eighths(d.info, wanted_width, wanted_height)))
+    return decode_read_header(d, wanted_width, wanted_height);
+}
+
+struct JpegReader::State {
+    Decompressor d;
+    // The header read last has not been decoded from yet.
+    bool header_unused = true;
+};
+
+JpegReader::JpegReader(std::string file)
+    : bytes(std::move(file))
+    , state(std::make_unique<State>())
+{
+    if (bytes.empty() || !read_header(state->d, bytes)) {
+        state.reset();
+        return;
+    }
+    picture_width = static_cast<int>(state->d.info.image_width);
+    picture_height = static_cast<int>(state->d.info.image_height);
+}
+
+JpegReader::~JpegReader() = default;
+
+Frame JpegReader::decode(int wanted_width, int wanted_height)
+{
+    if (!state)
         return {};
-    Frame frame = Frame::black(static_cast<int>(d.info.output_width), static_cast<int>(d.info.output_height));
-    std::vector<JSAMPROW> rows(static_cast<std::size_t>(frame.height));
-    for (int y = 0; y < frame.height; ++y)
-        rows[static_cast<std::size_t>(y)]
-            = reinterpret_cast<JSAMPROW>(frame.pixels.data() + static_cast<std::size_t>(y) * frame.width);
-    if (!read_rows(d, rows))
+    if (!state->header_unused && !read_header_again(state->d, bytes))
         return {};
-    return frame;
+    state->header_unused = false;
+    return decode_read_header(state->d, wanted_width, wanted_height);
 }
 
 std::string encode_jpeg(const Frame& frame, int quality)

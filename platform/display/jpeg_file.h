@@ -5,6 +5,7 @@
 
 #include "platform/display/frame.h"
 
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -21,6 +22,30 @@ bool jpeg_size(const std::string& bytes, int& width, int& height);
 // smallest picture that still covers it on both axes, so that a thumbnail never holds the
 // whole picture in memory. An empty frame for a damaged file or one beyond largest_jpeg_side.
 Frame decode_jpeg(const std::string& bytes, int wanted_width = 0, int wanted_height = 0);
+
+// One JPEG whose header is read once, when it is made: its size at once, its pixels (as
+// decode_jpeg gives them) whenever they are asked for.
+class JpegReader {
+public:
+    explicit JpegReader(std::string bytes);
+    ~JpegReader();
+    JpegReader(const JpegReader&) = delete;
+    JpegReader& operator=(const JpegReader&) = delete;
+
+    // False for a damaged header or a picture beyond largest_jpeg_side; it then decodes nothing.
+    bool ok() const { return state != nullptr; }
+    int width() const { return picture_width; }
+    int height() const { return picture_height; }
+    Frame decode(int wanted_width = 0, int wanted_height = 0);
+
+private:
+    struct State;
+
+    std::string bytes;
+    std::unique_ptr<State> state;
+    int picture_width = 0;
+    int picture_height = 0;
+};
 
 // Baseline JPEG of the frame at the quality (1 to 100); empty for an empty frame.
 std::string encode_jpeg(const Frame& frame, int quality = 90);

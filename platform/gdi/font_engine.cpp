@@ -12,6 +12,7 @@
 #include FT_SYNTHESIS_H
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <limits>
 #include <map>
@@ -172,6 +173,8 @@ FaceInstance::FaceInstance(std::unique_ptr<Impl> impl)
     : freetype(std::move(impl))
     , low(low_count)
 {
+    static std::atomic<std::uint64_t> made {0};
+    serial_number = ++made;
 }
 
 void FaceInstance::forget_freetype()

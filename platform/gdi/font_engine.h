@@ -61,6 +61,9 @@ public:
     const std::string& family() const { return family_name; }
     // The font file the face was read from.
     const std::string& file() const { return file_path; }
+    // Never the same for two faces of a run, even at one address, so that what was laid out
+    // with a face is known to be its own.
+    std::uint64_t serial() const { return serial_number; }
 
 private:
     struct Impl;
@@ -93,6 +96,7 @@ private:
     int underline_thickness_pixels = 1;
     std::string family_name;
     std::string file_path;
+    std::uint64_t serial_number = 0;
 };
 
 // The code point that starts at unit i of a UTF-16 text, and how many units it takes.

@@ -397,6 +397,20 @@ int draw_text_with_ink(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format,
     });
 }
 
+bool draw_text_onto(HDC dc, LPCWSTR text, int count, const RECT& rect, UINT format, const RECT& area,
+    Surface& onto, POINT shift, std::uint16_t flag)
+{
+    DeviceContext* context = context_of(dc);
+    if (!context || (!text && count != 0))
+        return false;
+    FaceInstance* face = face_of(*context);
+    if (!face)
+        return false;
+    count = text_length(text, count);
+    context->drawn = true;
+    return draw_line_onto(*context, *face, text, count, rect, format, area, onto, shift, flag);
+}
+
 RECT text_ink_rect(HDC dc, LPCWSTR text, int count, const RECT& rect, UINT format)
 {
     auto context = context_of(dc);

@@ -7,6 +7,7 @@
 #include "platform/gdi/key_colour.h"
 #include "platform/types.h"
 
+#include <cstdint>
 #include <type_traits>
 
 namespace platform {
@@ -167,5 +168,16 @@ private:
 // line is drawn only when ready returns true, and then only inside the rectangle as ready left
 // it. ready is not called when the line inks nothing. Returns what DrawText returns.
 int draw_text_with_ink(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format, InkReady ready);
+
+class Surface;
+
+// The host's own: the pixels of draw_text_with_ink drawing the line over a copy of onto's
+// pixels inside area (in the context's coordinates, shift away on onto), then copying them
+// back with every pixel the line changed also given flag's bits; made in one pass over onto,
+// with no copy. False, drawing nothing, where it cannot be made so (glyphs that share a pixel,
+// a prefix mark, an underline, an opaque background, a context or font that fails): the caller
+// then takes the copy.
+bool draw_text_onto(HDC dc, LPCWSTR text, int count, const RECT& rect, UINT format, const RECT& area,
+    Surface& onto, POINT shift, std::uint16_t flag);
 
 } // namespace platform

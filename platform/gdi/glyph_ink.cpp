@@ -58,10 +58,8 @@ struct InkLanes {
     Lanes key = splat(key_colour);
 };
 
-[[gnu::always_inline]] inline void blend_block(std::uint16_t* row, Bytes bytes, const InkLanes& ink)
+[[gnu::always_inline]] inline Lanes blended(Lanes d, Bytes bytes, const InkLanes& ink)
 {
-    Lanes d;
-    std::memcpy(&d, row, sizeof d);
     const Lanes a = __builtin_convertvector(bytes, Lanes);
     const Lanes rest = splat(255) - a;
     const Lanes r = divide_by_255((d >> 11) * rest + ink.red * a + 127);
@@ -69,8 +67,32 @@ struct InkLanes {
     const Lanes b = divide_by_255((d & 0x1F) * rest + ink.blue * a + 127);
     const Lanes mixed = (r << 11) | (g << 5) | b;
     const Lanes over_key = select(reinterpret_cast<Lanes>(a > 127), ink.colour, ink.key);
-    const Lanes out = select(reinterpret_cast<Lanes>(d == ink.key), over_key, mixed);
+    return select(reinterpret_cast<Lanes>(d == ink.key), over_key, mixed);
+}
+
+[[gnu::always_inline]] inline void blend_block(std::uint16_t* row, Bytes bytes, const InkLanes& ink)
+{
+    Lanes d;
+    std::memcpy(&d, row, sizeof d);
+    const Lanes out = blended(d, bytes, ink);
     std::memcpy(row, &out, sizeof out);
+}
+
+// A block blended with every changed pixel flagged.
+[[gnu::always_inline]] inline void blend_block_flagged(
+    std::uint16_t* row, Bytes bytes, const InkLanes& ink, Lanes flag)
+{
+    Lanes d;
+    std::memcpy(&d, row, sizeof d);
+    const Lanes out = blended(d, bytes, ink);
+    const Lanes flagged = select(reinterpret_cast<Lanes>(out == d), d, out | flag);
+    std::memcpy(row, &flagged, sizeof flagged);
+}
+
+std::uint16_t flagged_pixel(const GlyphInk& ink, std::uint16_t d, int a, std::uint16_t flag)
+{
+    const std::uint16_t out = ink.blend(d, a);
+    return out == d ? d : static_cast<std::uint16_t>(out | flag);
 }
 
 Bytes coverage_block(const std::uint8_t* coverage)
@@ -169,6 +191,50 @@ struct GlyphBox {
 {
     for (int y = box.top; y < box.bottom; ++y)
         blend_span(ink, lanes, surface.row(y) + box.left, box.coverage_row(y), box.count, box.wide_end);
+}
+
+// One row of a sheet: count pixels, none read or written past them.
+[[gnu::always_inline]] inline void sheet_row_plain(const GlyphInk& ink, const InkLanes& lanes,
+    std::uint16_t* row, const std::uint8_t* coverage, int count, std::uint16_t flag)
+{
+    const Lanes flags = splat(flag);
+    int x = 0;
+    for (; x + GlyphInk::block <= count; x += GlyphInk::block) {
+        const Bytes bytes = coverage_block(coverage + x);
+        if (any_coverage(bytes))
+            blend_block_flagged(row + x, bytes, lanes, flags);
+    }
+    for (; x < count; ++x)
+        if (coverage[x] != 0)
+            row[x] = flagged_pixel(ink, row[x], coverage[x], flag);
+}
+
+SheetSpan sheet_span(const CoverageSheet& sheet, const RECT& clip)
+{
+    return {std::max<int>(sheet.box.left, clip.left), std::max<int>(sheet.box.top, clip.top),
+        std::min<int>(sheet.box.right, clip.right), std::min<int>(sheet.box.bottom, clip.bottom)};
+}
+
+// Row y of a sheet's span: its pixels on the surface and their coverage.
+struct SheetRow {
+    std::uint16_t* pixels;
+    const std::uint8_t* coverage;
+};
+
+[[gnu::always_inline]] inline SheetRow sheet_row(
+    Surface& surface, const SheetSpan& span, const CoverageSheet& sheet, POINT shift, int y)
+{
+    return {surface.row(y + shift.y) + span.left + shift.x, sheet.row(y) + (span.left - sheet.box.left)};
+}
+
+void sheet_plain(Surface& surface, const SheetSpan& span, const CoverageSheet& sheet, POINT shift,
+    const GlyphInk& ink, std::uint16_t flag)
+{
+    const InkLanes lanes(ink.colour());
+    for (int y = span.top; y < span.bottom; ++y) {
+        const SheetRow at = sheet_row(surface, span, sheet, shift, y);
+        sheet_row_plain(ink, lanes, at.pixels, at.coverage, span.right - span.left, flag);
+    }
 }
 
 #if PLATFORM_GLYPH_X86
@@ -361,6 +427,56 @@ PLATFORM_GLYPH_AVX512 void glyph_512(Surface& surface, const GlyphBox& box, cons
     }
 }
 
+// A sheet row sixteen pixels at a time; the last pixels go one at a time.
+[[gnu::target("avx2")]] void sheet_avx2(Surface& surface, const SheetSpan& span, const CoverageSheet& sheet,
+    POINT shift, const GlyphInk& ink, std::uint16_t flag)
+{
+    const Ink256 lanes = ink_256(ink.colour());
+    const __m256i flags = _mm256_set1_epi16(static_cast<short>(flag));
+    const int count = span.right - span.left;
+    for (int y = span.top; y < span.bottom; ++y) {
+        const auto [row, coverage] = sheet_row(surface, span, sheet, shift, y);
+        int x = 0;
+        for (; x + 16 <= count; x += 16) {
+            const __m128i cover = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coverage + x));
+            if (_mm_testz_si128(cover, cover))
+                continue;
+            auto* p = reinterpret_cast<__m256i*>(row + x);
+            const __m256i d = _mm256_loadu_si256(p);
+            const __m256i out = blend_256(d, cover, lanes);
+            const __m256i same = _mm256_cmpeq_epi16(out, d);
+            _mm256_storeu_si256(p, _mm256_blendv_epi8(_mm256_or_si256(out, flags), d, same));
+        }
+        for (; x < count; ++x)
+            if (coverage[x] != 0)
+                row[x] = flagged_pixel(ink, row[x], coverage[x], flag);
+    }
+}
+
+// A sheet row thirty-two pixels at a time, the pixels past the row masked off.
+[[gnu::target("avx2,avx512f,avx512bw,avx512vl")]] void sheet_avx512(Surface& surface, const SheetSpan& span,
+    const CoverageSheet& sheet, POINT shift, const GlyphInk& ink, std::uint16_t flag)
+{
+    const Ink512 lanes = ink_512(ink.colour());
+    const __m512i flags = _mm512_set1_epi16(static_cast<short>(flag));
+    const int count = span.right - span.left;
+    for (int y = span.top; y < span.bottom; ++y) {
+        const auto [row, coverage] = sheet_row(surface, span, sheet, shift, y);
+        for (int x = 0; x < count; x += 32) {
+            const int n = std::min(32, count - x);
+            const auto mask = static_cast<__mmask32>(n == 32 ? ~0u : (1u << n) - 1u);
+            const __m256i cover = _mm256_maskz_loadu_epi8(mask, coverage + x);
+            if (_mm256_testz_si256(cover, cover))
+                continue;
+            const __m512i d = _mm512_maskz_loadu_epi16(mask, row + x);
+            const __m512i out = blend_512(d, cover, lanes);
+            const __mmask32 changed = _mm512_cmpneq_epi16_mask(out, d);
+            _mm512_mask_storeu_epi16(
+                row + x, mask, _mm512_mask_mov_epi16(out, changed, _mm512_or_si512(out, flags)));
+        }
+    }
+}
+
 #endif
 
 void glyphs_plain(Surface& surface, const RECT& clip, const PlacedGlyph* placed, int count, int baseline,
@@ -424,6 +540,100 @@ void GlyphInk::glyph(Surface& surface, const RECT& clip, const Glyph& g, int pen
 {
     const PlacedGlyph placed {&g, pen_x};
     glyphs(surface, clip, &placed, 1, baseline);
+}
+
+void GlyphInk::sheet(
+    Surface& surface, const RECT& clip, const CoverageSheet& sheet, POINT shift, std::uint16_t flag) const
+{
+    const SheetSpan span = sheet_span(sheet, clip);
+    if (span.empty())
+        return;
+    blend_sheet(surface, span, sheet, shift, flag);
+    for (const SharedPixel& pixel : sheet.shared) {
+        if (pixel.x < span.left || pixel.x >= span.right || pixel.y < span.top || pixel.y >= span.bottom)
+            continue;
+        std::uint16_t& out = surface.row(pixel.y + shift.y)[pixel.x + shift.x];
+        std::uint16_t p = out;
+        for (int k = 0; k < pixel.count; ++k)
+            p = blend(p, pixel.coverage[k]);
+        out = p == out ? out : static_cast<std::uint16_t>(p | flag);
+    }
+}
+
+void GlyphInk::blend_sheet(Surface& surface, const SheetSpan& span, const CoverageSheet& sheet, POINT shift,
+    std::uint16_t flag) const
+{
+#if PLATFORM_GLYPH_X86
+    switch (glyph_isa()) {
+    case GlyphIsa::avx512:
+        sheet_avx512(surface, span, sheet, shift, *this, flag);
+        return;
+    case GlyphIsa::avx2:
+        sheet_avx2(surface, span, sheet, shift, *this, flag);
+        return;
+    case GlyphIsa::plain:
+        break;
+    }
+#endif
+    sheet_plain(surface, span, sheet, shift, *this, flag);
+}
+
+namespace {
+
+// Where a glyph covers a pixel another glyph covers already: the pixel leaves the sheet for the
+// list of shared pixels, which keeps each cover in the glyphs' order.
+bool share_pixel(CoverageSheet& sheet, std::vector<std::uint8_t>& shared_at, std::size_t at, int x, int y,
+    std::uint8_t coverage)
+{
+    if (shared_at[at] == 0) {
+        sheet.shared.push_back({x, y, {sheet.coverage[at], coverage}, 2});
+        sheet.coverage[at] = 0;
+        shared_at[at] = 1;
+        return true;
+    }
+    for (SharedPixel& pixel : sheet.shared)
+        if (pixel.x == x && pixel.y == y) {
+            if (pixel.count == SharedPixel::most)
+                return false;
+            pixel.coverage[pixel.count++] = coverage;
+            return true;
+        }
+    return false;
+}
+
+} // namespace
+
+bool gather_glyphs(const RECT& clip, const PlacedGlyph* placed, int count, int baseline, const RECT& box,
+    CoverageSheet& sheet)
+{
+    sheet.box = box;
+    sheet.shared.clear();
+    const int width = std::max<int>(0, box.right - box.left);
+    const auto cells = static_cast<std::size_t>(width * std::max<int>(0, box.bottom - box.top));
+    sheet.coverage.assign(cells, 0);
+    thread_local std::vector<std::uint8_t> shared_at;
+    shared_at.assign(cells, 0);
+    for (int i = 0; i < count; ++i) {
+        const Glyph& g = *placed[i].glyph;
+        const int x0 = placed[i].pen_x + g.left, y0 = baseline - g.top;
+        const int left = std::max<int>(x0, clip.left), right = std::min<int>(x0 + g.width, clip.right);
+        const int top = std::max<int>(y0, clip.top), bottom = std::min<int>(y0 + g.rows, clip.bottom);
+        for (int y = top; y < bottom; ++y) {
+            const std::uint8_t* from = g.coverage.data() + static_cast<std::ptrdiff_t>(y - y0) * g.pitch;
+            const auto row = static_cast<std::size_t>(y - box.top) * static_cast<std::size_t>(width);
+            for (int x = left; x < right; ++x) {
+                const std::uint8_t a = from[x - x0];
+                if (a == 0)
+                    continue;
+                const std::size_t at = row + static_cast<std::size_t>(x - box.left);
+                if (sheet.coverage[at] == 0 && shared_at[at] == 0)
+                    sheet.coverage[at] = a;
+                else if (!share_pixel(sheet, shared_at, at, x, y, a))
+                    return false;
+            }
+        }
+    }
+    return true;
 }
 
 void GlyphInk::glyphs(

@@ -5,6 +5,7 @@
 #include "platform/gdi/gdi.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace platform {
 
@@ -28,6 +29,47 @@ struct PlacedGlyph {
     const Glyph* glyph = nullptr;
     int pen_x = 0;
 };
+
+// A pixel that more than one glyph covers, with their covers in the order they are drawn.
+struct SharedPixel {
+    static constexpr int most = 4;
+    int x = 0;
+    int y = 0;
+    std::uint8_t coverage[most] {};
+    int count = 0;
+};
+
+// The coverage of a line's glyphs gathered into one map over a box of the target. A pixel that
+// one glyph covers takes the one blend it takes when the glyphs are blended one after another,
+// as the others leave it as it is; a pixel that several cover is kept apart and takes their
+// blends in turn.
+struct CoverageSheet {
+    RECT box {};
+    // No coverage at the shared pixels.
+    std::vector<std::uint8_t> coverage;
+    std::vector<SharedPixel> shared;
+
+    int width() const { return box.right - box.left; }
+    const std::uint8_t* row(int y) const
+    {
+        return coverage.data() + static_cast<std::ptrdiff_t>(y - box.top) * width();
+    }
+};
+
+// The part of a sheet inside a clip, in the sheet's coordinates.
+struct SheetSpan {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+
+    bool empty() const { return left >= right || top >= bottom; }
+};
+
+// Gathers the glyphs, inside the clip, into a sheet over the box, which must hold every pixel
+// they cover there; false when more than SharedPixel::most cover one pixel.
+bool gather_glyphs(const RECT& clip, const PlacedGlyph* placed, int count, int baseline, const RECT& box,
+    CoverageSheet& sheet);
 
 class GlyphInk {
 public:
@@ -58,8 +100,14 @@ public:
     void glyph(Surface& surface, const RECT& clip, const Glyph& g, int pen_x, int baseline) const;
     // The glyphs of a line on one baseline, in order, inside the clip.
     void glyphs(Surface& surface, const RECT& clip, const PlacedGlyph* placed, int count, int baseline) const;
+    // The sheet's pixels inside the clip, each landing shift away on the surface; every pixel
+    // the blend changes also takes the flag's bits (none for 0).
+    void sheet(Surface& surface, const RECT& clip, const CoverageSheet& sheet, POINT shift,
+        std::uint16_t flag) const;
 
 private:
+    void blend_sheet(Surface& surface, const SheetSpan& span, const CoverageSheet& sheet, POINT shift,
+        std::uint16_t flag) const;
     static int mix(int d, int c, int a) { return (d * (255 - a) + c * a + 127) / 255; }
 
     int red = 0;

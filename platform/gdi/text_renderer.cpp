@@ -3,6 +3,10 @@
 #include "platform/gdi/glyph_ink.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -280,20 +284,25 @@ void lay_out_line(const DeviceContext& context, FaceInstance& face, const char16
 
 void draw_laid_line(DeviceContext& context, const LaidLine& laid)
 {
+    draw_laid_line(context, laid, laid.clip);
+}
+
+void draw_laid_line(DeviceContext& context, const LaidLine& laid, const RECT& within)
+{
     if (!laid.drawable)
         return;
     Surface& surface = *context.target;
-    const Box clip = box_of(laid.clip);
+    const Box clip = box_of(within);
     if (laid.background)
         bar(surface, clip, GlyphInk(context.background_colour), box_of(laid.background_box));
     const GlyphInk ink(context.text_colour);
     const int count = static_cast<int>(laid.glyphs.size());
     // The prefix mark is drawn over the glyphs before it and under those after it.
     const int before = laid.mark_after < 0 ? count : laid.mark_after;
-    ink.glyphs(surface, laid.clip, laid.glyphs.data(), before, laid.baseline);
+    ink.glyphs(surface, within, laid.glyphs.data(), before, laid.baseline);
     if (laid.mark_after >= 0) {
         bar(surface, clip, ink, box_of(laid.mark));
-        ink.glyphs(surface, laid.clip, laid.glyphs.data() + before, count - before, laid.baseline);
+        ink.glyphs(surface, within, laid.glyphs.data() + before, count - before, laid.baseline);
     }
     if (laid.underline)
         bar(surface, clip, ink, box_of(laid.underline_bar));
@@ -301,13 +310,173 @@ void draw_laid_line(DeviceContext& context, const LaidLine& laid)
 
 namespace {
 
-// The line of a thread's last layout, lent to one call at a time so that a warm line allocates
-// nothing; a call made while another holds it lays out into a line of its own.
-thread_local LaidLine spare_line;
+// What a laid-out line depends on besides its face's glyphs: the same key lays out the same line.
+struct LineKey {
+    std::uint64_t face = 0;
+    RECT rect {};
+    UINT format = 0;
+    int background_mode = 0;
+    bool has_target = false;
+    int target_width = 0;
+    int target_height = 0;
 
-struct BorrowedLine {
-    LaidLine line = std::move(spare_line);
-    ~BorrowedLine() { spare_line = std::move(line); }
+    bool operator==(const LineKey& other) const
+    {
+        return face == other.face && rect.left == other.rect.left && rect.top == other.rect.top
+            && rect.right == other.rect.right && rect.bottom == other.rect.bottom && format == other.format
+            && background_mode == other.background_mode && has_target == other.has_target
+            && target_width == other.target_width && target_height == other.target_height;
+    }
+};
+
+// A line as laid out for a key and a text, with its glyphs gathered into a sheet when they can be.
+struct CachedLine {
+    std::size_t hash = 0;
+    LineKey key;
+    std::u16string text;
+    LaidLine line;
+    CoverageSheet sheet;
+    // Gathered when the line is drawn again, so that a line drawn once costs no more than before.
+    enum class Sheet { not_yet, usable, unusable } sheet_state = Sheet::not_yet;
+    bool drawn_before = false;
+    // Held by a call still drawing it, which a line laid out meanwhile must not take.
+    int holders = 0;
+    bool filled = false;
+};
+
+LineKey key_of(const DeviceContext& context, FaceInstance& face, const RECT& rect, UINT format)
+{
+    LineKey key {face.serial(), rect, format, context.background_mode, context.target != nullptr};
+    if (context.target) {
+        key.target_width = context.target->width();
+        key.target_height = context.target->height();
+    }
+    return key;
+}
+
+std::uint64_t pair_of(LONG a, LONG b)
+{
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32 | static_cast<std::uint32_t>(b);
+}
+
+std::size_t hash_of(const LineKey& key, std::u16string_view text)
+{
+    // Four units or two fields to a word, each word mixed in with one multiply.
+    constexpr std::uint64_t factor = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = text.size();
+    auto add = [&](std::uint64_t v) { h = (h ^ v) * factor; };
+    std::size_t i = 0;
+    for (; i + 4 <= text.size(); i += 4) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        add(word);
+    }
+    std::uint64_t rest = 0;
+    if (i < text.size())
+        std::memcpy(&rest, text.data() + i, (text.size() - i) * sizeof(char16_t));
+    add(rest);
+    add(key.face);
+    add(pair_of(key.rect.left, key.rect.top));
+    add(pair_of(key.rect.right, key.rect.bottom));
+    add(pair_of(static_cast<LONG>(key.format), key.background_mode * 2 + (key.has_target ? 1 : 0)));
+    add(pair_of(key.target_width, key.target_height));
+    return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+// The lines a thread drew last, so that a line drawn again as it was is not laid out again.
+// Its storage is kept, so that a warm line allocates nothing.
+class LineCache {
+public:
+    // The line, laid out anew when it is not kept; into own when every kept line is held.
+    CachedLine& line(const DeviceContext& context, FaceInstance& face, std::u16string_view text,
+        const RECT& rect, UINT format, std::unique_ptr<CachedLine>& own)
+    {
+        const LineKey key = key_of(context, face, rect, format);
+        const std::size_t hash = hash_of(key, text);
+        for (CachedLine& cached : lines)
+            if (cached.filled && cached.hash == hash && cached.key == key && cached.text == text)
+                return cached;
+        CachedLine* free = free_line();
+        if (!free) {
+            own = std::make_unique<CachedLine>();
+            free = own.get();
+        }
+        CachedLine& fresh = *free;
+        fresh.filled = false;
+        fresh.hash = hash;
+        fresh.key = key;
+        fresh.text.assign(text);
+        lay_out_line(
+            context, face, fresh.text.data(), static_cast<int>(fresh.text.size()), rect, format, fresh.line);
+        fresh.sheet_state = CachedLine::Sheet::not_yet;
+        fresh.drawn_before = false;
+        fresh.filled = true;
+        return fresh;
+    }
+
+private:
+    // The next line in turn that no call holds; null when every line is held.
+    CachedLine* free_line()
+    {
+        for (std::size_t tries = 0; tries < lines.size(); ++tries) {
+            CachedLine& next = lines[turn];
+            turn = (turn + 1) % lines.size();
+            if (next.holders == 0)
+                return &next;
+        }
+        return nullptr;
+    }
+
+    static constexpr std::size_t size = 32;
+    std::array<CachedLine, size> lines;
+    std::size_t turn = 0;
+};
+
+thread_local LineCache line_cache;
+
+// A cached line held for the length of a call that may draw text of its own meanwhile.
+class HeldLine {
+public:
+    HeldLine(const DeviceContext& context, FaceInstance& face, const char16_t* text, int count,
+        const RECT& rect, UINT format)
+        : cached(line_cache.line(context, face, {text, static_cast<std::size_t>(count)}, rect, format, own))
+    {
+        ++cached.holders;
+    }
+    ~HeldLine() { --cached.holders; }
+    HeldLine(const HeldLine&) = delete;
+    HeldLine& operator=(const HeldLine&) = delete;
+
+    const LaidLine& line() const { return cached.line; }
+    // The line's sheet, from its second drawing on; null before, or when it has none.
+    const CoverageSheet* sheet() const
+    {
+        using Sheet = CachedLine::Sheet;
+        if (cached.sheet_state == Sheet::not_yet && cached.drawn_before) {
+            const LaidLine& laid = cached.line;
+            const bool usable = laid.drawable && !laid.background && laid.mark_after < 0 && !laid.underline
+                && gather_glyphs(laid.clip, laid.glyphs.data(), static_cast<int>(laid.glyphs.size()),
+                    laid.baseline, laid.ink, cached.sheet);
+            cached.sheet_state = usable ? Sheet::usable : Sheet::unusable;
+        }
+        return cached.sheet_state == Sheet::usable ? &cached.sheet : nullptr;
+    }
+    // Draws the line inside the clip.
+    void draw(DeviceContext& context, const RECT& clip) const
+    {
+        const LaidLine& laid = cached.line;
+        if (!laid.drawable)
+            return;
+        if (const CoverageSheet* gathered = sheet())
+            GlyphInk(context.text_colour).sheet(*context.target, clip, *gathered, {0, 0}, 0);
+        else
+            draw_laid_line(context, laid, clip);
+        cached.drawn_before = true;
+    }
+
+private:
+    std::unique_ptr<CachedLine> own;
+    CachedLine& cached;
 };
 
 } // namespace
@@ -316,37 +485,49 @@ int draw_line(
     DeviceContext& context, FaceInstance& face, const char16_t* text, int count, RECT& rect, UINT format)
 {
     const int text_height = face.height();
-    BorrowedLine borrowed;
-    lay_out_line(context, face, text, count, rect, format, borrowed.line);
+    const HeldLine held(context, face, text, count, rect, format);
     if (format & DT_CALCRECT) {
-        rect.right = rect.left + borrowed.line.text_width;
+        rect.right = rect.left + held.line().text_width;
         rect.bottom = rect.top + text_height;
         return text_height;
     }
-    draw_laid_line(context, borrowed.line);
+    held.draw(context, held.line().clip);
     return text_height;
 }
 
 int draw_line_with_ink(DeviceContext& context, FaceInstance& face, const char16_t* text, int count,
     const RECT& rect, UINT format, InkReady ready)
 {
-    BorrowedLine borrowed;
-    lay_out_line(context, face, text, count, rect, format, borrowed.line);
-    LaidLine& line = borrowed.line;
+    const HeldLine held(context, face, text, count, rect, format);
+    const LaidLine& line = held.line();
     RECT area = line.ink;
-    if (area.left < area.right && ready(area)) {
-        line.clip = rect_of(intersect(box_of(line.clip), box_of(area)));
-        draw_laid_line(context, line);
-    }
+    if (area.left < area.right && ready(area))
+        held.draw(context, rect_of(intersect(box_of(line.clip), box_of(area))));
     return face.height();
+}
+
+bool draw_line_onto(DeviceContext& context, FaceInstance& face, const char16_t* text, int count,
+    const RECT& rect, UINT format, const RECT& area, Surface& onto, POINT shift, std::uint16_t flag)
+{
+    if (format & DT_CALCRECT)
+        return false;
+    const HeldLine held(context, face, text, count, rect, format);
+    const LaidLine& line = held.line();
+    const Box clip = intersect(intersect(box_of(line.clip), box_of(line.ink)), box_of(area));
+    if (!line.drawable || clip.left >= clip.right || clip.top >= clip.bottom)
+        return true;
+    const CoverageSheet* sheet = held.sheet();
+    if (!sheet)
+        return false;
+    GlyphInk(context.text_colour).sheet(onto, rect_of(clip), *sheet, shift, flag);
+    return true;
 }
 
 RECT line_ink_box(
     const DeviceContext& context, FaceInstance& face, const char16_t* text, int count, RECT rect, UINT format)
 {
-    BorrowedLine borrowed;
-    lay_out_line(context, face, text, count, rect, format, borrowed.line);
-    return borrowed.line.ink;
+    const HeldLine held(context, face, text, count, rect, format);
+    return held.line().ink;
 }
 
 } // namespace platform

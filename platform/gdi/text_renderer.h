@@ -7,6 +7,7 @@
 #include "platform/gdi/font_engine.h"
 #include "platform/gdi/glyph_ink.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace platform {
@@ -44,6 +45,8 @@ void lay_out_line(const DeviceContext& context, FaceInstance& face, const char16
     const RECT& rect, UINT format, LaidLine& line);
 // Draws a line laid out for this context, with its colours as they are now.
 void draw_laid_line(DeviceContext& context, const LaidLine& line);
+// The same inside a part of the line's clip.
+void draw_laid_line(DeviceContext& context, const LaidLine& line, const RECT& within);
 
 // DrawText of a context: returns the text height.
 int draw_line(
@@ -53,6 +56,13 @@ int draw_line(
 // nothing. Returns the text height.
 int draw_line_with_ink(DeviceContext& context, FaceInstance& face, const char16_t* text, int count,
     const RECT& rect, UINT format, InkReady ready);
+// draw_line_with_ink over a copy of another surface's pixels, then copying back with every
+// changed pixel flagged, in one pass over that surface: each pixel p of the line inside area
+// blends at p + shift of onto, and takes flag's bits when the blend changes it. False, drawing
+// nothing, for a line that cannot be drawn so: one whose glyphs share a pixel, or that has a
+// prefix mark, an underline or an opaque background.
+bool draw_line_onto(DeviceContext& context, FaceInstance& face, const char16_t* text, int count,
+    const RECT& rect, UINT format, const RECT& area, Surface& onto, POINT shift, std::uint16_t flag);
 // The smallest rectangle holding every pixel the same draw_line may change; empty (all 0) when
 // it changes none.
 RECT line_ink_box(const DeviceContext& context, FaceInstance& face, const char16_t* text, int count,

@@ -92,6 +92,88 @@ void sum_packed_columns(const Frame& source, Span rows, std::vector<std::uint64_
     }
 }
 
+// Blocks of fewer pixels than this take the short path below: a channel's sum over a block,
+// at most 63 n, fits 16 bits, and its division by n is a 32-bit multiply, since 2^26 exceeds
+// 63 n^2 and the product never rounds past the next quotient.
+constexpr unsigned small_block_below = 1024;
+constexpr unsigned small_shift = 26;
+
+std::uint32_t small_factor(unsigned count)
+{
+    return (std::uint32_t {1} << small_shift) / count + 1;
+}
+
+// The channels of one band in 16-bit lanes, summed down the band's rows and then along the
+// row: the sums may wrap, but the difference of two is a block's exact sum.
+struct BandSums {
+    explicit BandSums(std::size_t width)
+        : r(width)
+        , g(width)
+        , b(width)
+    {
+    }
+    std::vector<std::uint16_t> r, g, b;
+};
+
+void sum_band(const Frame& source, Span rows, BandSums& sums)
+{
+    const auto width = static_cast<std::size_t>(source.width);
+    std::uint16_t* r = sums.r.data();
+    std::uint16_t* g = sums.g.data();
+    std::uint16_t* b = sums.b.data();
+    std::fill(sums.r.begin(), sums.r.end(), std::uint16_t {0});
+    std::fill(sums.g.begin(), sums.g.end(), std::uint16_t {0});
+    std::fill(sums.b.begin(), sums.b.end(), std::uint16_t {0});
+    for (int sy = rows.begin; sy < rows.end; ++sy) {
+        const std::uint16_t* row = source.pixels.data() + static_cast<std::size_t>(sy) * width;
+        for (std::size_t sx = 0; sx < width; ++sx) {
+            const std::uint16_t p = row[sx];
+            r[sx] = static_cast<std::uint16_t>(r[sx] + (p >> 11));
+            g[sx] = static_cast<std::uint16_t>(g[sx] + ((p >> 5) & 0x3F));
+            b[sx] = static_cast<std::uint16_t>(b[sx] + (p & 0x1F));
+        }
+    }
+    std::uint16_t rr = 0, rg = 0, rb = 0;
+    for (std::size_t sx = 0; sx < width; ++sx) {
+        r[sx] = rr = static_cast<std::uint16_t>(rr + r[sx]);
+        g[sx] = rg = static_cast<std::uint16_t>(rg + g[sx]);
+        b[sx] = rb = static_cast<std::uint16_t>(rb + b[sx]);
+    }
+}
+
+std::uint32_t block_sum(const std::vector<std::uint16_t>& running, std::size_t begin, std::size_t end)
+{
+    return static_cast<std::uint16_t>(running[end - 1] - (begin == 0 ? 0 : running[begin - 1]));
+}
+
+// Blocks of fewer than small_block_below pixels, with the factors of each band height made once.
+void filter_small_blocks(const Frame& source, const std::vector<Span>& columns,
+    const std::vector<Span>& bands, int highest, Frame& out)
+{
+    const std::size_t width = columns.size();
+    std::vector<std::uint32_t> factors(width * static_cast<std::size_t>(highest));
+    for (int h = 1; h <= highest; ++h)
+        for (std::size_t x = 0; x < width; ++x)
+            factors[static_cast<std::size_t>(h - 1) * width + x]
+                = small_factor(static_cast<unsigned>((columns[x].end - columns[x].begin) * h));
+    BandSums sums(static_cast<std::size_t>(source.width));
+    for (std::size_t y = 0; y < bands.size(); ++y) {
+        const Span rows = bands[y];
+        sum_band(source, rows, sums);
+        const std::uint32_t* factor
+            = factors.data() + static_cast<std::size_t>(rows.end - rows.begin - 1) * width;
+        std::uint16_t* row = out.pixels.data() + y * width;
+        for (std::size_t x = 0; x < width; ++x) {
+            const auto begin = static_cast<std::size_t>(columns[x].begin);
+            const auto end = static_cast<std::size_t>(columns[x].end);
+            const std::uint32_t r = block_sum(sums.r, begin, end) * factor[x] >> small_shift;
+            const std::uint32_t g = block_sum(sums.g, begin, end) * factor[x] >> small_shift;
+            const std::uint32_t b = block_sum(sums.b, begin, end) * factor[x] >> small_shift;
+            row[x] = static_cast<std::uint16_t>(r << 11 | g << 5 | b);
+        }
+    }
+}
+
 } // namespace
 
 Frame box_filtered(const Frame& source, int width, int height)
@@ -115,6 +197,10 @@ Frame box_filtered(const Frame& source, int width, int height)
     int highest = 0;
     for (const Span rows : bands)
         highest = std::max(highest, rows.end - rows.begin);
+    if (static_cast<long long>(widest) * highest < small_block_below) {
+        filter_small_blocks(source, columns, bands, highest, out);
+        return out;
+    }
     const bool packed = static_cast<long long>(widest) * highest < packed_below;
     std::vector<std::uint64_t> packed_sums(packed ? static_cast<std::size_t>(source.width) : 0);
     Sums sums(packed ? 0 : static_cast<std::size_t>(source.width));

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,11 +78,12 @@ public:
         , height(this->frame.height)
     {
     }
-    // A JPEG, decoded when a thumbnail is asked for, at the size the thumbnail needs.
-    PictureImage(std::string bytes, int width, int height)
-        : jpeg(std::move(bytes))
-        , width(width)
-        , height(height)
+    // A JPEG whose header has been read, decoded when a thumbnail is asked for, at the size the
+    // thumbnail needs.
+    explicit PictureImage(std::unique_ptr<JpegReader> reader)
+        : jpeg(std::move(reader))
+        , width(jpeg->width())
+        , height(jpeg->height())
     {
     }
     ULONG Release() override { return release(); }
@@ -107,9 +109,9 @@ public:
         int w = static_cast<int>(thumb_width);
         int h = static_cast<int>(thumb_height);
         Frame decoded;
-        if (!jpeg.empty())
-            decoded = decode_jpeg(jpeg, w, h);
-        const Frame& source = jpeg.empty() ? frame : decoded;
+        if (jpeg)
+            decoded = jpeg->decode(w, h);
+        const Frame& source = jpeg ? decoded : frame;
         if (source.empty())
             return E_FAIL;
         *thumbnail = new PictureImage(box_filtered(source, w, h));
@@ -122,9 +124,9 @@ public:
         if (!context || !context->target || !destination)
             return E_INVALIDARG;
         Frame decoded;
-        if (!jpeg.empty())
-            decoded = decode_jpeg(jpeg);
-        const Frame& source = jpeg.empty() ? frame : decoded;
+        if (jpeg)
+            decoded = jpeg->decode();
+        const Frame& source = jpeg ? decoded : frame;
         if (source.empty())
             return E_FAIL;
         Surface& target = *context->target;
@@ -144,7 +146,7 @@ public:
 
 private:
     Frame frame;
-    std::string jpeg;
+    std::unique_ptr<JpegReader> jpeg;
     int width = 0;
     int height = 0;
 };
@@ -178,13 +180,13 @@ public:
             *image = new PictureImage(std::move(frame));
             return S_OK;
         }
-        int width = 0;
-        int height = 0;
-        if (starts_with(bytes, "\xFF\xD8") && jpeg_size(bytes, width, height)) {
-            *image = new PictureImage(std::move(bytes), width, height);
-            return S_OK;
-        }
-        return E_FAIL;
+        if (!starts_with(bytes, "\xFF\xD8"))
+            return E_FAIL;
+        auto reader = std::make_unique<JpegReader>(std::move(bytes));
+        if (!reader->ok())
+            return E_FAIL;
+        *image = new PictureImage(std::move(reader));
+        return S_OK;
     }
 };
 

@@ -264,8 +264,9 @@ private:
 
 class Items final : public PimItems, private RefCounted {
 public:
-    Items(std::shared_ptr<Session> session, std::vector<CEOID> oids)
+    Items(std::shared_ptr<Session> session, int folder, std::vector<CEOID> oids)
         : session(std::move(session))
+        , folder(folder)
         , oids(std::move(oids))
     {
     }
@@ -294,8 +295,19 @@ public:
         return make_values(stored, oid, ids, flags, count, buffer, size, heap);
     }
 
+    HRESULT Item(int index, PimItem** item) override
+    {
+        if (!item)
+            return E_POINTER;
+        if (index < 1 || static_cast<std::size_t>(index) > oids.size())
+            return E_INVALIDARG;
+        *item = new class Item(session, oids[static_cast<std::size_t>(index) - 1], folder);
+        return S_OK;
+    }
+
 private:
     std::shared_ptr<Session> session;
+    int folder = 0;
     std::vector<CEOID> oids;
     std::vector<PimValue> stored;
 };
@@ -316,7 +328,7 @@ public:
         std::vector<CEOID> oids;
         if (should_fail("get_Items") || !session->db->items(folder, oids))
             return E_FAIL;
-        *items = new Items(session, std::move(oids));
+        *items = new Items(session, folder, std::move(oids));
         return S_OK;
     }
 

@@ -151,6 +151,9 @@ public:
     virtual HRESULT GetProps(
         int index, const CEPROPID* ids, ULONG flags, WORD count, CEPROPVAL** buffer, ULONG* size, HANDLE heap)
         = 0;
+    // The item at the index, taken from the snapshot without reading the store: when it has
+    // been deleted since, its own calls answer E_PIM_ITEM_NOT_FOUND.
+    virtual HRESULT Item(int index, PimItem** item) = 0;
 
 protected:
     ~PimItems() = default;

@@ -249,6 +249,33 @@ TEST_F(ContactStoreTest, a_picture_is_decoded_once_until_the_contacts_are_read_a
     EXPECT_TRUE(store.load_item_picture(good, {16, 16}).is_empty()) << "all contacts were read again";
 }
 
+// After a read of all contacts their pictures come through the read's snapshot; a contact
+// removed since gives the empty picture, one added since is still found by its id.
+TEST_F(ContactStoreTest, pictures_after_a_read_of_all_contacts_follow_the_store)
+{
+    const auto photo = [](std::uint16_t colour) {
+        return PimValue::of_bytes(PIMPR_PICTURE, bytes_of(encode_png(solid(8, 8, colour))));
+    };
+    const int kept = static_cast<int>(add_contact({photo(0x07E0)}));
+    const int removed = static_cast<int>(add_contact({photo(0x001F)}));
+    std::vector<device::Contact> all;
+    store.load_all(all);
+    ASSERT_EQ(all.size(), 2u);
+    const int added = static_cast<int>(add_contact({photo(0xF800)}));
+    ASSERT_TRUE(remove_pim_item(static_cast<CEOID>(removed), ChangeOrigin::device));
+    {
+        // The snapshot's items need no lookup by id.
+        ScopedFailure failing("GetItemFromOidEx");
+        const gui::Picture picture = store.load_item_picture(kept, {8, 8});
+        ASSERT_FALSE(picture.is_empty());
+        EXPECT_EQ(pixel(picture, 3, 3), 0x07E0);
+    }
+    EXPECT_TRUE(store.load_item_picture(removed, {8, 8}).is_empty());
+    const gui::Picture later = store.load_item_picture(added, {8, 8});
+    ASSERT_FALSE(later.is_empty());
+    EXPECT_EQ(pixel(later, 3, 3), 0xF800);
+}
+
 // A block as a misbehaving store might hand it back.
 struct Block {
     std::vector<CEPROPVAL> values = std::vector<CEPROPVAL>(device::contact_property_count);

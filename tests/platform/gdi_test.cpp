@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
+#include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -21,6 +23,17 @@ HFONT make_font(const char16_t* face, LONG height, LONG weight = FW_NORMAL)
     for (int i = 0; face[i] && i < LF_FACESIZE - 1; ++i)
         desc.lfFaceName[i] = face[i];
     return CreateFontIndirect(&desc);
+}
+
+HFONT underlined_tahoma(LONG height, BYTE italic = 0)
+{
+    LOGFONTW underlined {};
+    underlined.lfHeight = height;
+    underlined.lfItalic = italic;
+    underlined.lfUnderline = 1;
+    const char16_t face[] = u"Tahoma";
+    std::copy(std::begin(face), std::end(face), underlined.lfFaceName);
+    return CreateFontIndirect(&underlined);
 }
 
 } // namespace
@@ -138,14 +151,7 @@ TEST(GdiText, draw_text_blends_into_its_surface_within_the_rectangle)
 // wider than the clip.
 TEST(GdiText, the_ink_rectangle_holds_every_pixel_draw_text_changes)
 {
-    LOGFONTW underlined {};
-    underlined.lfHeight = -15;
-    underlined.lfItalic = 1;
-    underlined.lfUnderline = 1;
-    const char16_t face[] = u"Tahoma";
-    std::copy(std::begin(face), std::end(face), underlined.lfFaceName);
-    const HFONT fonts[]
-        = {make_font(u"Tahoma", -12), CreateFontIndirect(&underlined), make_font(u"Tahoma", -26)};
+    const HFONT fonts[] = {make_font(u"Tahoma", -12), underlined_tahoma(-15, 1), make_font(u"Tahoma", -26)};
     const char16_t* texts[] = {u"jfly &Wave", u"A rather long line", u"W"};
     const UINT aligns[] = {DT_LEFT | DT_TOP, DT_CENTER | DT_VCENTER, DT_RIGHT | DT_BOTTOM};
     const RECT rects[] = {{2, 3, 70, 21}, {-6, -5, 40, 12}, {10, 8, 90, 30}, {20, 2, 28, 36}};
@@ -194,12 +200,7 @@ TEST(GdiText, the_ink_rectangle_holds_every_pixel_draw_text_changes)
 // declines: over noise, opaque or not, with a prefix mark, underline, ellipsis and alignments.
 TEST(GdiText, a_line_drawn_through_its_ink_draws_what_draw_text_draws_where_it_is_asked)
 {
-    LOGFONTW underlined {};
-    underlined.lfHeight = -15;
-    underlined.lfUnderline = 1;
-    const char16_t face[] = u"Tahoma";
-    std::copy(std::begin(face), std::end(face), underlined.lfFaceName);
-    const HFONT fonts[] = {make_font(u"Tahoma", -12), CreateFontIndirect(&underlined)};
+    const HFONT fonts[] = {make_font(u"Tahoma", -12), underlined_tahoma(-15)};
     const char16_t* texts[] = {u"jf&ly Wave", u"A rather long line"};
     const RECT rects[] = {{2, 3, 70, 21}, {-6, -5, 40, 12}, {20, 2, 28, 36}};
     struct Case {
@@ -312,4 +313,244 @@ TEST(GdiText, contexts_removed_are_not_found_again_from_any_thread)
         });
     for (std::thread& thread : threads)
         thread.join();
+}
+
+namespace {
+
+std::vector<std::uint16_t> pixels_of(Surface& surface)
+{
+    std::vector<std::uint16_t> pixels;
+    for (int y = 0; y < surface.height(); ++y)
+        pixels.insert(pixels.end(), surface.row(y), surface.row(y) + surface.width());
+    return pixels;
+}
+
+// One line to draw: the font, mode, surface width and DrawText arguments.
+struct LineCase {
+    const char16_t* text;
+    LONG font_height;
+    RECT rect;
+    UINT format;
+    int mode;
+    int surface_width;
+};
+
+constexpr int case_height = 24;
+
+// A surface of a case's width holding noise that depends on the seed alone.
+std::unique_ptr<GdiSurface> noise_surface(const LineCase& c, std::uint32_t seed)
+{
+    auto surface = create_gdi_surface(c.surface_width, case_height);
+    for (int y = 0; y < case_height; ++y)
+        for (int x = 0; x < c.surface_width; ++x)
+            surface->row(y)[x] = static_cast<std::uint16_t>((seed = seed * 1664525u + 1013904223u) >> 16);
+    return surface;
+}
+
+// The pixels of the line drawn over noise.
+std::vector<std::uint16_t> draw_case(const LineCase& c, std::uint32_t seed)
+{
+    auto surface = noise_surface(c, seed);
+    HDC dc = surface->dc();
+    const HFONT font = make_font(u"Tahoma", c.font_height);
+    const HGDIOBJ old = SelectObject(dc, font);
+    SetBkMode(dc, c.mode);
+    SetTextColor(dc, RGB(200, 30, 90));
+    RECT rect = c.rect;
+    DrawText(dc, c.text, -1, &rect, DT_SINGLELINE | c.format);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    return pixels_of(*surface);
+}
+
+// The same on a thread of its own, which has drawn no line before.
+std::vector<std::uint16_t> draw_case_first(const LineCase& c, std::uint32_t seed)
+{
+    std::vector<std::uint16_t> pixels;
+    std::thread([&] { pixels = draw_case(c, seed); }).join();
+    return pixels;
+}
+
+} // namespace
+
+// A line drawn right after one that differs from it in a single thing (a unit of its text, its
+// rectangle, format, font, background mode or the size of the surface) gives the pixels it gives
+// when it is the first line drawn, and so does the first line drawn again after it.
+TEST(GdiText, a_line_drawn_after_one_that_differs_in_one_thing_draws_as_the_first_line_drawn)
+{
+    const LineCase base {u"Row text 12", -12, {2, 2, 80, 20}, DT_LEFT | DT_NOPREFIX, TRANSPARENT, 90};
+    auto changed = [&](auto&& change) {
+        LineCase c = base;
+        change(c);
+        return c;
+    };
+    const LineCase others[] = {
+        changed([](LineCase& c) { c.text = u"Row text 13"; }),
+        changed([](LineCase& c) { c.text = u"Row text 1"; }),
+        changed([](LineCase& c) { c.rect.left = 3; }),
+        changed([](LineCase& c) { c.rect.right = 40; }),
+        changed([](LineCase& c) { c.format = DT_CENTER | DT_NOPREFIX; }),
+        changed([](LineCase& c) { c.format = DT_LEFT | DT_END_ELLIPSIS | DT_NOPREFIX; }),
+        changed([](LineCase& c) { c.font_height = -13; }),
+        changed([](LineCase& c) { c.mode = OPAQUE; }),
+        changed([](LineCase& c) { c.surface_width = 50; }),
+    };
+    for (std::size_t i = 0; i < std::size(others); ++i) {
+        const auto first = draw_case_first(others[i], 7);
+        draw_case(base, 3);
+        EXPECT_EQ(draw_case(others[i], 7), first) << "change " << i;
+        EXPECT_EQ(draw_case(base, 3), draw_case_first(base, 3)) << "change " << i;
+    }
+}
+
+// A line whose ink is being readied stays as it was laid out while the call readying it draws
+// more lines than a thread keeps.
+TEST(GdiText, a_line_keeps_its_layout_while_its_ink_is_readied_by_drawing_many_other_lines)
+{
+    const LineCase line {u"jfly Wave", -14, {3, 1, 86, 22}, DT_LEFT | DT_NOPREFIX, TRANSPARENT, 90};
+    const auto expected = draw_case_first(line, 5);
+
+    auto surface = noise_surface(line, 5);
+    HDC dc = surface->dc();
+    const HFONT font = make_font(u"Tahoma", line.font_height);
+    const HGDIOBJ old = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(200, 30, 90));
+    auto ready = [&](RECT&) {
+        for (int i = 0; i < 100; ++i) {
+            const std::u16string text = u"other " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26))
+                + std::u16string(1, static_cast<char16_t>(u'a' + i / 26));
+            draw_case({text.c_str(), -11, {0, 0, 60, 20}, DT_LEFT, TRANSPARENT, 60}, 1);
+        }
+        return true;
+    };
+    RECT rect = line.rect;
+    draw_text_with_ink(dc, line.text, -1, &rect, DT_SINGLELINE | line.format, InkReady(ready));
+    EXPECT_EQ(pixels_of(*surface), expected);
+    SelectObject(dc, old);
+    DeleteObject(font);
+}
+
+// Drawing onto another surface gives what drawing over a copy of its pixels and copying back
+// with every changed pixel flagged gives, inside the area asked for and nowhere else; a line it
+// cannot draw so is left to the caller, with nothing drawn.
+TEST(GdiText, a_line_drawn_onto_another_surface_gives_the_flagged_copy_back_or_declines)
+{
+    const HFONT plain_font = make_font(u"Tahoma", -13), underlined_font = underlined_tahoma(-13);
+    constexpr std::uint16_t flag = 0x20;
+    constexpr int width = 70, height = 20, onto_width = 90, onto_height = 30;
+    const POINT shift {11, 6};
+    struct Case {
+        const char16_t* text;
+        HFONT font;
+        UINT format;
+        int mode;
+        RECT area;
+        bool drawn_onto;
+    };
+    const Case cases[] = {
+        {u"Row text", plain_font, DT_LEFT | DT_NOPREFIX, TRANSPARENT, {0, 0, width, height}, true},
+        {u"Row text", plain_font, DT_CENTER | DT_VCENTER | DT_NOPREFIX, TRANSPARENT, {20, 4, 31, 12}, true},
+        {u"A rather long line", plain_font, DT_RIGHT | DT_END_ELLIPSIS | DT_NOPREFIX, TRANSPARENT,
+            {0, 0, 60, 20}, true},
+        {u"Row text", plain_font, DT_LEFT | DT_NOPREFIX, TRANSPARENT, {60, 0, 70, 20}, true},
+        {u"R&ow", plain_font, DT_LEFT, TRANSPARENT, {0, 0, width, height}, false},
+        {u"Row text", underlined_font, DT_LEFT | DT_NOPREFIX, TRANSPARENT, {0, 0, width, height}, false},
+        {u"Row text", plain_font, DT_LEFT | DT_NOPREFIX, OPAQUE, {0, 0, width, height}, false},
+    };
+    std::uint32_t seed = 17;
+    int changed = 0;
+    auto next = [&] { return static_cast<std::uint16_t>((seed = seed * 1664525u + 1013904223u) >> 16); };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        auto onto = create_memory_surface(onto_width, onto_height);
+        for (int y = 0; y < onto_height; ++y)
+            for (int x = 0; x < onto_width; ++x)
+                onto->row(y)[x] = i % 2 && x % 7 == 0
+                    ? key_colour
+                    : static_cast<std::uint16_t>(next() | (x % 5 == 0 ? flag : 0));
+        // The long way: the pixels copied into a context's surface, drawn, and copied back flagged.
+        std::vector<std::uint16_t> expected = pixels_of(*onto);
+        auto canvas = create_gdi_surface(width, height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                canvas->row(y)[x] = onto->row(y + shift.y)[x + shift.x];
+        HDC dc = canvas->dc();
+        const HGDIOBJ old = SelectObject(dc, c.font);
+        SetBkMode(dc, c.mode);
+        SetTextColor(dc, RGB(20, 140, 250));
+        RECT rect {0, 0, width, height};
+        const std::vector<std::uint16_t> was = pixels_of(*canvas);
+        DrawText(dc, c.text, -1, &rect, DT_SINGLELINE | c.format);
+        for (int y = c.area.top; y < c.area.bottom; ++y)
+            for (int x = c.area.left; x < c.area.right; ++x) {
+                const std::uint16_t before = was[static_cast<std::size_t>(y * width + x)],
+                                    drawn = canvas->row(y)[x];
+                changed += drawn != before;
+                expected[static_cast<std::size_t>((y + shift.y) * onto_width + x + shift.x)]
+                    = drawn == before ? before : static_cast<std::uint16_t>(drawn | flag);
+            }
+        const std::vector<std::uint16_t> untouched = pixels_of(*onto);
+        rect = {0, 0, width, height};
+        const bool done
+            = draw_text_onto(dc, c.text, -1, rect, DT_SINGLELINE | c.format, c.area, *onto, shift, flag);
+        const std::vector<std::uint16_t> pixels = pixels_of(*onto);
+        EXPECT_EQ(done, c.drawn_onto) << "case " << i;
+        EXPECT_EQ(pixels, done ? expected : untouched) << "case " << i;
+        SelectObject(dc, old);
+    }
+    EXPECT_GT(changed, 0);
+    DeleteObject(plain_font);
+    DeleteObject(underlined_font);
+}
+
+namespace {
+
+std::u16string nested_label(std::size_t depth)
+{
+    return u"level " + std::u16string(1, static_cast<char16_t>(u'A' + depth % 26))
+        + std::u16string(1, static_cast<char16_t>(u'a' + depth / 26));
+}
+
+// Draws line depth and, while readying its ink, the lines after it, so that every line is held
+// at once.
+void draw_nested(std::vector<std::unique_ptr<GdiSurface>>& surfaces, std::size_t depth)
+{
+    if (depth == surfaces.size())
+        return;
+    HDC dc = surfaces[depth]->dc();
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(200, 30, 90));
+    auto ready = [&](RECT&) {
+        draw_nested(surfaces, depth + 1);
+        return true;
+    };
+    const std::u16string label = nested_label(depth);
+    RECT rect {0, 0, 60, 20};
+    draw_text_with_ink(dc, label.c_str(), -1, &rect, DT_SINGLELINE | DT_LEFT, InkReady(ready));
+}
+
+} // namespace
+
+// Lines held all at once, more than a thread keeps, each draw as the first line drawn.
+TEST(GdiText, lines_held_all_at_once_beyond_those_kept_each_draw_as_the_first_line_drawn)
+{
+    std::vector<std::unique_ptr<GdiSurface>> surfaces;
+    for (int i = 0; i < 40; ++i)
+        surfaces.push_back(create_gdi_surface(60, 24));
+    draw_nested(surfaces, 0);
+    for (std::size_t depth = 0; depth < surfaces.size(); ++depth) {
+        const std::u16string label = nested_label(depth);
+        std::vector<std::uint16_t> expected;
+        std::thread([&] {
+            auto alone = create_gdi_surface(60, 24);
+            HDC dc = alone->dc();
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, RGB(200, 30, 90));
+            RECT rect {0, 0, 60, 20};
+            DrawText(dc, label.c_str(), -1, &rect, DT_SINGLELINE | DT_LEFT);
+            expected = pixels_of(*alone);
+        }).join();
+        EXPECT_EQ(pixels_of(*surfaces[depth]), expected) << "depth " << depth;
+    }
 }

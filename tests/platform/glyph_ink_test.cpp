@@ -273,3 +273,111 @@ TEST(GlyphInk, every_build_gives_the_pixels_of_one_at_a_time_for_every_clip_and_
         }
     }
 }
+
+// Sheets of every width and height, with pixels that several glyphs share, clipped on every
+// side and shifted onto another surface, give in every build the pixels of the blend one at a
+// time; with a flag, exactly the pixels the blends changed take it.
+TEST(GlyphInk, sheets_give_the_pixels_of_one_at_a_time_and_flag_only_what_changed)
+{
+    for (GlyphIsa isa : builds()) {
+        ScopedGlyphIsa scope(isa);
+        std::mt19937 random(13);
+        for (int round = 0; round < 1500; ++round) {
+            const COLORREF colour = RGB(random() % 256, random() % 256, random() % 256);
+            const GlyphInk ink(colour);
+            CoverageSheet sheet;
+            const LONG left = static_cast<LONG>(random() % 6), top = static_cast<LONG>(random() % 4);
+            sheet.box = {left, top, left + 1 + static_cast<LONG>(round % 70),
+                top + 1 + static_cast<LONG>(random() % 12)};
+            for (int i = 0; i < sheet.width() * (sheet.box.bottom - sheet.box.top); ++i)
+                sheet.coverage.push_back(
+                    static_cast<std::uint8_t>(random() % 4 == 0 ? 0 : coverage_value(random)));
+            for (int k = static_cast<int>(random() % 4); k > 0; --k) {
+                SharedPixel pixel {sheet.box.left + static_cast<int>(random() % sheet.width()),
+                    sheet.box.top + static_cast<int>(random() % (sheet.box.bottom - sheet.box.top))};
+                const auto at = static_cast<std::size_t>(
+                    (pixel.y - sheet.box.top) * sheet.width() + pixel.x - sheet.box.left);
+                if (sheet.coverage[at] == 0)
+                    continue;
+                for (pixel.count = 0; pixel.count < 2 + static_cast<int>(random() % 3); ++pixel.count)
+                    pixel.coverage[pixel.count] = static_cast<std::uint8_t>(coverage_value(random));
+                sheet.coverage[at] = 0;
+                sheet.shared.push_back(pixel);
+            }
+            RECT clip = sheet.box;
+            if (random() % 2)
+                clip = {left + static_cast<LONG>(random() % 4), top + static_cast<LONG>(random() % 3),
+                    sheet.box.right - static_cast<LONG>(random() % 4),
+                    sheet.box.bottom - static_cast<LONG>(random() % 3)};
+            const POINT shift {static_cast<LONG>(random() % 5), static_cast<LONG>(random() % 3)};
+            const std::uint16_t flag = random() % 2 ? text_bit : 0;
+            const int width = sheet.box.right + 8, height = sheet.box.bottom + 3;
+            auto surface = create_memory_surface(width, height);
+            ASSERT_TRUE(surface);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    surface->row(y)[x] = background_pixel(random);
+
+            std::vector<std::uint16_t> expected;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const int sx = x - shift.x, sy = y - shift.y;
+                    const bool inside = sx >= std::max(clip.left, sheet.box.left)
+                        && sx < std::min(clip.right, sheet.box.right)
+                        && sy >= std::max(clip.top, sheet.box.top)
+                        && sy < std::min(clip.bottom, sheet.box.bottom);
+                    const std::uint16_t d = surface->row(y)[x];
+                    std::uint16_t out = inside ? one_pixel(d, sheet.row(sy)[sx - sheet.box.left], colour) : d;
+                    for (const SharedPixel& pixel : sheet.shared)
+                        if (inside && pixel.x == sx && pixel.y == sy)
+                            for (int k = 0; k < pixel.count; ++k)
+                                out = one_pixel(out, pixel.coverage[k], colour);
+                    expected.push_back(out == d ? d : static_cast<std::uint16_t>(out | flag));
+                }
+            ink.sheet(*surface, clip, sheet, shift, flag);
+            for (int y = 0; y < height; ++y)
+                ASSERT_TRUE(std::equal(surface->row(y), surface->row(y) + width,
+                    expected.begin() + static_cast<std::ptrdiff_t>(y) * width))
+                    << "build " << static_cast<int>(isa) << ", round " << round << ", row " << y;
+        }
+    }
+}
+
+// Glyphs gather into one sheet, and a pixel that several cover is kept apart with their covers
+// in order; more covers of one pixel than a shared pixel holds refuse the sheet.
+TEST(GlyphInk, glyphs_gather_into_a_sheet_with_the_pixels_they_share_kept_apart_in_order)
+{
+    auto glyph = [](int width, std::vector<std::uint8_t> cells) {
+        Glyph g;
+        g.width = width;
+        g.rows = 1;
+        g.top = 1;
+        g.pitch = GlyphInk::block;
+        g.coverage.assign(2 * GlyphInk::block, 0);
+        std::copy(cells.begin(), cells.end(), g.coverage.begin());
+        return g;
+    };
+    const Glyph first = glyph(3, {10, 20, 0}), second = glyph(3, {0, 30, 40}), third = glyph(2, {50, 60});
+    const RECT box {0, 0, 8, 1}, clip {0, 0, 8, 4};
+    CoverageSheet sheet;
+    const PlacedGlyph touching[] = {{&first, 0}, {&second, 2}, {&third, 6}};
+    ASSERT_TRUE(gather_glyphs(clip, touching, 3, 1, box, sheet));
+    EXPECT_EQ(sheet.coverage, (std::vector<std::uint8_t> {10, 20, 0, 30, 40, 0, 50, 60}));
+    EXPECT_TRUE(sheet.shared.empty());
+
+    auto covers = [](const SharedPixel& pixel) {
+        return std::vector<int>(pixel.coverage, pixel.coverage + pixel.count);
+    };
+    const PlacedGlyph sharing[] = {{&second, 0}, {&first, 0}, {&third, 1}};
+    ASSERT_TRUE(gather_glyphs(clip, sharing, 3, 1, box, sheet));
+    EXPECT_EQ(sheet.coverage, (std::vector<std::uint8_t> {10, 0, 0, 0, 0, 0, 0, 0}));
+    ASSERT_EQ(sheet.shared.size(), 2u);
+    EXPECT_EQ(covers(sheet.shared[0]), (std::vector<int> {30, 20, 50}));
+    EXPECT_EQ(covers(sheet.shared[1]), (std::vector<int> {40, 60}));
+    // Outside the clip the glyphs draw nothing, so they share nothing there.
+    ASSERT_TRUE(gather_glyphs({2, 0, 8, 4}, sharing, 2, 1, {2, 0, 8, 1}, sheet));
+    EXPECT_TRUE(sheet.shared.empty());
+
+    const PlacedGlyph crowded[] = {{&first, 0}, {&first, 0}, {&first, 0}, {&first, 0}, {&first, 0}};
+    EXPECT_FALSE(gather_glyphs(clip, crowded, 5, 1, box, sheet));
+}

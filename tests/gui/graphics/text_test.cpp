@@ -404,3 +404,55 @@ TEST(Text, lines_in_any_order_clip_and_alignment_give_the_pixels_of_a_line_drawn
                 ASSERT_TRUE(same_pixels(target, expected)) << "round " << round;
             }
 }
+
+// A line drawn again and again, as a warm frame draws it, over other pixels each time and at the
+// edges of the target and its clip, gives each time the pixels of the same line drawn alone.
+TEST(Text, a_line_drawn_again_over_other_pixels_gives_the_pixels_of_a_line_drawn_alone)
+{
+    FontDesc underlined(u"Tahoma", 12, 1);
+    underlined.underline = 1;
+    FontDesc italic(u"Tahoma", 11, 1);
+    italic.italic = 1;
+    const Font fonts[] = {tahoma(9), tahoma(13), Font(underlined), Font(italic)};
+    const std::u16string texts[] = {u"Row text", u"jfly Wave", u"A rather long line of text"};
+    struct Case {
+        Pair position;
+        Pair size;
+        Pair clip_min;
+        Pair clip_max;
+        HAlign h;
+        Ellipsis e;
+    };
+    const Case cases[] = {
+        {{2, 3}, {70, 18}, {0, 0}, {80, 40}, HAlign::left, Ellipsis::off},
+        {{-7, -4}, {60, 20}, {0, 0}, {80, 40}, HAlign::center, Ellipsis::on},
+        {{40, 30}, {60, 20}, {0, 0}, {80, 40}, HAlign::right, Ellipsis::off},
+        {{5, 5}, {70, 24}, {12, 9}, {31, 14}, HAlign::left, Ellipsis::on},
+    };
+    std::uint32_t seed = 23;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    int round = 0;
+    for (const Font& font : fonts)
+        for (const std::u16string& text : texts)
+            for (const Case& c : cases) {
+                const Colour colour {static_cast<std::uint8_t>(next() >> 24),
+                    static_cast<std::uint8_t>(next() >> 24), static_cast<std::uint8_t>(next() >> 24)};
+                for (int turn = 0; turn < 3; ++turn, ++round) {
+                    RenderSurface target({80, 40}), expected({80, 40});
+                    for (int y = 0; y < 40; ++y)
+                        for (int x = 0; x < 80; ++x) {
+                            const std::uint32_t r = next() >> 16;
+                            target.view()->row(y)[x] = expected.view()->row(y)[x]
+                                = static_cast<std::uint16_t>(r % 5 == 0 ? key_colour
+                                        : r % 5 == 1                    ? (r | text_flag)
+                                                                        : r);
+                        }
+                    target.set_clip(c.clip_min, c.clip_max);
+                    expected.set_clip(c.clip_min, c.clip_max);
+                    draw_text(font, target, colour, text, c.position, c.size, c.h, VAlign::vcenter, c.e);
+                    draw_in_fresh_context(
+                        font, expected, colour, text, c.position, c.size, c.h, VAlign::vcenter, c.e);
+                    ASSERT_TRUE(same_pixels(target, expected)) << "round " << round;
+                }
+            }
+}

@@ -71,15 +71,28 @@ TEST(BoxFilter, gives_the_plain_average_of_every_covered_block)
 TEST(BoxFilter, large_blocks_average_exactly)
 {
     std::mt19937 random(11);
-    // 32767 and 32768 pixels: the last block whose sums share one word, and the first that does not.
-    const int shapes[][2]
-        = {{32767, 1}, {32768, 1}, {181, 181}, {131071, 1}, {131072, 1}, {362, 362}, {1000, 700}};
+    // 32767 and 32768 pixels: the last block whose sums share one word, and the first that does not;
+    // 1023 and 1024 pixels: the last block whose sums fit 16 bits and divide by a 32-bit
+    // multiply, and the first that takes the wide sums.
+    const int shapes[][2] = {{1023, 1}, {1024, 1}, {31, 33}, {32, 32}, {32767, 1}, {32768, 1}, {181, 181},
+        {131071, 1}, {131072, 1}, {362, 362}, {1000, 700}};
     for (const auto& shape : shapes)
         for (const bool brightest : {true, false}) {
             const Frame source = filled(shape[0], shape[1], random, brightest);
             EXPECT_EQ(platform::box_filtered(source, 1, 1).pixels, averaged(source, 1, 1).pixels)
                 << shape[0] << "x" << shape[1] << (brightest ? " brightest" : "");
         }
+}
+
+// Small blocks along a row long enough that the sums running along it pass 16 bits many times.
+TEST(BoxFilter, small_blocks_of_long_bright_rows_average_exactly)
+{
+    std::mt19937 random(5);
+    for (const bool brightest : {true, false}) {
+        const Frame source = filled(4000, 16, random, brightest);
+        EXPECT_EQ(platform::box_filtered(source, 2000, 8).pixels, averaged(source, 2000, 8).pixels);
+        EXPECT_EQ(platform::box_filtered(source, 1333, 5).pixels, averaged(source, 1333, 5).pixels);
+    }
 }
 
 } // namespace

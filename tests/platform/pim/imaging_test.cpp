@@ -87,9 +87,9 @@ TEST(JpegFile, decodes_what_it_encodes_and_scales_in_the_decoder)
     EXPECT_EQ(small.height, 8);
 }
 
-// libjpeg's own RGB output at n/8, each channel cut to its top bits: what a photo decoded to
-// before the decoder packed RGB565 itself.
-Frame decoded_through_rgb(const std::string& bytes, unsigned eighths)
+// libjpeg's own output at n/8 in the colour space, without dithering: JCS_RGB with each channel
+// cut to its top bits, or its own packing, JCS_RGB565.
+Frame decoded_by_libjpeg(const std::string& bytes, unsigned eighths, J_COLOR_SPACE space)
 {
     jpeg_decompress_struct info {};
     jpeg_error_mgr errors {};
@@ -97,20 +97,23 @@ Frame decoded_through_rgb(const std::string& bytes, unsigned eighths)
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_RGB;
+    info.out_color_space = space;
+    info.dither_mode = JDITHER_NONE;
     info.scale_num = eighths;
     info.scale_denom = 8;
     jpeg_start_decompress(&info);
     Frame frame = Frame::black(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
     std::vector<unsigned char> row(static_cast<std::size_t>(frame.width) * 3);
     while (info.output_scanline < info.output_height) {
-        const int y = static_cast<int>(info.output_scanline);
-        JSAMPROW rows[1] = {row.data()};
+        std::uint16_t* out
+            = frame.pixels.data() + static_cast<std::size_t>(info.output_scanline) * frame.width;
+        JSAMPROW rows[1] = {space == JCS_RGB565 ? reinterpret_cast<JSAMPROW>(out) : row.data()};
         jpeg_read_scanlines(&info, rows, 1);
+        if (space == JCS_RGB565)
+            continue;
         for (int x = 0; x < frame.width; ++x) {
             const unsigned char* p = row.data() + x * 3;
-            frame.pixels[static_cast<std::size_t>(y * frame.width + x)]
-                = static_cast<std::uint16_t>((p[0] >> 3) << 11 | (p[1] >> 2) << 5 | p[2] >> 3);
+            out[x] = static_cast<std::uint16_t>((p[0] >> 3) << 11 | (p[1] >> 2) << 5 | p[2] >> 3);
         }
     }
     jpeg_finish_decompress(&info);
@@ -148,7 +151,7 @@ std::string grey_jpeg(int width, int height, std::mt19937& random)
     return bytes;
 }
 
-TEST(JpegFile, decodes_to_the_pixels_of_the_rgb_output_cut_to_565_at_every_scale)
+TEST(JpegFile, decodes_to_the_pixels_of_the_rgb_output_cut_to_565_and_of_its_own_565_at_every_scale)
 {
     std::mt19937 random(3);
     std::vector<std::string> pictures;
@@ -170,10 +173,39 @@ TEST(JpegFile, decodes_to_the_pixels_of_the_rgb_output_cut_to_565_at_every_scale
         for (unsigned n = 1; n <= 8; ++n) {
             const Frame decoded = decode_jpeg(
                 pictures[i], static_cast<int>((width * n + 7) / 8), static_cast<int>((height * n + 7) / 8));
-            const Frame reference = decoded_through_rgb(pictures[i], n);
+            const Frame reference = decoded_by_libjpeg(pictures[i], n, JCS_RGB);
             ASSERT_EQ(decoded.width, reference.width) << i << " at " << n << "/8";
             EXPECT_EQ(decoded.pixels, reference.pixels) << i << " at " << n << "/8";
+            EXPECT_EQ(decoded.pixels, decoded_by_libjpeg(pictures[i], n, JCS_RGB565).pixels)
+                << i << " at " << n << "/8";
         }
+    }
+}
+
+// A reader decodes from the header read when it was made, then from the file read again: each
+// time the pixels that decode_jpeg gives, a cut-off file's included.
+TEST(JpegFile, a_reader_decodes_as_often_as_asked_what_decode_jpeg_gives)
+{
+    std::mt19937 random(9);
+    const std::string whole = grey_jpeg(97, 61, random);
+    const std::string cut = whole.substr(0, whole.size() / 2);
+    for (const std::string& bytes : {whole, cut}) {
+        JpegReader reader(bytes);
+        ASSERT_TRUE(reader.ok());
+        EXPECT_EQ(reader.width(), 97);
+        EXPECT_EQ(reader.height(), 61);
+        for (const auto& [w, h] :
+            {std::pair {13, 8}, std::pair {0, 0}, std::pair {50, 31}, std::pair {13, 8}}) {
+            const Frame decoded = reader.decode(w, h);
+            ASSERT_FALSE(decoded.empty()) << w << "x" << h;
+            EXPECT_EQ(decoded.pixels, decode_jpeg(bytes, w, h).pixels) << w << "x" << h;
+        }
+    }
+    for (const std::string& bytes : {std::string(), std::string("not a picture"), whole.substr(0, 20),
+             with_height(encode_jpeg(solid(16, 16, 0)), largest_jpeg_side + 1)}) {
+        JpegReader refused(bytes);
+        EXPECT_FALSE(refused.ok());
+        EXPECT_TRUE(refused.decode().empty());
     }
 }
 

@@ -124,6 +124,52 @@ TEST_F(PimTest, items_are_counted_and_read_by_index_with_the_not_found_flag)
     EXPECT_TRUE(HeapFree(GetProcessHeap(), 0, buffer));
 }
 
+// An item taken from the folder's snapshot reads the store only when its values are asked for,
+// and answers as a looked-up item does once it is gone.
+TEST_F(PimTest, the_items_of_a_snapshot_are_had_by_index_without_a_lookup)
+{
+    CEOID ann = add_pim_item(olFolderContacts,
+        {PimValue::of_text(PIMPR_FIRST_NAME, u"Ann"), PimValue::of_bytes(PIMPR_PICTURE, {1, 2, 3})},
+        ChangeOrigin::device);
+    CEOID bo
+        = add_pim_item(olFolderContacts, {PimValue::of_text(PIMPR_FIRST_NAME, u"Bo")}, ChangeOrigin::device);
+    ASSERT_EQ(app->Logon(nullptr), S_OK);
+    PimItems* made_items = nullptr;
+    ASSERT_EQ(folder(olFolderContacts)->get_Items(&made_items), S_OK);
+    PimRef<PimItems> items(made_items);
+    PimItem* made = nullptr;
+    for (int index : {0, 3})
+        EXPECT_EQ(items->Item(index, &made), E_INVALIDARG) << index;
+    EXPECT_EQ(items->Item(1, nullptr), E_POINTER);
+
+    ASSERT_EQ(items->Item(1, &made), S_OK);
+    PimRef<PimItem> first(made);
+    PimStream* made_stream = nullptr;
+    ASSERT_EQ(first->OpenProperty(PIMPR_PICTURE, GENERIC_READ, &made_stream), S_OK);
+    PimRef<PimStream> stream(made_stream);
+    BYTE read[8] {};
+    ULONG count = 0;
+    ASSERT_EQ(stream->Read(read, sizeof read, &count), S_OK);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(read[2], 3);
+
+    ASSERT_EQ(items->Item(2, &made), S_OK);
+    PimRef<PimItem> second(made);
+    ASSERT_TRUE(remove_pim_item(bo, ChangeOrigin::device));
+    CEPROPVAL* buffer = nullptr;
+    ULONG size = 0;
+    EXPECT_EQ(second->GetProps(asked, CEDB_ALLOWREALLOC, 4, &buffer, &size, GetProcessHeap()),
+        E_PIM_ITEM_NOT_FOUND);
+    EXPECT_EQ(second->OpenProperty(PIMPR_PICTURE, GENERIC_READ, &made_stream), E_PIM_ITEM_NOT_FOUND);
+    // The snapshot still names the removed item; what it is had for says that it is gone.
+    ASSERT_EQ(items->Item(2, &made), S_OK);
+    PimRef<PimItem> gone(made);
+    EXPECT_EQ(gone->OpenProperty(PIMPR_PICTURE, GENERIC_READ, &made_stream), E_PIM_ITEM_NOT_FOUND);
+    ASSERT_EQ(first->GetProps(asked, CEDB_ALLOWREALLOC, 4, &buffer, &size, GetProcessHeap()), S_OK);
+    EXPECT_EQ(buffer[0].val.ulVal, ann);
+    EXPECT_TRUE(HeapFree(GetProcessHeap(), 0, buffer));
+}
+
 TEST_F(PimTest, a_buffer_that_may_not_grow_reports_the_size_needed)
 {
     CEOID oid
