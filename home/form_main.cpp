@@ -361,7 +361,7 @@ void FormMain::insert_at_current_page(std::unique_ptr<HomeIcon> icon)
         icon_grid->append_where_room(std::move(left));
 }
 
-void FormMain::life_cycle(double dt)
+[[gnu::hot]] void FormMain::life_cycle(double dt)
 {
     SkinElement::life_cycle(dt);
     return_knob();

@@ -119,6 +119,13 @@ private:
     void open_contact_card(int id, gui::Pair from);
 
     gui::Properties& choice;
+    // What each frame's step reads, together.
+    IconPage* icon_grid = nullptr;
+    gui::Element* lock_panel_node = nullptr;
+    gui::ButtonElement* slider_knob = nullptr;
+    int knob_at = 0;
+    int knob_rest = 0;
+    bool first_drag = false;
     // The forms the home screen opens over itself, in the order they are made.
     FormList list_form;
     FormTask task_form;
@@ -132,7 +139,6 @@ private:
     foundation::Timer refresh_timer {*this};
     PagesFile pages_file {u"%app_path%/pages.db"};
 
-    IconPage* icon_grid = nullptr;
     gui::Element* top_buttons = nullptr;
     gui::ButtonElement* battery_button = nullptr;
     gui::ProgressElement* battery_normal = nullptr;
@@ -144,10 +150,8 @@ private:
     gui::ProgressElement* signal_pressed = nullptr;
     gui::Element* network_indicator = nullptr;
     gui::Element* bluetooth_indicator = nullptr;
-    gui::Element* lock_panel_node = nullptr;
     gui::TextElement* lock_time = nullptr;
     gui::TextElement* lock_date = nullptr;
-    gui::ButtonElement* slider_knob = nullptr;
     gui::TextElement* slider_text = nullptr;
     gui::Element* drag_panel = nullptr;
     gui::ButtonElement* drag_close = nullptr;
@@ -156,11 +160,8 @@ private:
     // Set once the pages are loaded into the bound grid; only such a grid is saved.
     bool grid_ready = false;
     bool lock_on = true;
-    bool first_drag = false;
     bool has_plus = false;
     bool has_task = false;
-    int knob_at = 0;
-    int knob_rest = 0;
     // The knob's left border as the skin places it.
     int slider_rest = 0;
     int sound_profile = 0;

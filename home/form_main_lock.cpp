@@ -87,7 +87,7 @@ void FormMain::on_drag(gui::ButtonElement& button, gui::DragEvent& event)
     foundation::get_log() << "remove_modal_form done\n";
 }
 
-void FormMain::return_knob()
+[[gnu::hot]] void FormMain::return_knob()
 {
     if (lock_panel_node == nullptr || !lock_panel_node->is_visible() || slider_knob == nullptr
         || slider_knob->is_pressed() || knob_at == knob_rest)

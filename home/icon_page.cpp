@@ -268,7 +268,7 @@ bool IconPage::save_records(foundation::Writer& writer) const
     return true;
 }
 
-void IconPage::life_cycle(double dt)
+[[gnu::hot]] void IconPage::life_cycle(double dt)
 {
     Element::life_cycle(dt);
     tracker.add_offset(dt);

@@ -191,7 +191,7 @@ void set_device_root(const fs::path& root)
     root_generation.fetch_add(1, std::memory_order_acq_rel);
 }
 
-std::uint64_t device_root_generation()
+[[gnu::hot]] std::uint64_t device_root_generation()
 {
     return root_generation.load(std::memory_order_acquire);
 }

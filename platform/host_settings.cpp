@@ -199,7 +199,7 @@ HostSettingsStamp HostSettingsStamp::now()
     return stamp;
 }
 
-bool HostSettingsStamp::current() const
+[[gnu::hot]] bool HostSettingsStamp::current() const
 {
     return count && device_root_generation() == root_generation && generation->stable() == count;
 }

@@ -38,7 +38,7 @@ SharedGeneration::~SharedGeneration()
         munmap(counts, file_size);
 }
 
-std::optional<std::uint64_t> SharedGeneration::stable() const
+[[gnu::hot]] std::optional<std::uint64_t> SharedGeneration::stable() const
 {
     if (!counts)
         return std::nullopt;

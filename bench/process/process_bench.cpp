@@ -10,6 +10,7 @@
 // All watch the screen through its socket, as the device tool does. Runs for about two minutes;
 // not part of the test suite.
 
+#include "bench/support/median.h"
 #include "bench/support/ratio_reporter.h"
 #include "bench/support/screen_sizes.h"
 #include "platform/display/display_server.h"
@@ -34,6 +35,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+using bench::median;
 using bench::Size;
 using bench::sizes;
 constexpr int starts = 10;
@@ -110,15 +112,6 @@ std::optional<double> time_first_frame(const char* program, const std::string& a
     if (!child.started() || !wait_for_first_frame())
         return std::nullopt;
     return std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
 }
 
 void first_frame(benchmark::State& state, Size size)

@@ -2,10 +2,11 @@
 // form, and the cost of putting a frame on an SDL window, each against a memcpy of the same
 // frame measured in the same run; the heap allocations of an idle frame and of the loop's whole
 // idle pass (printed as a total for the run, which must stay 0); and the share of a
-// core the message loop of the fixture application takes while nothing happens, beside a bare
-// Sleep(10) loop and the frame tick with Sleep(10) in the same run.
+// core the message loop of the fixture application takes while nothing happens, against a bare
+// Sleep(10) loop and the frame tick with Sleep(10), in windows taken in turns.
 
 #include "bench/support/allocation_count.h"
+#include "bench/support/median.h"
 #include "bench/support/ratio_reporter.h"
 #include "bench/support/screen_sizes.h"
 #include "gui/elements/vlist_element.h"
@@ -28,9 +29,11 @@
 #include <string>
 #include <sys/resource.h>
 #include <thread>
+#include <vector>
 
 namespace {
 
+using bench::median;
 using bench::Size;
 using bench::sizes;
 
@@ -189,21 +192,14 @@ double idle_seconds()
     return configured != nullptr ? std::atof(configured) : 10.0;
 }
 
-// The body's share of a core over its run, from the process's CPU time. The CPU time is also
-// the run's own time, so that the reporter sets the loop's CPU against its references' over runs
-// of the same length.
-template<typename Body> void report_cpu_share(benchmark::State& state, Body&& body)
+// The body's share of a core while it runs, from the process's CPU time.
+template<typename Body> double cpu_share(Body&& body)
 {
-    for (auto _ : state) {
-        const double cpu_before = cpu_seconds();
-        const auto wall_before = std::chrono::steady_clock::now();
-        body();
-        const double wall
-            = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
-        const double cpu = cpu_seconds() - cpu_before;
-        state.SetIterationTime(cpu);
-        state.counters["cpu_pct_of_core"] = 100.0 * cpu / wall;
-    }
+    const double cpu_before = cpu_seconds();
+    const auto wall_before = std::chrono::steady_clock::now();
+    body();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
+    return wall > 0.0 ? (cpu_seconds() - cpu_before) / wall : 0.0;
 }
 
 std::chrono::steady_clock::time_point idle_end()
@@ -213,50 +209,76 @@ std::chrono::steady_clock::time_point idle_end()
             std::chrono::duration<double>(idle_seconds()));
 }
 
-// The first reference: nothing but the loop's Sleep(10), a hundred times a second, for as long.
-// What waking a sleeping thread costs on this machine is the floor of any loop that sleeps.
-void idle_sleep_cpu(benchmark::State& state)
+// The first reference: nothing but the loop's Sleep(10), a hundred times a second. What waking
+// a sleeping thread costs on this machine is the floor of any loop that sleeps.
+double sleep_window()
 {
-    report_cpu_share(state, [&] {
+    return cpu_share([] {
         for (const auto end = idle_end(); std::chrono::steady_clock::now() < end;)
             platform::Sleep(10);
     });
 }
-BENCHMARK(idle_sleep_cpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-// The second reference: the same application's frame tick, then Sleep(10), called directly, with
-// no message loop around it: all that an idle pass has to do.
-void idle_tick_sleep_cpu(benchmark::State& state)
+// The second reference: the application's frame tick, then Sleep(10), called directly, with no
+// message loop around it: all that an idle pass has to do.
+double tick_window()
 {
     Rig rig(sizes[0]);
     rig.app->enter_fullscreen(0);
-    report_cpu_share(state, [&] {
+    return cpu_share([&] {
         for (const auto end = idle_end(); std::chrono::steady_clock::now() < end;) {
             rig.app->game().frame_tick(false);
             platform::Sleep(10);
         }
     });
 }
-BENCHMARK(idle_tick_sleep_cpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-// The fixture application in full screen on the headless display, its message loop running
-// with nothing to do: a frame tick, then Sleep(10), a hundred times a second, for 10 s (or
-// CORVANE_IDLE_SECONDS), against both references.
-void idle_loop_cpu(benchmark::State& state)
+// The subject: the application in full screen on the headless display, its message loop
+// running with nothing to do until the window is closed.
+double loop_window()
 {
     Rig rig(sizes[0]);
     rig.app->enter_fullscreen(0);
-    report_cpu_share(state, [&] {
-        platform::HWND window = rig.app->game().window();
-        std::thread closer([window] {
-            std::this_thread::sleep_for(std::chrono::duration<double>(idle_seconds()));
-            platform::PostMessage(window, platform::WM_CLOSE, 0, 0);
-        });
-        rig.app->run();
-        closer.join();
+    platform::HWND window = rig.app->game().window();
+    std::thread closer([window] {
+        std::this_thread::sleep_for(std::chrono::duration<double>(idle_seconds()));
+        platform::PostMessage(window, platform::WM_CLOSE, 0, 0);
     });
+    const double share = cpu_share([&] { rig.app->run(); });
+    closer.join();
+    return share;
 }
-BENCHMARK(idle_loop_cpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// The share of a core the message loop takes while nothing happens, against both references,
+// in windows of 10 s (or CORVANE_IDLE_SECONDS) taken in turns: five rounds of one window each,
+// the medians set against each other, so that the machine's load, which drifts over minutes,
+// falls on the subject and its references alike.
+void idle_loop_cpu(benchmark::State& state)
+{
+    constexpr int rounds = 5;
+    std::vector<double> sleep;
+    std::vector<double> tick;
+    std::vector<double> loop;
+    for (auto _ : state) {
+        for (int round = 0; round < rounds; ++round) {
+            sleep.push_back(sleep_window());
+            tick.push_back(tick_window());
+            loop.push_back(loop_window());
+        }
+    }
+    state.counters["loop_core_pct"] = 100.0 * median(loop);
+    state.counters["tick_core_pct"] = 100.0 * median(tick);
+    state.counters["sleep_core_pct"] = 100.0 * median(sleep);
+    if (median(sleep) > 0.0) {
+        state.counters["loop_x_sleep"] = median(loop) / median(sleep);
+        state.counters["tick_x_sleep"] = median(tick) / median(sleep);
+    }
+    if (median(tick) > 0.0)
+        state.counters["loop_x_tick"] = median(loop) / median(tick);
+    // The goal: the loop's own pass adds at most a fifth to what its wake-ups cost.
+    state.counters["goal_loop_x_sleep"] = 1.2;
+}
+BENCHMARK(idle_loop_cpu)->Iterations(1)->Repetitions(1)->Unit(benchmark::kSecond);
 
 void frame_list_scrolling(benchmark::State& state)
 {
@@ -377,11 +399,5 @@ int main(int argc, char** argv)
                  "frame_overlay_fading", "frame_transition", "sdl_present_upload", "screen_present_copy"})
             reporter.compare(
                 frame + std::string(arg), "frame_memcpy" + std::string(arg), "memcpy of one frame");
-    const char* loop = "idle_loop_cpu/iterations:1/manual_time";
-    const char* sleep = "idle_sleep_cpu/iterations:1/manual_time";
-    const char* tick = "idle_tick_sleep_cpu/iterations:1/manual_time";
-    reporter.compare(loop, sleep, "the CPU of a bare Sleep(10) loop");
-    reporter.compare(tick, sleep, "the CPU of a bare Sleep(10) loop");
-    reporter.compare(loop, tick, "the CPU of the frame tick and Sleep(10) alone");
     return bench::run_benchmarks(argc, argv, reporter);
 }

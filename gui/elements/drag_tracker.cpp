@@ -77,7 +77,7 @@ void DragTracker::remember_latest(const PointerEvent& event)
         ++latest_count;
 }
 
-void DragTracker::add_offset(double seconds)
+[[gnu::hot]] void DragTracker::add_offset(double seconds)
 {
     if (pen_down && held_seconds >= 0.0)
         held_seconds += seconds;

@@ -38,6 +38,7 @@ std::unique_ptr<Element> Element::remove_child(Element* child, std::size_t index
         return nullptr;
     std::unique_ptr<Element> detached = std::move(child_list[index]);
     child_list.erase(child_list.begin() + static_cast<std::ptrdiff_t>(index));
+    child_steps.erase(child_steps.begin() + static_cast<std::ptrdiff_t>(index));
     return detached;
 }
 
@@ -87,8 +88,11 @@ void Element::load(const PropertiesImpl& skin, const SkinNode* node)
     load_cache(skin, node);
     load_children(skin, node);
     std::u16string animation = skin.get_string(node, u"visibility_animation", {});
-    if (!animation.empty())
+    if (!animation.empty()) {
+        const bool before = steps();
         show_transition = create_transition(animation);
+        stepping_changed(before);
+    }
 }
 
 void Element::load_geometry(const PropertiesImpl& skin, const SkinNode* node)
@@ -120,6 +124,7 @@ void Element::load_children(const PropertiesImpl& skin, const SkinNode* node)
     const SkinImage& image = skin.skin();
     int count = image.child_count(node);
     child_list.reserve(child_list.size() + static_cast<std::size_t>(count));
+    child_steps.reserve(child_list.capacity());
     for (int i = 0; i < count; ++i) {
         const SkinNode* child_node = image.child(node, i);
         std::u16string type = skin.get_string(child_node, u"type", {});
@@ -152,7 +157,7 @@ void Element::on_visibility_changed(bool shown)
     }
 }
 
-void Element::life_cycle(double dt)
+[[gnu::hot]] void Element::life_cycle(double dt)
 {
     if (animation_running()) {
         show_transition->advance(dt);
@@ -164,7 +169,7 @@ void Element::life_cycle(double dt)
     if (stepping_children == 0)
         return;
     for (std::size_t i = 0; i < child_list.size(); ++i)
-        if (child_list[i]->steps())
+        if (child_steps[i] != 0)
             child_list[i]->life_cycle(dt);
 }
 
@@ -188,6 +193,10 @@ void Element::stepping_changed(bool stepped_before)
     const bool now = steps();
     if (now == stepped_before || owner == nullptr)
         return;
+    const auto& siblings = owner->child_list;
+    for (std::size_t i = 0; i < siblings.size(); ++i)
+        if (siblings[i].get() == this)
+            owner->child_steps[i] = now ? 1 : 0;
     const bool parent_before = owner->steps();
     owner->stepping_children += now ? 1 : -1;
     owner->stepping_changed(parent_before);
@@ -253,6 +262,7 @@ void Element::delete_children()
         child.reset();
     }
     child_list.clear();
+    child_steps.clear();
     capture_holder = nullptr;
     const bool before = steps();
     stepping_children = 0;
@@ -265,9 +275,10 @@ void Element::insert_child(std::unique_ptr<Element> child, std::size_t index)
     child->ancestors_enabled = is_enabled();
     child->ancestors_visible = is_visible();
     index = std::min(index, child_list.size());
-    const bool child_steps = child->steps();
+    const bool child_steps_now = child->steps();
     child_list.insert(child_list.begin() + static_cast<std::ptrdiff_t>(index), std::move(child));
-    if (child_steps) {
+    child_steps.insert(child_steps.begin() + static_cast<std::ptrdiff_t>(index), child_steps_now ? 1 : 0);
+    if (child_steps_now) {
         const bool before = steps();
         ++stepping_children;
         stepping_changed(before);

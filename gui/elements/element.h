@@ -160,11 +160,23 @@ private:
     bool steps() const { return steps_itself || show_transition != nullptr || stepping_children != 0; }
     void stepping_changed(bool stepped_before);
 
+    // What every frame reads of an element (its step, its place, its flags) comes first, so
+    // that a frame touches the first lines of an element only.
     std::unique_ptr<Transition> show_transition;
-    // Kept beside the pointer to the animation, so that a frame step that passes a subtree by
-    // reads one line of it.
     bool steps_itself = false;
+    bool own_visible = true;
+    bool ancestors_visible = true;
+    bool needs_paint = true;
+    bool needs_layout = true;
+    bool own_enabled = true;
+    bool ancestors_enabled = true;
     std::uint32_t stepping_children = 0;
+    Pair top_left;
+    Pair dimensions;
+    std::vector<std::unique_ptr<Element>> child_list;
+    // Whether each child's subtree steps, in the order of the children: a frame step reads
+    // these instead of a line of every child.
+    std::vector<std::uint8_t> child_steps;
     std::u16string identifier;
     Element* owner = nullptr;
     ListenerBase* observer = nullptr;
@@ -175,19 +187,10 @@ private:
     SizeRange width_range;
     SizeRange height_range;
     Pair max_border;
-    bool own_visible = true;
-    bool ancestors_visible = true;
-    bool own_enabled = true;
-    bool ancestors_enabled = true;
-    bool needs_paint = true;
-    bool needs_layout = true;
     Element* capture_holder = nullptr;
-    Pair top_left;
-    Pair dimensions;
     RenderSurface cache_pixels;
     bool caching = false;
     std::unique_ptr<PixelOp> cache_draw_op;
-    std::vector<std::unique_ptr<Element>> child_list;
 };
 
 std::unique_ptr<Element> create_node_element();

@@ -48,7 +48,7 @@ SizeRange Element::get_height_range()
     return height_range;
 }
 
-void Element::place_x(int x, int width)
+[[gnu::hot]] void Element::place_x(int x, int width)
 {
     if (x == top_left.x && width == dimensions.x && !needs_layout)
         return;
@@ -62,7 +62,7 @@ void Element::place_x(int x, int width)
     layout_x();
 }
 
-void Element::place_y(int y, int height)
+[[gnu::hot]] void Element::place_y(int y, int height)
 {
     if (y == top_left.y && height == dimensions.y && !needs_layout)
         return;

@@ -69,13 +69,13 @@ void Application::quit()
     platform::PostQuitMessage(0);
 }
 
-Pair Application::client_size() const
+[[gnu::hot]] Pair Application::client_size() const
 {
     ClientRect rect = shell->client_rect();
     return {rect.width, rect.height};
 }
 
-void Application::place_form(Element& form)
+[[gnu::hot]] void Application::place_form(Element& form)
 {
     Pair size = client_size();
     form.place_x(0, size.x);
@@ -254,7 +254,7 @@ void Application::remove_top(Element& form, bool animate)
     place_form(*top.form);
 }
 
-void Application::animate(double dt)
+[[gnu::hot]] void Application::animate(double dt)
 {
     if (running_transition != nullptr) {
         running_transition->advance(dt);
@@ -271,7 +271,7 @@ void Application::animate(double dt)
     top.life_cycle(dt);
 }
 
-bool Application::needs_repaint(PreviousPaint previous) const
+[[gnu::hot]] bool Application::needs_repaint(PreviousPaint previous) const
 {
     if (!stack.empty() && (stack.back().form->dirty() || stack.back().form->layout_pending()))
         return true;

@@ -101,7 +101,10 @@ GameBase::~GameBase()
     platform::UnregisterClass(class_name().c_str(), module());
 }
 
-void GameBase::message_loop()
+// The functions of a pass with nothing to do are marked hot, here and down to the platform's
+// clock and queue, so that they lie together in the program: after its sleep a pass finds its
+// code on a few lines instead of one or two in each of a dozen pages.
+[[gnu::hot]] void GameBase::message_loop()
 {
     for (;;) {
         if (!inactive && !idle && display_kit != nullptr) {
@@ -120,12 +123,12 @@ void GameBase::message_loop()
     }
 }
 
-double GameBase::clamped_step(platform::DWORD elapsed_ms)
+[[gnu::hot]] double GameBase::clamped_step(platform::DWORD elapsed_ms)
 {
     return std::clamp(elapsed_ms * 0.001, 0.001, 0.1);
 }
 
-void GameBase::frame_tick(bool skip_same_tick)
+[[gnu::hot]] void GameBase::frame_tick(bool skip_same_tick)
 {
     platform::DWORD now = platform::GetTickCount();
     if (now == last_tick && skip_same_tick)

@@ -105,30 +105,31 @@ private:
     PointerEvent pointer_event(platform::LPARAM lParam, PenAction action) const;
     static double clamped_step(platform::DWORD elapsed_ms);
 
+    // What a pass of the loop reads while nothing happens comes first, in one or two lines.
     Application& app;
-    platform::MSG loop_message;
-    platform::HWND main_window = nullptr;
     bool inactive = false;
     bool idle = false;
+    bool windowed_mode = true;
+    platform::DWORD last_tick = 0;
+    std::unique_ptr<platform::Display> display_kit;
+    std::unique_ptr<ScreenRecorder> screen_recorder;
+    EditElement* edit_focus = nullptr;
+    platform::DisplayParameters display_parameters;
+    platform::ScreenGeometry display_metrics;
+    platform::MSG loop_message;
+    platform::HWND main_window = nullptr;
     int pen_up_x = no_pen_up;
     int pen_up_y = no_pen_up;
     platform::HWND edit_control = nullptr;
     platform::HWND sip_control = nullptr;
     platform::HBRUSH edit_background = nullptr;
-    EditElement* edit_focus = nullptr;
     platform::DWORD sip_preference = 0;
     int menu_height = 0;
     platform::SHMENUBARINFO menu_bar;
-    platform::DWORD last_tick = 0;
-    std::unique_ptr<platform::Display> display_kit;
-    bool windowed_mode = true;
     bool task_bar_shown = true;
     bool game_keys_on = true;
-    platform::DisplayParameters display_parameters;
     std::unique_ptr<platform::GdiSurface> back_surface;
     std::vector<std::u16string> word_queue;
-    platform::ScreenGeometry display_metrics;
-    std::unique_ptr<ScreenRecorder> screen_recorder;
     WindowMessageSink* calendar_sink = nullptr;
 };
 

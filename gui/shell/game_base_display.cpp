@@ -11,7 +11,7 @@
 
 namespace gui {
 
-ClientRect GameBase::client_rect() const
+[[gnu::hot]] ClientRect GameBase::client_rect() const
 {
     ClientRect rect;
     rect.orientation = display_metrics.orientation;

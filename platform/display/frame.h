@@ -17,6 +17,8 @@ struct Frame {
 
     // Copies a surface whose rows are pitch bytes apart.
     static Frame from_rows(const std::uint16_t* first, int pitch_bytes, int width, int height);
+    // The same into this frame, in the room it has.
+    void assign_rows(const std::uint16_t* first, int pitch_bytes, int width, int height);
     static Frame black(int width, int height);
 };
 

@@ -95,16 +95,18 @@ DisplayBackend& Screen::backend()
 
 void Screen::present(const std::uint16_t* first, int pitch_bytes, int width, int height)
 {
-    Frame frame = Frame::from_rows(first, pitch_bytes, width, height);
-    if (frame.empty())
+    if (!first || width <= 0 || height <= 0)
         return;
+    // The pixels go straight into the kept frame, which the backend is then shown: one
+    // presenter at a time writes it, and readers copy it under the lock.
+    std::lock_guard presenting(present_lock);
     {
         std::lock_guard guard(lock);
-        last = frame;
+        last.assign_rows(first, pitch_bytes, width, height);
     }
     ++presented;
     start_serving();
-    backend().show(frame);
+    backend().show(last);
 }
 
 Frame Screen::last_frame() const

@@ -77,6 +77,7 @@ private:
 
     BackendKind wanted;
     mutable std::mutex lock;
+    std::mutex present_lock;
     std::unique_ptr<DisplayBackend> made;
     Frame last;
     std::atomic<std::uint64_t> presented = 0;

@@ -19,7 +19,7 @@ constexpr std::chrono::sys_days file_time_epoch {std::chrono::year {1601} / std:
 constexpr std::int64_t days_1601_to_1970
     = (std::chrono::sys_days {std::chrono::year {1970} / std::chrono::January / 1} - file_time_epoch).count();
 
-std::int64_t host_monotonic_ms()
+[[gnu::hot]] std::int64_t host_monotonic_ms()
 {
     timespec now {};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -68,7 +68,7 @@ struct TickSettings {
     long long offset_ms = 0;
 };
 
-const TickSettings& tick_settings()
+[[gnu::hot]] const TickSettings& tick_settings()
 {
     thread_local TickSettings kept;
     if (!kept.stamp.current()) {
@@ -83,7 +83,7 @@ const TickSettings& tick_settings()
 
 } // namespace
 
-DWORD GetTickCount()
+[[gnu::hot]] DWORD GetTickCount()
 {
     const TickSettings& settings = tick_settings();
     if (settings.frozen_ms)

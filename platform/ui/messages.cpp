@@ -36,7 +36,7 @@ BOOL post_to(HWND hwnd, const MSG& msg)
 }
 
 // A filter on a window that is gone takes no message; GetMessage would wait for ever.
-bool filters_on_a_lost_window(HWND hwnd)
+[[gnu::hot]] bool filters_on_a_lost_window(HWND hwnd)
 {
     if (!hwnd || hwnd == reinterpret_cast<HWND>(-1) || find_local(hwnd))
         return false;
@@ -119,7 +119,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT min, UINT max)
     return msg->message == WM_QUIT ? FALSE : TRUE;
 }
 
-BOOL PeekMessage(MSG* msg, HWND hwnd, UINT min, UINT max, UINT remove)
+[[gnu::hot]] BOOL PeekMessage(MSG* msg, HWND hwnd, UINT min, UINT max, UINT remove)
 {
     if (!msg || filters_on_a_lost_window(hwnd))
         return FALSE;

@@ -91,7 +91,7 @@ int ThreadConnections::wait(int timeout_ms, bool& woken)
     return pending_count;
 }
 
-void ThreadConnections::serve_ready()
+[[gnu::hot]] void ThreadConnections::serve_ready()
 {
     if (count.load() == 0 || !in_owner_process()) {
         pending_count = 0;

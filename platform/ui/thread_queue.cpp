@@ -95,6 +95,7 @@ void ThreadQueue::post(const MSG& msg)
     {
         std::lock_guard guard(lock);
         posted.push_back(msg);
+        note_contents();
     }
     wake();
 }
@@ -105,6 +106,7 @@ void ThreadQueue::post_quit(int exit_code)
         std::lock_guard guard(lock);
         quit_posted = true;
         quit_code = exit_code;
+        note_contents();
     }
     wake();
 }
@@ -119,13 +121,13 @@ void ThreadQueue::send(std::shared_ptr<SentMessage> message)
     wake();
 }
 
-void ThreadQueue::run_sent_messages()
+[[gnu::hot]] void ThreadQueue::run_sent_messages()
 {
     run_queued_sent_messages();
     connections.serve_ready();
 }
 
-void ThreadQueue::run_queued_sent_messages()
+[[gnu::hot]] void ThreadQueue::run_queued_sent_messages()
 {
     for (;;) {
         // Most looks find nothing sent and take no lock. A message counted after this look is
@@ -259,18 +261,43 @@ bool ThreadQueue::attempt(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove)
 bool ThreadQueue::take_queued(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove)
 {
     std::lock_guard guard(lock);
-    return take_posted(msg, hwnd, min, max, remove) || take_quit(msg, remove)
+    const bool taken = take_posted(msg, hwnd, min, max, remove) || take_quit(msg, remove)
         || take_paint(msg, hwnd, min, max) || take_timer(msg, hwnd, min, max, remove);
+    if (taken && remove)
+        note_contents();
+    return taken;
 }
 
-bool ThreadQueue::get(MSG* msg, HWND hwnd, UINT min, UINT max, Removal removal, Waiting waiting)
+void ThreadQueue::note_contents()
+{
+    holds_messages.store(!posted.empty() || quit_posted || !invalid.empty(), std::memory_order_release);
+    Clock::rep first = no_timer;
+    for (const auto& timer : timers)
+        first = std::min(first, timer.due.time_since_epoch().count());
+    first_due.store(first, std::memory_order_release);
+}
+
+[[gnu::hot]] bool ThreadQueue::surely_empty() const
+{
+    // A message that comes after this look is found by the next one, as after a look under
+    // the lock.
+    if (holds_messages.load(std::memory_order_acquire))
+        return false;
+    // Without timers there is no clock to read.
+    const Clock::rep due = first_due.load(std::memory_order_acquire);
+    return due == no_timer || Clock::now().time_since_epoch().count() < due;
+}
+
+[[gnu::hot]] bool ThreadQueue::get(MSG* msg, HWND hwnd, UINT min, UINT max, Removal removal, Waiting waiting)
 {
     const bool remove = removal == Removal::remove;
     for (;;) {
+        if (waiting == Waiting::answer_at_once) {
+            run_sent_messages();
+            return !surely_empty() && take_queued(msg, hwnd, min, max, remove);
+        }
         if (attempt(msg, hwnd, min, max, remove))
             return true;
-        if (waiting == Waiting::answer_at_once)
-            return false;
         // Announced before the second look: a message posted after it wakes the poll. The
         // connections need no second look: what they hold keeps the wait below from sleeping.
         sleep_begin();
@@ -321,6 +348,7 @@ void ThreadQueue::set_timer(HWND hwnd, UINT_PTR id, UINT elapse_ms, TIMERPROC pr
             *found = TimerEntry {hwnd, id, elapse_ms, proc, due};
         else
             timers.push_back(TimerEntry {hwnd, id, elapse_ms, proc, due});
+        note_contents();
     }
     wake();
 }
@@ -333,6 +361,7 @@ bool ThreadQueue::kill_timer(HWND hwnd, UINT_PTR id)
     if (found == timers.end())
         return false;
     timers.erase(found);
+    note_contents();
     return true;
 }
 
@@ -343,6 +372,7 @@ void ThreadQueue::invalidate(HWND hwnd)
         if (std::find(invalid.begin(), invalid.end(), hwnd) != invalid.end())
             return;
         invalid.push_back(hwnd);
+        note_contents();
     }
     wake();
 }
@@ -354,6 +384,7 @@ bool ThreadQueue::validate(HWND hwnd)
     if (found == invalid.end())
         return false;
     invalid.erase(found);
+    note_contents();
     return true;
 }
 
@@ -376,9 +407,10 @@ void ThreadQueue::forget_window(HWND hwnd)
     std::erase_if(posted, [&](const MSG& m) { return m.hwnd == hwnd; });
     std::erase_if(timers, [&](const TimerEntry& t) { return t.hwnd == hwnd; });
     std::erase(invalid, hwnd);
+    note_contents();
 }
 
-const std::shared_ptr<ThreadQueue>& current_queue()
+[[gnu::hot]] const std::shared_ptr<ThreadQueue>& current_queue()
 {
     if (!holder.queue) {
         holder.queue = std::make_shared<ThreadQueue>();

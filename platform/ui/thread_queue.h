@@ -8,7 +8,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -83,7 +85,21 @@ public:
     void sleep_end(bool woken);
 
 private:
-    using Clock = std::chrono::steady_clock;
+    // The monotonic clock read inline: the loop looks at its timers on every pass.
+    struct Clock {
+        using duration = std::chrono::nanoseconds;
+        using rep = duration::rep;
+        using period = duration::period;
+        using time_point = std::chrono::time_point<Clock>;
+        static constexpr bool is_steady = true;
+        static time_point now() noexcept
+        {
+            timespec now {};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            return time_point(duration(static_cast<rep>(now.tv_sec) * 1'000'000'000 + now.tv_nsec));
+        }
+    };
+    static constexpr Clock::rep no_timer = std::numeric_limits<Clock::rep>::max();
 
     struct TimerEntry {
         HWND hwnd = nullptr;
@@ -99,6 +115,10 @@ private:
     bool take_queued(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove);
     void run_queued_sent_messages();
     bool has_pending();
+    // Under the lock, after every change: what a look without the lock reads.
+    void note_contents();
+    // True when a look under the lock would surely find nothing (it may say false all the same).
+    bool surely_empty() const;
     bool take_posted(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove);
     bool take_quit(MSG* msg, bool remove);
     bool take_paint(MSG* msg, HWND hwnd, UINT min, UINT max);
@@ -116,6 +136,10 @@ private:
     std::atomic<std::size_t> sent_waiting {0}; // sent.size(), for a look without the lock
     std::vector<TimerEntry> timers;
     std::vector<HWND> invalid;
+    // Whether a posted message, a quit or a paint waits, and when the first timer falls due:
+    // most looks of the loop find nothing, and take neither the lock nor the lines it guards.
+    std::atomic<bool> holds_messages {false};
+    std::atomic<Clock::rep> first_due {no_timer};
     ThreadConnections connections {wake_fd};
 };
 

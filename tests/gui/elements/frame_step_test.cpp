@@ -3,6 +3,7 @@
 #include "probe.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace gui {
 namespace {
@@ -11,6 +12,7 @@ namespace {
 class Ticker final : public Element {
 public:
     Ticker() { set_steps_every_frame(true); }
+    void step_every_frame(bool on) { set_steps_every_frame(on); }
     void life_cycle(double dt) override
     {
         ++steps;
@@ -45,6 +47,37 @@ TEST(FrameStep, what_steps_deep_in_a_tree_is_reached_until_it_leaves)
     nest(root, 2).insert_child(std::move(taken), 0);
     root.life_cycle(0.04);
     EXPECT_EQ(ticker.steps, 3);
+}
+
+// The parent keeps its own note of which children step: the note must follow each child as
+// siblings come in before it or go, and as the child itself starts or stops stepping.
+TEST(FrameStep, each_child_is_stepped_by_its_own_state_as_its_siblings_come_and_go)
+{
+    Element root;
+    Ticker& first = test::add(root, std::make_unique<Ticker>());
+    Ticker& middle = test::add(root, std::make_unique<Ticker>());
+    Ticker& last = test::add(root, std::make_unique<Ticker>());
+    middle.step_every_frame(false);
+    root.life_cycle(0.04);
+    EXPECT_EQ(std::vector<int>({first.steps, middle.steps, last.steps}), std::vector<int>({1, 0, 1}));
+
+    root.insert_child(std::make_unique<Element>(), 0);
+    first.step_every_frame(false);
+    middle.step_every_frame(true);
+    root.life_cycle(0.04);
+    EXPECT_EQ(std::vector<int>({first.steps, middle.steps, last.steps}), std::vector<int>({1, 1, 2}));
+
+    std::unique_ptr<Element> taken = root.take_child(&first);
+    root.insert_child(std::make_unique<Ticker>(), 1);
+    root.life_cycle(0.04);
+    EXPECT_EQ(std::vector<int>({middle.steps, last.steps}), std::vector<int>({2, 3}));
+    EXPECT_EQ(static_cast<Ticker&>(*root.child(1)).steps, 1);
+
+    root.take_child(&middle).reset();
+    last.step_every_frame(false);
+    root.life_cycle(0.04);
+    EXPECT_EQ(last.steps, 3);
+    EXPECT_EQ(static_cast<Ticker&>(*root.child(1)).steps, 2);
 }
 
 TEST(FrameStep, a_visibility_animation_deep_in_a_tree_runs_to_its_end)

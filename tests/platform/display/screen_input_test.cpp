@@ -236,7 +236,9 @@ TEST_F(ScreenInput, menu_bar_creation_can_fail_like_the_shell)
     EXPECT_EQ(info.hwndMB, nullptr);
 }
 
-TEST_F(ScreenInput, presented_frames_are_kept_without_row_padding)
+// The kept frame is written in place: a smaller frame after a larger one, and a larger one
+// after it, must keep exactly their own pixels.
+TEST_F(ScreenInput, presented_frames_are_kept_without_row_padding_whatever_came_before)
 {
     // Three pixels a row, padded to eight bytes.
     std::uint16_t rows[] = {1, 2, 3, 0xEEEE, 4, 5, 6, 0xEEEE};
@@ -244,6 +246,16 @@ TEST_F(ScreenInput, presented_frames_are_kept_without_row_padding)
     Frame frame = screen.last_frame();
     EXPECT_EQ(frame.pixels, (std::vector<std::uint16_t> {1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(screen.presented_count(), 1u);
+
+    std::uint16_t small[] = {7, 8, 0xEEEE, 0xEEEE};
+    screen.present(small, 8, 2, 1);
+    frame = screen.last_frame();
+    EXPECT_EQ(std::vector<int>({frame.width, frame.height}), std::vector<int>({2, 1}));
+    EXPECT_EQ(frame.pixels, (std::vector<std::uint16_t> {7, 8}));
+
+    screen.present(rows, 8, 3, 2);
+    EXPECT_EQ(screen.last_frame().pixels, (std::vector<std::uint16_t> {1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(screen.presented_count(), 3u);
 }
 
 TEST_F(UiTest, device_tool_reaches_no_screen_while_no_program_shows_one)

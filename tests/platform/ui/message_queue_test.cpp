@@ -109,6 +109,38 @@ TEST_F(UiTest, overdue_timer_periods_coalesce_into_one_message)
     EXPECT_FALSE(KillTimer(window, 1));
 }
 
+// A peek that finds the queue empty looks without its lock: what comes, falls due, is killed,
+// validated or goes with its window must show in the very next peek all the same.
+TEST_F(UiTest, a_peek_sees_at_once_what_comes_falls_due_or_goes)
+{
+    HWND window = make_window();
+    MSG msg;
+    EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+
+    SetTimer(window, 5, 60'000, nullptr);
+    SetTimer(window, 6, 1, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3 * USER_TIMER_MINIMUM));
+    ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(msg.wParam, 6u);
+    EXPECT_TRUE(KillTimer(window, 6));
+    EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE));
+
+    InvalidateRect(window, nullptr, FALSE);
+    ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_PAINT));
+    ValidateRect(window, nullptr);
+    EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE));
+
+    std::thread([window] { PostMessage(window, WM_USER + 4, 0, 0); }).join();
+    ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_USER + 4u);
+    EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+
+    PostMessage(window, WM_USER + 5, 0, 0);
+    DestroyWindow(window);
+    EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+}
+
 // A 0 ms timer used to be due at once, every time: a busy loop.
 TEST_F(UiTest, zero_period_timer_fires_at_the_minimum_period)
 {
