@@ -278,6 +278,17 @@ void PixelOp::grow_rows(std::uint16_t* dst, std::ptrdiff_t dst_pitch, const std:
         draw_row(y.end_source + k);
 }
 
+void PixelOp::span_rows(std::uint16_t* dst, std::ptrdiff_t dst_pitch, const std::uint16_t* src,
+    std::ptrdiff_t src_pitch, int width, int height, int src_x, int src_y) const
+{
+    auto* out = reinterpret_cast<unsigned char*>(dst);
+    const auto* in = reinterpret_cast<const unsigned char*>(src);
+    for (int k = 0; k < height; ++k, out += dst_pitch, in += src_pitch) {
+        auto* row = reinterpret_cast<std::uint16_t*>(out);
+        span(row, row + width, reinterpret_cast<const std::uint16_t*>(in), src_x, src_y + k);
+    }
+}
+
 AlphaOp::AlphaOp(int alpha)
     : alpha_level(clamp_level(alpha / 64, 4))
     , shared_op(&alpha_target(alpha_level))
@@ -312,6 +323,12 @@ void AlphaOp::grow_rows(std::uint16_t* dst, std::ptrdiff_t dst_pitch, const std:
     std::ptrdiff_t source_pitch, const GrowRuns& x, const GrowRuns& y, int shift) const
 {
     shared_op->grow_rows(dst, dst_pitch, source, source_pitch, x, y, shift);
+}
+
+void AlphaOp::span_rows(std::uint16_t* dst, std::ptrdiff_t dst_pitch, const std::uint16_t* src,
+    std::ptrdiff_t src_pitch, int width, int height, int src_x, int src_y) const
+{
+    shared_op->span_rows(dst, dst_pitch, src, src_pitch, width, height, src_x, src_y);
 }
 
 std::unique_ptr<PixelOp> AlphaOp::clone() const
