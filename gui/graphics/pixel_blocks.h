@@ -314,26 +314,30 @@ GUI_PIXEL_WIDE void planned_blocks(const RowPlan& plan, const std::uint16_t* row
 
 // The blocks of a planned row of one run of whole blocks and a last block at most, as the rows
 // of a picture drawn whole and of a tile that divides 32 are: its masks, offsets and
-// permutations in registers for all the rows of the picture.
-struct OneRunBlocks {
+// permutations in registers for all the rows of the picture, and whether each part is read as
+// it lies or permuted known when it is compiled, so that a row is loads, permutations and
+// stores alone.
+inline bool one_run(const RowPlan& plan)
+{
+    return plan.runs <= 1;
+}
+
+inline RowPlan::BlockRun only_run(const RowPlan& plan)
+{
+    return plan.runs > 0 ? plan.run[0] : RowPlan::BlockRun {};
+}
+
+template<bool RunPermuted, bool TailPermuted> struct OneRunBlocks {
+    static constexpr bool loads_registers = RunPermuted || TailPermuted;
     const std::ptrdiff_t base;
-    const bool loads_registers;
     const __mmask32 low_lanes;
     const __mmask32 high_lanes;
     const int end;
-    const bool run_permuted;
     const std::ptrdiff_t run_from;
     const __m512i run_index;
     const __mmask32 tail_lanes;
-    const bool tail_permuted;
     const std::ptrdiff_t tail_from;
     const __m512i tail_index;
-
-    static bool fits(const RowPlan& plan) { return plan.runs <= 1; }
-    static RowPlan::BlockRun only_run(const RowPlan& plan)
-    {
-        return plan.runs > 0 ? plan.run[0] : RowPlan::BlockRun {};
-    }
 
     GUI_PIXEL_WIDE static __m512i index_of(const RowPlan& plan, const RowPlan::BlockRun& block)
     {
@@ -343,15 +347,12 @@ struct OneRunBlocks {
 
     GUI_PIXEL_WIDE explicit OneRunBlocks(const RowPlan& plan)
         : base(plan.base)
-        , loads_registers(plan.permutations > 0)
         , low_lanes(plan.low_lanes)
         , high_lanes(plan.high_lanes)
         , end(only_run(plan).blocks * lanes)
-        , run_permuted(only_run(plan).permuted)
         , run_from(only_run(plan).from)
         , run_index(index_of(plan, only_run(plan)))
         , tail_lanes(plan.tail_lanes)
-        , tail_permuted(plan.tail.permuted)
         , tail_from(plan.tail.from)
         , tail_index(index_of(plan, plan.tail))
     {
@@ -361,11 +362,11 @@ struct OneRunBlocks {
     {
         const std::uint16_t* from = row + base;
         __m512i low = _mm512_setzero_si512(), high = _mm512_setzero_si512();
-        if (loads_registers) {
+        if constexpr (loads_registers) {
             low = _mm512_maskz_loadu_epi16(low_lanes, from);
             high = _mm512_maskz_loadu_epi16(high_lanes, from + lanes);
         }
-        if (run_permuted) {
+        if constexpr (RunPermuted) {
             const __m512i made = _mm512_permutex2var_epi16(low, run_index, high);
             for (int i = 0; i < end; i += lanes)
                 put.whole(i, made);
@@ -373,12 +374,10 @@ struct OneRunBlocks {
             for (int i = 0; i < end; i += lanes)
                 put.whole(i, _mm512_loadu_si512(from + run_from + i));
         }
-        if (tail_lanes == 0)
-            return;
-        put.part(end,
-            tail_permuted ? _mm512_permutex2var_epi16(low, tail_index, high)
-                          : _mm512_maskz_loadu_epi16(tail_lanes, from + tail_from),
-            tail_lanes);
+        if constexpr (TailPermuted)
+            put.part(end, _mm512_permutex2var_epi16(low, tail_index, high), tail_lanes);
+        else if (tail_lanes != 0)
+            put.part(end, _mm512_maskz_loadu_epi16(tail_lanes, from + tail_from), tail_lanes);
     }
 };
 

@@ -647,10 +647,23 @@ template<typename Rule, PixelReads reads> struct GrowRows {
     [[gnu::target("avx2,avx512f,avx512bw")]] static void draw_planned_wide(
         const Rule& rule, Rows<true>& rows, const pixel_blocks::RowPlan& plan, const RowPart& part)
     {
-        if (pixel_blocks::OneRunBlocks::fits(plan))
-            planned_rows(rule, rows, plan.width, part, pixel_blocks::OneRunBlocks(plan));
-        else
+        if (!pixel_blocks::one_run(plan))
             planned_rows(rule, rows, plan.width, part, pixel_blocks::RunBlocks {plan});
+        else if (pixel_blocks::only_run(plan).permuted)
+            planned_one_run<true>(rule, rows, plan, part);
+        else
+            planned_one_run<false>(rule, rows, plan, part);
+    }
+
+    template<bool RunPermuted>
+    GUI_PIXEL_WIDE static void planned_one_run(
+        const Rule& rule, Rows<true>& rows, const pixel_blocks::RowPlan& plan, const RowPart& part)
+    {
+        using pixel_blocks::OneRunBlocks;
+        if (plan.tail.permuted)
+            planned_rows(rule, rows, plan.width, part, OneRunBlocks<RunPermuted, true>(plan));
+        else
+            planned_rows(rule, rows, plan.width, part, OneRunBlocks<RunPermuted, false>(plan));
     }
 
     template<typename Blocks>
@@ -668,7 +681,7 @@ template<typename Rule, PixelReads reads> struct GrowRows {
         for (int k = 0, index = part.first; k < part.length; ++k) {
             const int source_y = index >> shift;
             auto* to = reinterpret_cast<std::uint16_t*>(out);
-            if (reuse && source_y == previous) {
+            if (reads == PixelReads::source && reuse && source_y == previous) {
                 copy_pixels(to, reinterpret_cast<const std::uint16_t*>(out - dst_pitch), width);
             } else {
                 const auto* row = reinterpret_cast<const std::uint16_t*>(in + source_y * source_pitch);

@@ -155,16 +155,11 @@ public:
     void span_rows(std::uint16_t* dst, std::ptrdiff_t dst_pitch, const std::uint16_t* src,
         std::ptrdiff_t src_pitch, int width, int height, int src_x, int src_y) const override
     {
-        // A copy keeps its own span, which moves rows that overlap as the C library does.
-        if constexpr (pixel_loops::copies_source<Derived>) {
-            PixelOp::span_rows(dst, dst_pitch, src, src_pitch, width, height, src_x, src_y);
-        } else {
-            derived().visit_rules([&](const auto& rule) {
-                using Rule = std::decay_t<decltype(rule)>;
-                run_pixel_loop<pixel_loops::SpanRows<Rule>>(
-                    rule, dst, dst_pitch, src, src_pitch, width, height, src_x, src_y);
-            });
-        }
+        derived().visit_rules([&](const auto& rule) {
+            using Rule = std::decay_t<decltype(rule)>;
+            run_pixel_loop<pixel_loops::SpanRows<Rule>>(
+                rule, dst, dst_pitch, src, src_pitch, width, height, src_x, src_y);
+        });
     }
 
     std::unique_ptr<PixelOp> clone() const override { return std::make_unique<Derived>(derived()); }
@@ -196,6 +191,9 @@ public:
     // A step of one source pixel is a copy as well.
     void stretch_span(std::uint16_t* dst, std::uint16_t* dst_end, const std::uint16_t* row, int position,
         int step, int src_y) const override;
+    // Moves rows that share memory with their sources as span does, the others without a call.
+    void span_rows(std::uint16_t* dst, std::ptrdiff_t dst_pitch, const std::uint16_t* src,
+        std::ptrdiff_t src_pitch, int width, int height, int src_x, int src_y) const override;
 };
 
 class KeyCopyOp final : public PixelOpBase<KeyCopyOp> {
