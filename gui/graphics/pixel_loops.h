@@ -574,11 +574,19 @@ inline const pixel_blocks::RowPlan* kept_row_plan(const GrowRuns& x, int shift)
     };
     constexpr std::size_t kept = 32;
     thread_local std::array<Kept, kept> plans;
-    std::uint32_t hash = static_cast<std::uint32_t>(shift);
-    for (const int part : {x.start_source, x.start_length, x.middle_first, x.middle_length, x.wrap_to,
-             x.wrap_at, x.end_source, x.end_length})
-        hash = (hash ^ static_cast<std::uint32_t>(part)) * 0x9E3779B1u;
-    Kept& slot = plans[(hash >> 27) % kept];
+    // The slot only spreads the shapes; the runs themselves decide whether a kept plan is the
+    // one. Two words of four parts each, mixed apart, keep the look-up off a chain of multiplies.
+    auto word = [](int a, int b, int c, int d) {
+        auto part = [](int value, int at) {
+            return static_cast<std::uint64_t>(static_cast<std::uint16_t>(value)) << at;
+        };
+        return part(a, 0) | part(b, 16) | part(c, 32) | part(d, 48);
+    };
+    const std::uint64_t mixed
+        = (word(x.start_source, x.start_length, x.middle_first, x.middle_length) * 0x9E3779B97F4A7C15u)
+        ^ ((word(x.wrap_to, x.wrap_at, x.end_source, x.end_length) + static_cast<std::uint64_t>(shift))
+            * 0xC2B2AE3D27D4EB4Fu);
+    Kept& slot = plans[(mixed >> 59) % kept];
     if (slot.shift != shift || slot.runs != x) {
         slot.runs = x;
         slot.shift = shift;
