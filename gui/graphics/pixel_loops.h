@@ -289,7 +289,11 @@ template<typename Rule> struct RuleBlocks {
 
     GUI_PIXEL_WIDE void operator()(int i, __m512i pixels) const
     {
-        if (count - i >= pixel_blocks::lanes)
+        // Pixels that are written anyway under a mask take the lanes left as a mask as well.
+        if constexpr (requires { Rule::writes(pixels); })
+            _mm512_mask_storeu_epi16(
+                dst + i, Rule::writes(pixels) & pixel_blocks::first_lanes_of(count - i), pixels);
+        else if (count - i >= pixel_blocks::lanes)
             whole(i, pixels);
         else
             part(i, pixels, pixel_blocks::first_lanes_of(count - i));

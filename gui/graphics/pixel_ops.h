@@ -155,11 +155,16 @@ public:
     void span_rows(std::uint16_t* dst, std::ptrdiff_t dst_pitch, const std::uint16_t* src,
         std::ptrdiff_t src_pitch, int width, int height, int src_x, int src_y) const override
     {
-        derived().visit_rules([&](const auto& rule) {
-            using Rule = std::decay_t<decltype(rule)>;
-            run_pixel_loop<pixel_loops::SpanRows<Rule>>(
-                rule, dst, dst_pitch, src, src_pitch, width, height, src_x, src_y);
-        });
+        // An operation with a span of its own keeps it for every row.
+        if constexpr (!std::is_same_v<decltype(&Derived::span), decltype(&PixelOpBase::span)>) {
+            PixelOp::span_rows(dst, dst_pitch, src, src_pitch, width, height, src_x, src_y);
+        } else {
+            derived().visit_rules([&](const auto& rule) {
+                using Rule = std::decay_t<decltype(rule)>;
+                run_pixel_loop<pixel_loops::SpanRows<Rule>>(
+                    rule, dst, dst_pitch, src, src_pitch, width, height, src_x, src_y);
+            });
+        }
     }
 
     std::unique_ptr<PixelOp> clone() const override { return std::make_unique<Derived>(derived()); }
