@@ -38,9 +38,15 @@ constexpr TileLanes tile_lanes()
 }
 alignas(64) inline constexpr TileLanes first_lanes = tile_lanes();
 
+// The mask of the first n lanes of a block.
+constexpr unsigned lanes_below(int n)
+{
+    return n >= lanes ? ~0u : n <= 0 ? 0u : (1u << n) - 1u;
+}
+
 GUI_PIXEL_WIDE __mmask32 first_lanes_of(int n)
 {
-    return _cvtu32_mask32(n >= lanes ? ~0u : n <= 0 ? 0u : (1u << n) - 1u);
+    return _cvtu32_mask32(lanes_below(n));
 }
 
 // The tile indices of a block's lanes moved on by a step, each kept below the period; both the
@@ -175,20 +181,33 @@ struct StoreBlocks {
 
 // The blocks of one destination row of a picture, planned once for all its rows: out[j] =
 // row[map[j]] for j < width, where the row reads at most two registers of source pixels from
-// `base` on. A block whose pixels lie side by side in the source is read as it lies; any other is
-// one permutation of the registers, and blocks of the same permutation share it.
+// `base` on. The whole blocks are runs of like blocks: side by side in the source, read as they
+// lie, or one permutation of the registers that every block of the run stores. A last block that
+// is not whole comes apart with the lanes it covers. All masks and offsets are made here, so a
+// row is loads, permutations and stores alone.
 struct RowPlan {
     static constexpr int most_blocks = 16;
     static constexpr int most_pixels = most_blocks * lanes;
 
+    struct BlockRun {
+        // The first destination pixel and the number of blocks.
+        int out = 0;
+        int blocks = 0;
+        // For a run read as it lies, the source pixel from base it starts at; for a permutation,
+        // the index of its lanes.
+        int from = 0;
+        bool permuted = false;
+    };
+
     int width = 0;
     int base = 0;
-    int span = 0;
-    int blocks = 0;
+    int runs = 0;
     int permutations = 0;
-    // For each block, the source pixel from base it reads on from, or -1 for a permutation.
-    std::array<int, most_blocks> straight {};
-    std::array<int, most_blocks> permutation_of {};
+    __mmask32 low_lanes = 0;
+    __mmask32 high_lanes = 0;
+    __mmask32 tail_lanes = 0;
+    std::array<BlockRun, most_blocks> run {};
+    BlockRun tail {};
     // Left unset until planned: a plan is made on the stack for every picture drawn.
     alignas(64) std::array<std::array<std::uint16_t, lanes>, most_blocks> index;
 
@@ -203,24 +222,27 @@ struct RowPlan {
             return false;
         width = count;
         base = *low;
-        span = *high - *low + 1;
-        blocks = (count + lanes - 1) / lanes;
+        const int span = *high - *low + 1;
+        low_lanes = lanes_below(span);
+        high_lanes = lanes_below(span - lanes);
+        runs = 0;
         permutations = 0;
-        for (int b = 0; b < blocks; ++b)
-            plan_block(b, map + b * lanes, std::min(lanes, count - b * lanes));
+        for (int i = 0; i + lanes <= count; i += lanes)
+            join(plan_block(i, map + i, lanes));
+        const int left = count % lanes;
+        tail = left > 0 ? plan_block(count - left, map + count - left, left) : BlockRun {};
+        tail_lanes = lanes_below(left);
         return true;
     }
 
 private:
-    void plan_block(int b, const int* map, int n)
+    BlockRun plan_block(int out, const int* map, int n)
     {
-        const auto block = static_cast<std::size_t>(b);
-        straight[block] = map[0] - base;
+        bool straight = true;
         for (int k = 1; k < n; ++k)
-            if (map[k] != map[0] + k)
-                straight[block] = -1;
-        if (straight[block] >= 0)
-            return;
+            straight = straight && map[k] == map[0] + k;
+        if (straight)
+            return {out, 1, map[0] - base, false};
         std::array<std::uint16_t, lanes> lanes_of {};
         for (int k = 0; k < n; ++k)
             lanes_of[static_cast<std::size_t>(k)] = static_cast<std::uint16_t>(map[k] - base);
@@ -229,40 +251,145 @@ private:
             ++p;
         if (p == permutations)
             index[static_cast<std::size_t>(permutations++)] = lanes_of;
-        permutation_of[block] = p;
+        return {out, 1, p, true};
+    }
+
+    // A whole block goes on the run before it when it reads on from where that run ends, or
+    // makes the same permutation.
+    void join(const BlockRun& block)
+    {
+        if (runs > 0) {
+            BlockRun& last = run[static_cast<std::size_t>(runs - 1)];
+            const bool follows
+                = last.permuted ? block.from == last.from : block.from == last.from + last.blocks * lanes;
+            if (last.permuted == block.permuted && follows) {
+                ++last.blocks;
+                return;
+            }
+        }
+        run[static_cast<std::size_t>(runs++)] = block;
     }
 };
 
-// Hands put(i, block) the blocks of a planned row of source pixels from `row`. A permutation is
-// made once for a run of blocks that share it, as every block of a tile that divides 32 does.
+// A block of a planned row: its permutation of the registers, or its lanes read as they lie.
+GUI_PIXEL_WIDE __m512i made_block(const RowPlan& plan, const RowPlan::BlockRun& block,
+    const std::uint16_t* from, __m512i low, __m512i high, __mmask32 lanes_read)
+{
+    if (block.permuted)
+        return _mm512_permutex2var_epi16(
+            low, _mm512_load_si512(plan.index[static_cast<std::size_t>(block.from)].data()), high);
+    return _mm512_maskz_loadu_epi16(lanes_read, from + block.from);
+}
+
+// Hands put the blocks of a planned row of source pixels from `row`: whole(i, block) for the 32
+// pixels from i, part(i, block, lanes) for the lanes of a last block that is not whole. A
+// permutation is made once for a run of blocks that share it, as every block of a tile that
+// divides 32 does.
 template<typename Put>
 GUI_PIXEL_WIDE void planned_blocks(const RowPlan& plan, const std::uint16_t* row, const Put& put)
 {
     const std::uint16_t* from = row + plan.base;
     __m512i low = _mm512_setzero_si512(), high = _mm512_setzero_si512();
     if (plan.permutations > 0) {
-        low = _mm512_maskz_loadu_epi16(first_lanes_of(plan.span), from);
-        if (plan.span > lanes)
-            high = _mm512_maskz_loadu_epi16(first_lanes_of(plan.span - lanes), from + lanes);
+        low = _mm512_maskz_loadu_epi16(plan.low_lanes, from);
+        high = _mm512_maskz_loadu_epi16(plan.high_lanes, from + lanes);
     }
-    __m512i made = _mm512_setzero_si512();
-    int made_from = -1;
-    for (int b = 0; b < plan.blocks; ++b) {
-        const auto block = static_cast<std::size_t>(b);
-        const int i = b * lanes;
-        if (plan.straight[block] >= 0) {
-            put(i, _mm512_maskz_loadu_epi16(first_lanes_of(plan.width - i), from + plan.straight[block]));
-            continue;
+    for (int r = 0; r < plan.runs; ++r) {
+        const RowPlan::BlockRun& run = plan.run[static_cast<std::size_t>(r)];
+        const int end = run.out + run.blocks * lanes;
+        if (run.permuted) {
+            const __m512i made = made_block(plan, run, from, low, high, ~0u);
+            for (int i = run.out; i < end; i += lanes)
+                put.whole(i, made);
+        } else {
+            const std::uint16_t* in = from + run.from - run.out;
+            for (int i = run.out; i < end; i += lanes)
+                put.whole(i, _mm512_loadu_si512(in + i));
         }
-        const int p = plan.permutation_of[block];
-        if (p != made_from) {
-            made = _mm512_permutex2var_epi16(
-                low, _mm512_load_si512(plan.index[static_cast<std::size_t>(p)].data()), high);
-            made_from = p;
-        }
-        put(i, made);
     }
+    if (plan.tail_lanes != 0)
+        put.part(
+            plan.tail.out, made_block(plan, plan.tail, from, low, high, plan.tail_lanes), plan.tail_lanes);
 }
+
+// The blocks of a planned row of one run of whole blocks and a last block at most, as the rows
+// of a picture drawn whole and of a tile that divides 32 are: its masks, offsets and
+// permutations in registers for all the rows of the picture, and whether each part is read as
+// it lies or permuted known when it is compiled, so that a row is loads, permutations and
+// stores alone.
+inline bool one_run(const RowPlan& plan)
+{
+    return plan.runs <= 1;
+}
+
+inline RowPlan::BlockRun only_run(const RowPlan& plan)
+{
+    return plan.runs > 0 ? plan.run[0] : RowPlan::BlockRun {};
+}
+
+template<bool RunPermuted, bool TailPermuted> struct OneRunBlocks {
+    static constexpr bool loads_registers = RunPermuted || TailPermuted;
+    const std::ptrdiff_t base;
+    const __mmask32 low_lanes;
+    const __mmask32 high_lanes;
+    const int end;
+    const std::ptrdiff_t run_from;
+    const __m512i run_index;
+    const __mmask32 tail_lanes;
+    const std::ptrdiff_t tail_from;
+    const __m512i tail_index;
+
+    GUI_PIXEL_WIDE static __m512i index_of(const RowPlan& plan, const RowPlan::BlockRun& block)
+    {
+        return block.permuted ? _mm512_load_si512(plan.index[static_cast<std::size_t>(block.from)].data())
+                              : _mm512_setzero_si512();
+    }
+
+    GUI_PIXEL_WIDE explicit OneRunBlocks(const RowPlan& plan)
+        : base(plan.base)
+        , low_lanes(plan.low_lanes)
+        , high_lanes(plan.high_lanes)
+        , end(only_run(plan).blocks * lanes)
+        , run_from(only_run(plan).from)
+        , run_index(index_of(plan, only_run(plan)))
+        , tail_lanes(plan.tail_lanes)
+        , tail_from(plan.tail.from)
+        , tail_index(index_of(plan, plan.tail))
+    {
+    }
+
+    template<typename Put> GUI_PIXEL_WIDE void operator()(const std::uint16_t* row, const Put& put) const
+    {
+        const std::uint16_t* from = row + base;
+        __m512i low = _mm512_setzero_si512(), high = _mm512_setzero_si512();
+        if constexpr (loads_registers) {
+            low = _mm512_maskz_loadu_epi16(low_lanes, from);
+            high = _mm512_maskz_loadu_epi16(high_lanes, from + lanes);
+        }
+        if constexpr (RunPermuted) {
+            const __m512i made = _mm512_permutex2var_epi16(low, run_index, high);
+            for (int i = 0; i < end; i += lanes)
+                put.whole(i, made);
+        } else {
+            for (int i = 0; i < end; i += lanes)
+                put.whole(i, _mm512_loadu_si512(from + run_from + i));
+        }
+        if constexpr (TailPermuted)
+            put.part(end, _mm512_permutex2var_epi16(low, tail_index, high), tail_lanes);
+        else if (tail_lanes != 0)
+            put.part(end, _mm512_maskz_loadu_epi16(tail_lanes, from + tail_from), tail_lanes);
+    }
+};
+
+// The blocks of any planned row, from the plan's runs.
+struct RunBlocks {
+    const RowPlan& plan;
+
+    template<typename Put> GUI_PIXEL_WIDE void operator()(const std::uint16_t* row, const Put& put) const
+    {
+        planned_blocks(plan, row, put);
+    }
+};
 
 } // namespace gui::pixel_blocks
 

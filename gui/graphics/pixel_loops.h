@@ -17,7 +17,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <numeric>
+#include <type_traits>
 
 namespace gui {
 
@@ -287,35 +289,51 @@ template<typename Rule> struct RuleBlocks {
 
     GUI_PIXEL_WIDE void operator()(int i, __m512i pixels) const
     {
-        constexpr int lanes = pixel_blocks::lanes;
-        const int left = count - i;
-        if constexpr (requires { Rule::writes(pixels); }) {
+        // Pixels that are written anyway under a mask take the lanes left as a mask as well.
+        if constexpr (requires { Rule::writes(pixels); })
             _mm512_mask_storeu_epi16(
-                dst + i, Rule::writes(pixels) & pixel_blocks::first_lanes_of(left), pixels);
+                dst + i, Rule::writes(pixels) & pixel_blocks::first_lanes_of(count - i), pixels);
+        else if (count - i >= pixel_blocks::lanes)
+            whole(i, pixels);
+        else
+            part(i, pixels, pixel_blocks::first_lanes_of(count - i));
+    }
+
+    GUI_PIXEL_WIDE void whole(int i, __m512i pixels) const
+    {
+        if constexpr (requires { Rule::writes(pixels); })
+            _mm512_mask_storeu_epi16(dst + i, Rule::writes(pixels), pixels);
+        else if constexpr (requires { Rule::block(pixels, pixels); })
+            _mm512_storeu_si512(dst + i, Rule::block(_mm512_loadu_si512(dst + i), pixels));
+        else if constexpr (copies_source<Rule>)
+            _mm512_storeu_si512(dst + i, pixels);
+        else
+            through_rule(i, pixels);
+    }
+
+    GUI_PIXEL_WIDE void through_rule(int i, __m512i pixels) const
+    {
+        alignas(64) std::uint16_t src[pixel_blocks::lanes];
+        _mm512_store_si512(src, pixels);
+        run_block<pixel_blocks::lanes>(rule, dst + i, src, 0, src_y);
+    }
+
+    // The lanes of a last block that is not whole. A rule without a block of its own still goes
+    // over the block as one, over a copy of the pixels it covers; only those are written back.
+    GUI_PIXEL_WIDE void part(int i, __m512i pixels, __mmask32 covered) const
+    {
+        if constexpr (requires { Rule::writes(pixels); }) {
+            _mm512_mask_storeu_epi16(dst + i, Rule::writes(pixels) & covered, pixels);
         } else if constexpr (requires { Rule::block(pixels, pixels); }) {
-            if (left >= lanes) {
-                _mm512_storeu_si512(dst + i, Rule::block(_mm512_loadu_si512(dst + i), pixels));
-            } else {
-                const __mmask32 covered = pixel_blocks::first_lanes_of(left);
-                _mm512_mask_storeu_epi16(
-                    dst + i, covered, Rule::block(_mm512_maskz_loadu_epi16(covered, dst + i), pixels));
-            }
+            _mm512_mask_storeu_epi16(
+                dst + i, covered, Rule::block(_mm512_maskz_loadu_epi16(covered, dst + i), pixels));
         } else if constexpr (copies_source<Rule>) {
-            if (left >= lanes)
-                _mm512_storeu_si512(dst + i, pixels);
-            else
-                _mm512_mask_storeu_epi16(dst + i, pixel_blocks::first_lanes_of(left), pixels);
+            _mm512_mask_storeu_epi16(dst + i, covered, pixels);
         } else {
+            constexpr int lanes = pixel_blocks::lanes;
             alignas(64) std::uint16_t src[lanes];
-            _mm512_store_si512(src, pixels);
-            if (left >= lanes) {
-                run_block<lanes>(rule, dst + i, src, 0, src_y);
-                return;
-            }
-            // The last block still goes through the rule as one block, over a copy of the
-            // pixels it covers; only those are written back.
-            const __mmask32 covered = pixel_blocks::first_lanes_of(left);
             alignas(64) std::uint16_t under[lanes];
+            _mm512_store_si512(src, pixels);
             _mm512_store_si512(under, _mm512_maskz_loadu_epi16(covered, dst + i));
             run_block<lanes>(rule, under, src, 0, src_y);
             _mm512_mask_storeu_epi16(dst + i, covered, _mm512_load_si512(under));
@@ -374,6 +392,19 @@ GUI_PIXEL_WIDE void wrapped_wide(const Rule& rule, std::uint16_t* dst, const std
 }
 #endif
 
+#if GUI_PIXEL_X86
+// A rule with a block of its own or one that says which pixels it writes runs on 32 pixels in
+// registers; any other goes pixel by pixel even in the 512-bit build.
+template<typename Rule> inline constexpr bool has_blocks = requires(__m512i pixels)
+{
+    Rule::writes(pixels);
+}
+|| requires(__m512i pixels)
+{
+    Rule::block(pixels, pixels);
+};
+#endif
+
 template<typename Rule> struct Span {
     GUI_PIXEL_INLINE static void run(const Rule& rule, std::uint16_t* dst, std::uint16_t* dst_end,
         const std::uint16_t* src, int src_x, int src_y)
@@ -381,6 +412,71 @@ template<typename Rule> struct Span {
         const auto count = dst_end - dst;
         for (std::ptrdiff_t i = 0; i < count; ++i)
             dst[i] = rule.pixel(dst[i], src[i], src_x + static_cast<int>(i), src_y);
+    }
+
+#if GUI_PIXEL_X86
+    // Blocks read their source before they write, so a source that begins at or after the run
+    // reads what it held, as pixel by pixel; one that begins inside the run before it must see
+    // what the run wrote, pixel by pixel.
+    GUI_PIXEL_WIDE static void run_blocks(const Rule& rule, std::uint16_t* dst, std::uint16_t* dst_end,
+        const std::uint16_t* src, int src_x, int src_y)
+    {
+        const auto count = dst_end - dst;
+        if constexpr (has_blocks<Rule>) {
+            if (address(src) >= address(dst) || address(src + count) <= address(dst)) {
+                constexpr int lanes = pixel_blocks::lanes;
+                const RuleBlocks<Rule> put {rule, dst, static_cast<int>(count), src_y};
+                std::ptrdiff_t i = 0;
+                for (; i + lanes <= count; i += lanes)
+                    put.whole(static_cast<int>(i), _mm512_loadu_si512(src + i));
+                if (i < count) {
+                    const __mmask32 left = pixel_blocks::first_lanes_of(static_cast<int>(count - i));
+                    put.part(static_cast<int>(i), _mm512_maskz_loadu_epi16(left, src + i), left);
+                }
+                return;
+            }
+        }
+        run(rule, dst, dst_end, src, src_x, src_y);
+    }
+
+    [[gnu::target("avx2,avx512f,avx512bw")]] static void run_wide(const Rule& rule, std::uint16_t* dst,
+        std::uint16_t* dst_end, const std::uint16_t* src, int src_x, int src_y)
+    {
+        run_blocks(rule, dst, dst_end, src, src_x, src_y);
+    }
+#endif
+};
+
+// Rows of `width` pixels, row k of the destination and of the source `pitch` bytes after the
+// one before, source row k at source y + k: one span a row, in one call for all the rows.
+template<typename Rule> struct SpanRows {
+    GUI_PIXEL_INLINE static void run(const Rule& rule, std::uint16_t* dst, std::ptrdiff_t dst_pitch,
+        const std::uint16_t* src, std::ptrdiff_t src_pitch, int width, int height, int src_x, int src_y)
+    {
+        for (int k = 0; k < height; ++k) {
+            Span<Rule>::run(rule, dst, dst + width, src, src_x, src_y + k);
+            dst = next_row(dst, dst_pitch);
+            src = next_row(src, src_pitch);
+        }
+    }
+
+#if GUI_PIXEL_X86
+    [[gnu::target("avx2,avx512f,avx512bw")]] static void run_wide(const Rule& rule, std::uint16_t* dst,
+        std::ptrdiff_t dst_pitch, const std::uint16_t* src, std::ptrdiff_t src_pitch, int width, int height,
+        int src_x, int src_y)
+    {
+        for (int k = 0; k < height; ++k) {
+            Span<Rule>::run_blocks(rule, dst, dst + width, src, src_x, src_y + k);
+            dst = next_row(dst, dst_pitch);
+            src = next_row(src, src_pitch);
+        }
+    }
+#endif
+
+    template<typename Pixel> GUI_PIXEL_INLINE static Pixel* next_row(Pixel* row, std::ptrdiff_t pitch)
+    {
+        using Byte = std::conditional_t<std::is_const_v<Pixel>, const unsigned char, unsigned char>;
+        return reinterpret_cast<Pixel*>(reinterpret_cast<Byte*>(row) + pitch);
     }
 };
 
@@ -482,11 +578,19 @@ inline const pixel_blocks::RowPlan* kept_row_plan(const GrowRuns& x, int shift)
     };
     constexpr std::size_t kept = 32;
     thread_local std::array<Kept, kept> plans;
-    std::uint32_t hash = static_cast<std::uint32_t>(shift);
-    for (const int part : {x.start_source, x.start_length, x.middle_first, x.middle_length, x.wrap_to,
-             x.wrap_at, x.end_source, x.end_length})
-        hash = (hash ^ static_cast<std::uint32_t>(part)) * 0x9E3779B1u;
-    Kept& slot = plans[(hash >> 27) % kept];
+    // The slot only spreads the shapes; the runs themselves decide whether a kept plan is the
+    // one. Two words of four parts each, mixed apart, keep the look-up off a chain of multiplies.
+    auto word = [](int a, int b, int c, int d) {
+        auto part = [](int value, int at) {
+            return static_cast<std::uint64_t>(static_cast<std::uint16_t>(value)) << at;
+        };
+        return part(a, 0) | part(b, 16) | part(c, 32) | part(d, 48);
+    };
+    const std::uint64_t mixed
+        = (word(x.start_source, x.start_length, x.middle_first, x.middle_length) * 0x9E3779B97F4A7C15u)
+        ^ ((word(x.wrap_to, x.wrap_at, x.end_source, x.end_length) + static_cast<std::uint64_t>(shift))
+            * 0xC2B2AE3D27D4EB4Fu);
+    Kept& slot = plans[(mixed >> 59) % kept];
     if (slot.shift != shift || slot.runs != x) {
         slot.runs = x;
         slot.shift = shift;
@@ -496,10 +600,32 @@ inline const pixel_blocks::RowPlan* kept_row_plan(const GrowRuns& x, int shift)
 }
 #endif
 
+// One part of the rows of a picture: `length` rows from source index `first` on, the index
+// going back to wrap_to where the next would reach wrap_at; a part not drawn is passed over.
+struct RowPart {
+    int first = 0;
+    int length = 0;
+    int wrap_to = 0;
+    int wrap_at = 0;
+    bool drawn = true;
+};
+
+// The start border's rows, the middle's, the end border's. A middle of no source length draws
+// nothing.
+inline std::array<RowPart, 3> row_parts(const GrowRuns& y)
+{
+    constexpr int never = std::numeric_limits<int>::max();
+    return {RowPart {y.start_source, y.start_length, 0, never, true},
+        RowPart {y.middle_first, y.middle_length, y.wrap_to, y.wrap_at, y.tiles()},
+        RowPart {y.end_source, y.end_length, 0, never, true}};
+}
+
 // The rows of a picture drawn into a rectangle: destination row k at dst + k x dst_pitch bytes,
 // from the source rows the y runs name (index >> shift), each row through the start border, the
 // tiled middle and the end border of the x runs. The destination does not overlap the source.
 template<typename Rule, PixelReads reads> struct GrowRows {
+    template<bool Wide> struct Rows;
+
     GUI_PIXEL_INLINE static void run(const Rule& rule, std::uint16_t* dst, std::ptrdiff_t dst_pitch,
         const std::uint16_t* source, std::ptrdiff_t source_pitch, const GrowRuns& x, const GrowRuns& y,
         int shift)
@@ -528,11 +654,57 @@ template<typename Rule, PixelReads reads> struct GrowRows {
             rule, dst + x.start_length + x.middle_length, row, x.end_source, x.end_length, shift, source_y);
     }
 
-    // A planned row, a function of the 512-bit build as draw_runs_wide is.
-    [[gnu::target("avx2,avx512f,avx512bw")]] static void draw_planned_wide(const Rule& rule,
-        std::uint16_t* dst, const std::uint16_t* row, const pixel_blocks::RowPlan& plan, int source_y)
+    // The rows of one part, every row planned: one function of the 512-bit build for all of
+    // them, so that a row is its blocks' loads and stores and nothing more.
+    [[gnu::target("avx2,avx512f,avx512bw")]] static void draw_planned_wide(
+        const Rule& rule, Rows<true>& rows, const pixel_blocks::RowPlan& plan, const RowPart& part)
     {
-        pixel_blocks::planned_blocks(plan, row, RuleBlocks<Rule> {rule, dst, plan.width, source_y});
+        if (!pixel_blocks::one_run(plan))
+            planned_rows(rule, rows, plan.width, part, pixel_blocks::RunBlocks {plan});
+        else if (pixel_blocks::only_run(plan).permuted)
+            planned_one_run<true>(rule, rows, plan, part);
+        else
+            planned_one_run<false>(rule, rows, plan, part);
+    }
+
+    template<bool RunPermuted>
+    GUI_PIXEL_WIDE static void planned_one_run(
+        const Rule& rule, Rows<true>& rows, const pixel_blocks::RowPlan& plan, const RowPart& part)
+    {
+        using pixel_blocks::OneRunBlocks;
+        if (plan.tail.permuted)
+            planned_rows(rule, rows, plan.width, part, OneRunBlocks<RunPermuted, true>(plan));
+        else
+            planned_rows(rule, rows, plan.width, part, OneRunBlocks<RunPermuted, false>(plan));
+    }
+
+    template<typename Blocks>
+    GUI_PIXEL_WIDE static void planned_rows(
+        const Rule& rule, Rows<true>& rows, int width, const RowPart& part, const Blocks& blocks)
+    {
+        // The walk's state in locals, which the stores into the rows cannot reach.
+        const int shift = rows.shift;
+        const bool reuse = rows.reuse;
+        const std::ptrdiff_t dst_pitch = rows.dst_pitch, source_pitch = rows.source_pitch;
+        const unsigned char* const in = rows.in;
+        unsigned char* out = rows.out;
+        int previous = rows.previous;
+        const int wrap_to = part.wrap_to, wrap_at = part.wrap_at;
+        for (int k = 0, index = part.first; k < part.length; ++k) {
+            const int source_y = index >> shift;
+            auto* to = reinterpret_cast<std::uint16_t*>(out);
+            if (reads == PixelReads::source && reuse && source_y == previous) {
+                copy_pixels(to, reinterpret_cast<const std::uint16_t*>(out - dst_pitch), width);
+            } else {
+                const auto* row = reinterpret_cast<const std::uint16_t*>(in + source_y * source_pitch);
+                blocks(row, RuleBlocks<Rule> {rule, to, width, source_y});
+            }
+            previous = source_y;
+            out += dst_pitch;
+            index = index + 1 == wrap_at ? wrap_to : index + 1;
+        }
+        rows.out = out;
+        rows.previous = previous;
     }
 #endif
 
@@ -545,22 +717,29 @@ template<typename Rule, PixelReads reads> struct GrowRows {
         Rows<Wide> rows {rule, reinterpret_cast<unsigned char*>(dst), dst_pitch,
             reinterpret_cast<const unsigned char*>(source), source_pitch, x, shift};
 #if GUI_PIXEL_X86
+        const pixel_blocks::RowPlan* plan = nullptr;
         if constexpr (Wide && reads != PixelReads::position)
             if (worth_planning(x, y))
-                rows.plan = kept_row_plan(x, shift);
+                plan = kept_row_plan(x, shift);
 #endif
-        for (int k = 0; k < y.start_length; ++k)
-            rows.draw(y.start_source + k);
-        if (y.tiles()) {
-            for (int k = 0, index = y.middle_first; k < y.middle_length; ++k) {
-                rows.draw(index);
-                index = index + 1 == y.wrap_at ? y.wrap_to : index + 1;
+        for (const RowPart& part : row_parts(y)) {
+            if (!part.drawn) {
+                rows.skip(part.length);
+                continue;
             }
-        } else {
-            rows.skip(y.middle_length);
+#if GUI_PIXEL_X86
+            if constexpr (Wide && reads != PixelReads::position) {
+                if (plan != nullptr) {
+                    draw_planned_wide(rule, rows, *plan, part);
+                    continue;
+                }
+            }
+#endif
+            for (int k = 0, index = part.first; k < part.length; ++k) {
+                rows.draw(index);
+                index = index + 1 == part.wrap_at ? part.wrap_to : index + 1;
+            }
         }
-        for (int k = 0; k < y.end_length; ++k)
-            rows.draw(y.end_source + k);
     }
 
 #if GUI_PIXEL_X86
@@ -586,9 +765,6 @@ template<typename Rule, PixelReads reads> struct GrowRows {
         const GrowRuns& x;
         int shift;
         int width = x.start_length + x.middle_length + x.end_length;
-#if GUI_PIXEL_X86
-        const pixel_blocks::RowPlan* plan = nullptr;
-#endif
         // A rule of the source alone makes the same row from the same source row.
         bool reuse = reads == PixelReads::source && (x.middle_length == 0 || x.tiles());
         int previous = -1;
@@ -611,10 +787,7 @@ template<typename Rule, PixelReads reads> struct GrowRows {
         {
 #if GUI_PIXEL_X86
             if constexpr (Wide && reads != PixelReads::position) {
-                if (plan != nullptr)
-                    draw_planned_wide(rule, to, row, *plan, source_y);
-                else
-                    draw_runs_wide(rule, to, row, x, shift, source_y);
+                draw_runs_wide(rule, to, row, x, shift, source_y);
                 return;
             }
 #endif

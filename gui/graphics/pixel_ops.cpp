@@ -64,6 +64,35 @@ void CopyOp::span(std::uint16_t* dst, std::uint16_t* dst_end, const std::uint16_
         std::memmove(dst, src, static_cast<std::size_t>(dst_end - dst) * sizeof(std::uint16_t));
 }
 
+namespace {
+
+// Rows copied one after another, each moved as the C library moves it where it meets its source.
+struct CopyRows {
+    [[gnu::always_inline]] static void run(std::uint16_t* dst, std::ptrdiff_t dst_pitch,
+        const std::uint16_t* src, std::ptrdiff_t src_pitch, int width, int height)
+    {
+        auto* out = reinterpret_cast<unsigned char*>(dst);
+        const auto* in = reinterpret_cast<const unsigned char*>(src);
+        for (int k = 0; k < height; ++k, out += dst_pitch, in += src_pitch) {
+            auto* to = reinterpret_cast<std::uint16_t*>(out);
+            const auto* from = reinterpret_cast<const std::uint16_t*>(in);
+            if (pixel_loops::meets_source(to, width, from, 0, width - 1))
+                std::memmove(to, from, static_cast<std::size_t>(width) * sizeof *to);
+            else
+                pixel_loops::copy_pixels(to, from, width);
+        }
+    }
+};
+
+} // namespace
+
+void CopyOp::span_rows(std::uint16_t* dst, std::ptrdiff_t dst_pitch, const std::uint16_t* src,
+    std::ptrdiff_t src_pitch, int width, int height, int, int) const
+{
+    if (width > 0)
+        run_pixel_loop<CopyRows>(dst, dst_pitch, src, src_pitch, width, height);
+}
+
 void CopyOp::stretch_span(std::uint16_t* dst, std::uint16_t* dst_end, const std::uint16_t* row, int position,
     int step, int src_y) const
 {
@@ -278,6 +307,17 @@ void PixelOp::grow_rows(std::uint16_t* dst, std::ptrdiff_t dst_pitch, const std:
         draw_row(y.end_source + k);
 }
 
+void PixelOp::span_rows(std::uint16_t* dst, std::ptrdiff_t dst_pitch, const std::uint16_t* src,
+    std::ptrdiff_t src_pitch, int width, int height, int src_x, int src_y) const
+{
+    auto* out = reinterpret_cast<unsigned char*>(dst);
+    const auto* in = reinterpret_cast<const unsigned char*>(src);
+    for (int k = 0; k < height; ++k, out += dst_pitch, in += src_pitch) {
+        auto* row = reinterpret_cast<std::uint16_t*>(out);
+        span(row, row + width, reinterpret_cast<const std::uint16_t*>(in), src_x, src_y + k);
+    }
+}
+
 AlphaOp::AlphaOp(int alpha)
     : alpha_level(clamp_level(alpha / 64, 4))
     , shared_op(&alpha_target(alpha_level))
@@ -312,6 +352,12 @@ void AlphaOp::grow_rows(std::uint16_t* dst, std::ptrdiff_t dst_pitch, const std:
     std::ptrdiff_t source_pitch, const GrowRuns& x, const GrowRuns& y, int shift) const
 {
     shared_op->grow_rows(dst, dst_pitch, source, source_pitch, x, y, shift);
+}
+
+void AlphaOp::span_rows(std::uint16_t* dst, std::ptrdiff_t dst_pitch, const std::uint16_t* src,
+    std::ptrdiff_t src_pitch, int width, int height, int src_x, int src_y) const
+{
+    shared_op->span_rows(dst, dst_pitch, src, src_pitch, width, height, src_x, src_y);
 }
 
 std::unique_ptr<PixelOp> AlphaOp::clone() const

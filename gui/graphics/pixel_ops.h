@@ -92,6 +92,11 @@ public:
     // shifted_span over its end border. The operations of the family do it in one call.
     virtual void grow_rows(std::uint16_t* dst, std::ptrdiff_t dst_pitch, const std::uint16_t* source,
         std::ptrdiff_t source_pitch, const GrowRuns& x, const GrowRuns& y, int shift) const;
+    // Rows of `width` pixels from dst and src, each `pitch` bytes after the one before, source
+    // row k at (src_x, src_y + k): span on every row, in order, which an operation may do in one
+    // call.
+    virtual void span_rows(std::uint16_t* dst, std::ptrdiff_t dst_pitch, const std::uint16_t* src,
+        std::ptrdiff_t src_pitch, int width, int height, int src_x, int src_y) const;
 };
 
 // The four span loops of an operation whose rule is Derived::pixel(d, s, x, y). An operation
@@ -147,6 +152,21 @@ public:
         });
     }
 
+    void span_rows(std::uint16_t* dst, std::ptrdiff_t dst_pitch, const std::uint16_t* src,
+        std::ptrdiff_t src_pitch, int width, int height, int src_x, int src_y) const override
+    {
+        // An operation with a span of its own keeps it for every row.
+        if constexpr (!std::is_same_v<decltype(&Derived::span), decltype(&PixelOpBase::span)>) {
+            PixelOp::span_rows(dst, dst_pitch, src, src_pitch, width, height, src_x, src_y);
+        } else {
+            derived().visit_rules([&](const auto& rule) {
+                using Rule = std::decay_t<decltype(rule)>;
+                run_pixel_loop<pixel_loops::SpanRows<Rule>>(
+                    rule, dst, dst_pitch, src, src_pitch, width, height, src_x, src_y);
+            });
+        }
+    }
+
     std::unique_ptr<PixelOp> clone() const override { return std::make_unique<Derived>(derived()); }
 
     PixelReads reads() const override { return rule_reads(); }
@@ -176,6 +196,9 @@ public:
     // A step of one source pixel is a copy as well.
     void stretch_span(std::uint16_t* dst, std::uint16_t* dst_end, const std::uint16_t* row, int position,
         int step, int src_y) const override;
+    // Moves rows that share memory with their sources as span does, the others without a call.
+    void span_rows(std::uint16_t* dst, std::ptrdiff_t dst_pitch, const std::uint16_t* src,
+        std::ptrdiff_t src_pitch, int width, int height, int src_x, int src_y) const override;
 };
 
 class KeyCopyOp final : public PixelOpBase<KeyCopyOp> {
@@ -252,6 +275,13 @@ public:
 class TextSelectOp final : public PixelOpBase<TextSelectOp> {
 public:
     static constexpr PixelReads reads_only = PixelReads::pixels;
+#if GUI_PIXEL_X86
+    GUI_PIXEL_WIDE static __mmask32 writes(__m512i s)
+    {
+        return _mm512_test_epi16_mask(s, _mm512_set1_epi16(static_cast<short>(text_flag)))
+            & _mm512_cmpneq_epi16_mask(s, _mm512_set1_epi16(static_cast<short>(key_colour)));
+    }
+#endif
     static std::uint16_t pixel(std::uint16_t d, std::uint16_t s, int, int)
     {
         return (s != key_colour && (s & text_flag)) ? s : d;
@@ -372,6 +402,13 @@ private:
 class FlagChangedOp final : public PixelOpBase<FlagChangedOp> {
 public:
     static constexpr PixelReads reads_only = PixelReads::pixels;
+#if GUI_PIXEL_X86
+    GUI_PIXEL_WIDE static __m512i block(__m512i d, __m512i s)
+    {
+        return _mm512_mask_mov_epi16(s, _mm512_cmpneq_epi16_mask(s, d),
+            _mm512_or_si512(s, _mm512_set1_epi16(static_cast<short>(text_flag))));
+    }
+#endif
     static std::uint16_t pixel(std::uint16_t d, std::uint16_t s, int, int)
     {
         return s == d ? s : static_cast<std::uint16_t>(s | text_flag);
@@ -397,6 +434,8 @@ public:
         int wrap_to, int wrap_at, int src_y) const override;
     void grow_rows(std::uint16_t* dst, std::ptrdiff_t dst_pitch, const std::uint16_t* source,
         std::ptrdiff_t source_pitch, const GrowRuns& x, const GrowRuns& y, int shift) const override;
+    void span_rows(std::uint16_t* dst, std::ptrdiff_t dst_pitch, const std::uint16_t* src,
+        std::ptrdiff_t src_pitch, int width, int height, int src_x, int src_y) const override;
     std::unique_ptr<PixelOp> clone() const override;
     PixelReads reads() const override { return shared_op->reads(); }
 

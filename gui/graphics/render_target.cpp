@@ -143,10 +143,8 @@ void blit_rect(platform::Surface& destination, int dst_x, int dst_y, int w, int 
         op.span(first, first + static_cast<std::ptrdiff_t>(w) * h, first_src, src_x, src_y);
         return;
     }
-    for (int k = 0; k < h; ++k) {
-        std::uint16_t* dst = destination.row(dst_y + k) + dst_x;
-        op.span(dst, dst + w, source.row(src_y + k) + src_x, src_x, src_y + k);
-    }
+    // Row by row in order, in one call: rows that share memory read what earlier rows wrote.
+    op.span_rows(first, destination.pitch(), first_src, source.pitch(), w, h, src_x, src_y);
 }
 
 void stretch_blit_rect(platform::Surface& destination, int dst_x, int dst_y, int dst_w, int dst_h,

@@ -415,3 +415,93 @@ TEST(PixelIsa, choosing_a_build_the_processor_lacks_takes_the_widest_it_has)
     set_pixel_isa(PixelIsa::plain);
     EXPECT_EQ(pixel_isa(), PixelIsa::plain);
 }
+
+// Rows planned into blocks: every width from 1 to past two blocks and the widths of screens,
+// drawn whole, as a tile entered at a phase (a clip), with borders or without, at shifts 0-2.
+TEST(PixelIsa, planned_picture_rows_match_three_runs_a_row_at_every_width)
+{
+    const OpFamily family;
+    const std::vector<const PixelOp*> ops {&family.copy, &family.key_copy, &family.half, &family.flag};
+    constexpr int pitch = 600, rows = 6;
+    std::vector<int> widths;
+    for (int w = 1; w <= 70; ++w)
+        widths.push_back(w);
+    for (int w : {95, 96, 97, 127, 128, 129, 200, 239, 240, 241})
+        widths.push_back(w);
+    struct Shape {
+        int border;
+        int tile;
+        int phase;
+    };
+    // Drawn whole (a tile as wide as the row), tiles that divide 32 and others, phases, borders.
+    const Shape shapes[] = {{0, 0, 0}, {0, 8, 0}, {0, 8, 3}, {0, 1, 0}, {0, 4, 1}, {0, 32, 5}, {0, 3, 2},
+        {0, 12, 7}, {4, 4, 0}, {5, 8, 2}, {3, 6, 4}};
+    std::mt19937 rng(37);
+    const auto src = random_pixels(rng, pitch * 8);
+    GrowRuns y;
+    y.start_length = 1, y.wrap_to = 1, y.wrap_at = 3, y.middle_first = 1, y.middle_length = rows - 2;
+    y.end_source = 3, y.end_length = 1;
+    for (int shift = 0; shift < 3; ++shift)
+        for (const Shape& shape : shapes)
+            for (const int width : widths) {
+                const int border = std::min(shape.border, (width - 1) / 2);
+                const int tile = shape.tile > 0 ? shape.tile : width;
+                GrowRuns x;
+                x.start_source = 2 << shift, x.start_length = border;
+                x.wrap_to = x.start_source + border, x.wrap_at = x.wrap_to + (tile << shift);
+                x.middle_first = x.wrap_to + ((shape.phase % tile) << shift);
+                x.middle_length = width - 2 * border;
+                x.end_source = x.wrap_at, x.end_length = border;
+                GrowRuns rows_of = y;
+                rows_of.start_source <<= shift, rows_of.wrap_to <<= shift, rows_of.wrap_at <<= shift;
+                rows_of.middle_first <<= shift, rows_of.end_source <<= shift;
+                for (const PixelOp* op : ops) {
+                    const auto dst = random_pixels(rng, pitch * rows);
+                    std::vector<std::uint16_t> expected = dst;
+                    grown_by_pixels(*op, expected.data(), src.data(), pitch, x, rows_of, shift);
+                    for (PixelIsa isa : vector_isas()) {
+                        ScopedPixelIsa scope(isa);
+                        auto got = dst;
+                        op->grow_rows(got.data(), pitch * 2, src.data(), pitch * 2, x, rows_of, shift);
+                        ASSERT_EQ(got, expected)
+                            << "build " << static_cast<int>(isa) << " width " << width << " tile " << tile
+                            << " phase " << shape.phase << " border " << border << " shift " << shift;
+                    }
+                }
+            }
+}
+
+// Rows of spans in one call equal one span a row in order, also where the source rows are the
+// destination's own, a row or a few pixels before or after, so that later rows read earlier ones.
+TEST(PixelIsa, rows_of_spans_in_one_call_match_a_span_a_row)
+{
+    const OpFamily family;
+    constexpr int pitch = 100, rows = 8;
+    std::mt19937 rng(41);
+    const int offsets[] = {0, 3, -3, pitch, -pitch, pitch + 40, 1, -1};
+    for (const auto& entry : family.ops)
+        for (int trial = 0; trial < 24; ++trial) {
+            const int width = 1 + static_cast<int>(rng() % 90), height = 1 + static_cast<int>(rng() % 5);
+            const int src_x = static_cast<int>(rng() % 8), src_y = static_cast<int>(rng() % 4);
+            const int from
+                = trial % 3 == 0 ? -1 : offsets[static_cast<std::size_t>(trial) % std::size(offsets)];
+            const auto start = random_pixels(rng, pitch * rows * 2);
+            const auto other = random_pixels(rng, pitch * rows);
+            for (PixelIsa isa : all_isas()) {
+                ScopedPixelIsa scope(isa);
+                auto expected = start, got = start;
+                const int at = pitch * rows / 2 + 5;
+                auto source_of = [&](std::vector<std::uint16_t>& pixels) {
+                    return from == -1 ? other.data() : pixels.data() + at + from;
+                };
+                for (int k = 0; k < height; ++k)
+                    entry.second->span(expected.data() + at + k * pitch,
+                        expected.data() + at + k * pitch + width, source_of(expected) + k * pitch, src_x,
+                        src_y + k);
+                entry.second->span_rows(
+                    got.data() + at, pitch * 2, source_of(got), pitch * 2, width, height, src_x, src_y);
+                ASSERT_EQ(got, expected) << entry.first << " build " << static_cast<int>(isa) << " width "
+                                         << width << " source at " << from;
+            }
+        }
+}
