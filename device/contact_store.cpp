@@ -75,7 +75,9 @@ void ContactStore::load_all(std::vector<Contact>& out)
         Contact& contact = out[static_cast<std::size_t>(i)];
         if (reader.read(i, contact_properties) && reader.buffer().size != 0) {
             fill_contact(contact, reader.buffer().values, reader.buffer().size);
-            snapshot_entries.push_back({contact.id, i + 1});
+            // Kept in order of ids for the search; one out of that order is looked up by its id.
+            if (snapshot_entries.empty() || snapshot_entries.back().id < contact.id)
+                snapshot_entries.push_back({contact.id, i + 1});
         }
         if (owner && i % contacts_progress_step != 0)
             owner->on_progress(*this, i, count);
