@@ -181,9 +181,14 @@ const std::vector<TextDraw>& TextElement::paint_plan(Pair offset)
 
 void TextElement::paint(RenderTarget& target, Pair offset)
 {
-    for (const TextDraw& draw : paint_plan(offset))
+    const std::vector<TextDraw>& lines = paint_plan(offset);
+    if (line_hints.size() < lines.size())
+        line_hints.resize(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const TextDraw& draw = lines[i];
         draw_text(typeface, target, text_colour, draw.text, draw.position, draw.size, horizontal_align,
-            draw.valign, draw.ellipsis);
+            draw.valign, draw.ellipsis, line_hints[i]);
+    }
 }
 
 } // namespace gui

@@ -70,6 +70,8 @@ private:
     std::vector<int> widths;
     // Kept between paints, so that painting allocates nothing once warm.
     std::vector<TextDraw> plan;
+    // Where each planned line was kept when last drawn.
+    std::vector<platform::LineHint> line_hints;
     Font typeface;
     Colour text_colour {0, 0, 0, 255};
     HAlign horizontal_align = HAlign::center;

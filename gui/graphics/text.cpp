@@ -100,6 +100,13 @@ platform::UINT text_flags(HAlign h_align, VAlign v_align, Ellipsis ellipsis)
 int draw_text(const Font& font, RenderTarget& target, Colour colour, std::u16string_view characters,
     Pair position, Pair size, HAlign h_align, VAlign v_align, Ellipsis ellipsis)
 {
+    platform::LineHint unkept;
+    return draw_text(font, target, colour, characters, position, size, h_align, v_align, ellipsis, unkept);
+}
+
+int draw_text(const Font& font, RenderTarget& target, Colour colour, std::u16string_view characters,
+    Pair position, Pair size, HAlign h_align, VAlign v_align, Ellipsis ellipsis, platform::LineHint& hint)
+{
     platform::Surface* view = target.view();
     if (!view || characters.empty() || size.x <= 0 || size.y <= 0)
         return 0;
@@ -140,7 +147,7 @@ int draw_text(const Font& font, RenderTarget& target, Colour colour, std::u16str
     // Most lines blend straight into the target, flagged as the copy back would flag them.
     const platform::RECT area {start.x, start.y, start.x + visible.x, start.y + visible.y};
     if (platform::draw_text_onto(canvas->dc(), characters.data(), count, rect, flags, area, *view,
-            {at.x - start.x, at.y - start.y}, text_flag))
+            {at.x - start.x, at.y - start.y}, text_flag, &hint))
         return 0;
     // Only the pixels the line inks can change: the rest need neither the copy in nor the
     // copy back. The line is laid out once, for its ink and its drawing.
@@ -161,7 +168,7 @@ int draw_text(const Font& font, RenderTarget& target, Colour colour, std::u16str
         return true;
     };
     platform::draw_text_with_ink(
-        canvas->dc(), characters.data(), count, &rect, flags, platform::InkReady(copy_in));
+        canvas->dc(), characters.data(), count, &rect, flags, platform::InkReady(copy_in), &hint);
     if (drawn)
         blit_rect(*view, at.x, at.y, visible.x, visible.y, *canvas, start.x, start.y, clip_of(target),
             FlagChangedOp());

@@ -325,7 +325,8 @@ PLATFORM_GLYPH_AVX2 void glyph_256(
 }
 
 // Four glyph rows of eight pixels to a 512-bit register; the pixels past the clip and the rows
-// past the glyph are masked off, read and written by no one.
+// past the glyph are masked off, read and written by no one. Each channel of the colour sits in
+// the high byte of its lanes, where a channel of the pixel joins it in the low byte.
 struct Ink512 {
     __m512i red;
     __m512i green;
@@ -336,10 +337,10 @@ struct Ink512 {
 
 PLATFORM_GLYPH_AVX512 Ink512 ink_512(std::uint16_t colour)
 {
-    return {_mm512_set1_epi16(static_cast<short>(colour >> 11)),
-        _mm512_set1_epi16(static_cast<short>((colour >> 5) & 0x3F)),
-        _mm512_set1_epi16(static_cast<short>(colour & 0x1F)), _mm512_set1_epi16(static_cast<short>(colour)),
-        _mm512_set1_epi16(static_cast<short>(key_colour))};
+    return {_mm512_set1_epi16(static_cast<short>((colour >> 11) << 8)),
+        _mm512_set1_epi16(static_cast<short>(((colour >> 5) & 0x3F) << 8)),
+        _mm512_set1_epi16(static_cast<short>((colour & 0x1F) << 8)),
+        _mm512_set1_epi16(static_cast<short>(colour)), _mm512_set1_epi16(static_cast<short>(key_colour))};
 }
 
 PLATFORM_GLYPH_AVX512 __m512i divide_by_255_512(__m512i n)
@@ -347,20 +348,27 @@ PLATFORM_GLYPH_AVX512 __m512i divide_by_255_512(__m512i n)
     return _mm512_srli_epi16(_mm512_mulhi_epu16(n, _mm512_set1_epi16(static_cast<short>(0x8081))), 7);
 }
 
-PLATFORM_GLYPH_AVX512 __m512i mix_512(__m512i d, __m512i rest, __m512i c, __m512i a)
+// d x (255 - a) + c x a + 127, over 255: with 255 - a and a in the bytes of weights and the
+// channel and the colour's in the bytes of pair, one multiply-add of bytes gives the sum, which
+// stays below 63 x 255 and so never saturates.
+PLATFORM_GLYPH_AVX512 __m512i mix_512(__m512i weights, __m512i pair)
 {
-    const __m512i sum = _mm512_add_epi16(_mm512_mullo_epi16(d, rest), _mm512_mullo_epi16(c, a));
+    const __m512i sum = _mm512_maddubs_epi16(weights, pair);
     return divide_by_255_512(_mm512_add_epi16(sum, _mm512_set1_epi16(127)));
 }
 
 PLATFORM_GLYPH_AVX512 __m512i blend_512(__m512i d, __m256i coverage, const Ink512& ink)
 {
+    constexpr int a_or_not_b_xor_c = 0xF6;
+    constexpr int a_and_b_or_c = 0xEA;
     const __m512i a = _mm512_cvtepu8_epi16(coverage);
-    const __m512i rest = _mm512_sub_epi16(_mm512_set1_epi16(255), a);
-    const __m512i r = mix_512(_mm512_srli_epi16(d, 11), rest, ink.red, a);
-    const __m512i g
-        = mix_512(_mm512_and_si512(_mm512_srli_epi16(d, 5), _mm512_set1_epi16(0x3F)), rest, ink.green, a);
-    const __m512i b = mix_512(_mm512_and_si512(d, _mm512_set1_epi16(0x1F)), rest, ink.blue, a);
+    const __m512i weights
+        = _mm512_ternarylogic_epi32(_mm512_slli_epi16(a, 8), a, _mm512_set1_epi16(0xFF), a_or_not_b_xor_c);
+    const __m512i r = mix_512(weights, _mm512_or_si512(_mm512_srli_epi16(d, 11), ink.red));
+    const __m512i g = mix_512(weights,
+        _mm512_ternarylogic_epi32(_mm512_srli_epi16(d, 5), _mm512_set1_epi16(0x3F), ink.green, a_and_b_or_c));
+    const __m512i b
+        = mix_512(weights, _mm512_ternarylogic_epi32(d, _mm512_set1_epi16(0x1F), ink.blue, a_and_b_or_c));
     const __m512i mixed
         = _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi16(r, 11), _mm512_slli_epi16(g, 5)), b);
     const __m512i over_key
@@ -453,27 +461,44 @@ PLATFORM_GLYPH_AVX512 void glyph_512(Surface& surface, const GlyphBox& box, cons
     }
 }
 
-// A sheet row thirty-two pixels at a time, the pixels past the row masked off.
+PLATFORM_GLYPH_AVX512 void sheet_block_512(
+    std::uint16_t* row, const std::uint8_t* coverage, __mmask32 mask, const Ink512& lanes, __m512i flags)
+{
+    const __m256i cover = _mm256_maskz_loadu_epi8(mask, coverage);
+    if (_mm256_testz_si256(cover, cover))
+        return;
+    const __m512i d = _mm512_maskz_loadu_epi16(mask, row);
+    const __m512i out = blend_512(d, cover, lanes);
+    const __mmask32 changed = _mm512_cmpneq_epi16_mask(out, d);
+    _mm512_mask_storeu_epi16(row, mask, _mm512_mask_mov_epi16(out, changed, _mm512_or_si512(out, flags)));
+}
+
+// A sheet row thirty-two pixels at a time, the pixels past the row masked off. The rows are
+// walked by their pitches, and a span no wider than a block, as most lines are, takes one
+// block a row under one mask.
 [[gnu::target("avx2,avx512f,avx512bw,avx512vl")]] void sheet_avx512(Surface& surface, const SheetSpan& span,
     const CoverageSheet& sheet, POINT shift, const GlyphInk& ink, std::uint16_t flag)
 {
     const Ink512 lanes = ink_512(ink.colour());
     const __m512i flags = _mm512_set1_epi16(static_cast<short>(flag));
     const int count = span.right - span.left;
-    for (int y = span.top; y < span.bottom; ++y) {
-        const auto [row, coverage] = sheet_row(surface, span, sheet, shift, y);
-        for (int x = 0; x < count; x += 32) {
-            const int n = std::min(32, count - x);
-            const auto mask = static_cast<__mmask32>(n == 32 ? ~0u : (1u << n) - 1u);
-            const __m256i cover = _mm256_maskz_loadu_epi8(mask, coverage + x);
-            if (_mm256_testz_si256(cover, cover))
-                continue;
-            const __m512i d = _mm512_maskz_loadu_epi16(mask, row + x);
-            const __m512i out = blend_512(d, cover, lanes);
-            const __mmask32 changed = _mm512_cmpneq_epi16_mask(out, d);
-            _mm512_mask_storeu_epi16(
-                row + x, mask, _mm512_mask_mov_epi16(out, changed, _mm512_or_si512(out, flags)));
-        }
+    auto [row, coverage] = sheet_row(surface, span, sheet, shift, span.top);
+    const std::ptrdiff_t pitch = surface.pitch();
+    const std::ptrdiff_t coverage_pitch = sheet.width();
+    auto next = [pitch](std::uint16_t* at) {
+        return reinterpret_cast<std::uint16_t*>(reinterpret_cast<std::uint8_t*>(at) + pitch);
+    };
+    const auto last_mask = static_cast<__mmask32>(count % 32 == 0 ? ~0u : (1u << (count % 32)) - 1u);
+    if (count <= 32) {
+        for (int y = span.top; y < span.bottom; ++y, row = next(row), coverage += coverage_pitch)
+            sheet_block_512(row, coverage, last_mask, lanes, flags);
+        return;
+    }
+    for (int y = span.top; y < span.bottom; ++y, row = next(row), coverage += coverage_pitch) {
+        int x = 0;
+        for (; x + 32 < count; x += 32)
+            sheet_block_512(row + x, coverage + x, ~__mmask32 {0}, lanes, flags);
+        sheet_block_512(row + x, coverage + x, last_mask, lanes, flags);
     }
 }
 
