@@ -343,24 +343,22 @@ PLATFORM_GLYPH_AVX512 Ink512 ink_512(std::uint16_t colour)
         _mm512_set1_epi16(static_cast<short>(colour)), _mm512_set1_epi16(static_cast<short>(key_colour))};
 }
 
-PLATFORM_GLYPH_AVX512 __m512i divide_by_255_512(__m512i n)
-{
-    return _mm512_srli_epi16(_mm512_mulhi_epu16(n, _mm512_set1_epi16(static_cast<short>(0x8081))), 7);
-}
-
-// d x (255 - a) + c x a + 127, over 255: with 255 - a and a in the bytes of weights and the
-// channel and the colour's in the bytes of pair, one multiply-add of bytes gives the sum, which
-// stays below 63 x 255 and so never saturates.
+// d x (255 - a) + c x a + 127, times 2^7 over 255: with 255 - a and a in the bytes of weights
+// and the channel and the colour's in the bytes of pair, one multiply-add of bytes gives the
+// sum, which stays below 63 x 255 and so never saturates. The channel is the result over 2^7,
+// which the packing below takes where it shifts it into place.
 PLATFORM_GLYPH_AVX512 __m512i mix_512(__m512i weights, __m512i pair)
 {
-    const __m512i sum = _mm512_maddubs_epi16(weights, pair);
-    return divide_by_255_512(_mm512_add_epi16(sum, _mm512_set1_epi16(127)));
+    const __m512i sum = _mm512_add_epi16(_mm512_maddubs_epi16(weights, pair), _mm512_set1_epi16(127));
+    return _mm512_mulhi_epu16(sum, _mm512_set1_epi16(static_cast<short>(0x8081)));
 }
 
 PLATFORM_GLYPH_AVX512 __m512i blend_512(__m512i d, __m256i coverage, const Ink512& ink)
 {
     constexpr int a_or_not_b_xor_c = 0xF6;
     constexpr int a_and_b_or_c = 0xEA;
+    constexpr int c_selects_a_over_b = 0xE4;
+    constexpr int a_and_c_or_b = 0xEC;
     const __m512i a = _mm512_cvtepu8_epi16(coverage);
     const __m512i weights
         = _mm512_ternarylogic_epi32(_mm512_slli_epi16(a, 8), a, _mm512_set1_epi16(0xFF), a_or_not_b_xor_c);
@@ -369,8 +367,13 @@ PLATFORM_GLYPH_AVX512 __m512i blend_512(__m512i d, __m256i coverage, const Ink51
         _mm512_ternarylogic_epi32(_mm512_srli_epi16(d, 5), _mm512_set1_epi16(0x3F), ink.green, a_and_b_or_c));
     const __m512i b
         = mix_512(weights, _mm512_ternarylogic_epi32(d, _mm512_set1_epi16(0x1F), ink.blue, a_and_b_or_c));
-    const __m512i mixed
-        = _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi16(r, 11), _mm512_slli_epi16(g, 5)), b);
+    // Each channel is below 2^5 or 2^6 times 2^7, so red shifted left by 4 has its five bits at
+    // the top, green shifted right by 2 its six bits under them, with what is below the point
+    // in the bits that the masks give to the next channel.
+    const __m512i red_green = _mm512_ternarylogic_epi32(_mm512_slli_epi16(r, 4), _mm512_srli_epi16(g, 2),
+        _mm512_set1_epi16(static_cast<short>(0xF800)), c_selects_a_over_b);
+    const __m512i mixed = _mm512_ternarylogic_epi32(
+        red_green, _mm512_srli_epi16(b, 7), _mm512_set1_epi16(static_cast<short>(0xFFE0)), a_and_c_or_b);
     const __m512i over_key
         = _mm512_mask_blend_epi16(_mm512_cmpgt_epu16_mask(a, _mm512_set1_epi16(127)), ink.key, ink.colour);
     return _mm512_mask_blend_epi16(_mm512_cmpeq_epi16_mask(d, ink.key), mixed, over_key);
