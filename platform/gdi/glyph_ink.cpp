@@ -551,14 +551,6 @@ void set_glyph_isa(GlyphIsa isa)
     chosen_isa.store(static_cast<std::uint8_t>(isa < best ? isa : best), std::memory_order_relaxed);
 }
 
-GlyphInk::GlyphInk(COLORREF c)
-    : red(static_cast<int>(c & 0xFF) >> 3)
-    , green(static_cast<int>((c >> 8) & 0xFF) >> 2)
-    , blue(static_cast<int>((c >> 16) & 0xFF) >> 3)
-    , pixel(static_cast<std::uint16_t>((red << 11) | (green << 5) | blue))
-{
-}
-
 void GlyphInk::blend_row(std::uint16_t* row, const std::uint8_t* coverage, int count, int wide_end) const
 {
     blend_span(*this, InkLanes(pixel), row, coverage, count, wide_end);

@@ -76,7 +76,13 @@ public:
     // Pixels the wide blend takes at once; glyph rows are padded with no coverage to a multiple.
     static constexpr int block = 8;
 
-    explicit GlyphInk(COLORREF colour);
+    explicit GlyphInk(COLORREF c)
+        : red(static_cast<int>(c & 0xFF) >> 3)
+        , green(static_cast<int>((c >> 8) & 0xFF) >> 2)
+        , blue(static_cast<int>((c >> 16) & 0xFF) >> 3)
+        , pixel(static_cast<std::uint16_t>((red << 11) | (green << 5) | blue))
+    {
+    }
 
     std::uint16_t colour() const { return pixel; }
 

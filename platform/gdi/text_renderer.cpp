@@ -393,9 +393,23 @@ std::size_t hash_of(const LineKey& key, std::u16string_view text)
     return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
+// Compared four units to a word in line, as most lines are a few words long.
 bool same_text(std::u16string_view a, std::u16string_view b)
 {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+    if (a.size() != b.size())
+        return false;
+    std::size_t i = 0;
+    for (; i + 4 <= a.size(); i += 4) {
+        std::uint64_t x = 0, y = 0;
+        std::memcpy(&x, a.data() + i, sizeof x);
+        std::memcpy(&y, b.data() + i, sizeof y);
+        if (x != y)
+            return false;
+    }
+    for (; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
 }
 
 // The lines a thread drew last, so that a line drawn again as it was is not laid out again.
