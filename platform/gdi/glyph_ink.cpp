@@ -353,15 +353,12 @@ PLATFORM_GLYPH_AVX512 __m512i mix_512(__m512i weights, __m512i pair)
     return _mm512_mulhi_epu16(sum, _mm512_set1_epi16(static_cast<short>(0x8081)));
 }
 
-PLATFORM_GLYPH_AVX512 __m512i blend_512(__m512i d, __m256i coverage, const Ink512& ink)
+// The pixels under their weights: 255 - a in the low byte, a in the high byte of each lane.
+PLATFORM_GLYPH_AVX512 __m512i weighted_512(__m512i d, __m512i weights, const Ink512& ink)
 {
-    constexpr int a_or_not_b_xor_c = 0xF6;
     constexpr int a_and_b_or_c = 0xEA;
     constexpr int c_selects_a_over_b = 0xE4;
     constexpr int a_and_c_or_b = 0xEC;
-    const __m512i a = _mm512_cvtepu8_epi16(coverage);
-    const __m512i weights
-        = _mm512_ternarylogic_epi32(_mm512_slli_epi16(a, 8), a, _mm512_set1_epi16(0xFF), a_or_not_b_xor_c);
     const __m512i r = mix_512(weights, _mm512_or_si512(_mm512_srli_epi16(d, 11), ink.red));
     const __m512i g = mix_512(weights,
         _mm512_ternarylogic_epi32(_mm512_srli_epi16(d, 5), _mm512_set1_epi16(0x3F), ink.green, a_and_b_or_c));
@@ -374,9 +371,20 @@ PLATFORM_GLYPH_AVX512 __m512i blend_512(__m512i d, __m256i coverage, const Ink51
         _mm512_set1_epi16(static_cast<short>(0xF800)), c_selects_a_over_b);
     const __m512i mixed = _mm512_ternarylogic_epi32(
         red_green, _mm512_srli_epi16(b, 7), _mm512_set1_epi16(static_cast<short>(0xFFE0)), a_and_c_or_b);
-    const __m512i over_key
-        = _mm512_mask_blend_epi16(_mm512_cmpgt_epu16_mask(a, _mm512_set1_epi16(127)), ink.key, ink.colour);
+    // The weights grow with a: above those of a = 127 is from half coverage on.
+    const __m512i over_key = _mm512_mask_blend_epi16(
+        _mm512_cmpgt_epu16_mask(weights, _mm512_set1_epi16(static_cast<short>(glyph_weights(127)))), ink.key,
+        ink.colour);
     return _mm512_mask_blend_epi16(_mm512_cmpeq_epi16_mask(d, ink.key), mixed, over_key);
+}
+
+PLATFORM_GLYPH_AVX512 __m512i blend_512(__m512i d, __m256i coverage, const Ink512& ink)
+{
+    constexpr int a_or_not_b_xor_c = 0xF6;
+    const __m512i a = _mm512_cvtepu8_epi16(coverage);
+    const __m512i weights
+        = _mm512_ternarylogic_epi32(_mm512_slli_epi16(a, 8), a, _mm512_set1_epi16(0xFF), a_or_not_b_xor_c);
+    return weighted_512(d, weights, ink);
 }
 
 PLATFORM_GLYPH_AVX512 void glyph_512(Surface& surface, const GlyphBox& box, const Ink512& lanes)
@@ -464,45 +472,82 @@ PLATFORM_GLYPH_AVX512 void glyph_512(Surface& surface, const GlyphBox& box, cons
     }
 }
 
-PLATFORM_GLYPH_AVX512 void sheet_block_512(
-    std::uint16_t* row, const std::uint8_t* coverage, __mmask32 mask, const Ink512& lanes, __m512i flags)
+PLATFORM_GLYPH_AVX512 void flag_and_store_512(
+    std::uint16_t* row, __mmask32 mask, __m512i d, __m512i out, __m512i flags)
 {
-    const __m256i cover = _mm256_maskz_loadu_epi8(mask, coverage);
-    if (_mm256_testz_si256(cover, cover))
-        return;
-    const __m512i d = _mm512_maskz_loadu_epi16(mask, row);
-    const __m512i out = blend_512(d, cover, lanes);
     const __mmask32 changed = _mm512_cmpneq_epi16_mask(out, d);
     _mm512_mask_storeu_epi16(row, mask, _mm512_mask_mov_epi16(out, changed, _mm512_or_si512(out, flags)));
 }
 
-// A sheet row thirty-two pixels at a time, the pixels past the row masked off. The rows are
-// walked by their pitches, and a span no wider than a block, as most lines are, takes one
-// block a row under one mask.
-[[gnu::target("avx2,avx512f,avx512bw,avx512vl")]] void sheet_avx512(Surface& surface, const SheetSpan& span,
-    const CoverageSheet& sheet, POINT shift, const GlyphInk& ink, std::uint16_t flag)
+// Calls block(pixels, cell, mask) for every block of thirty-two pixels of the span, the pixels
+// past a row masked off, with the index of its first cell in the sheet. The rows are walked by
+// their pitches, and a span no wider than a block, as most lines are, takes one block a row
+// under one mask.
+template<typename Block>
+PLATFORM_GLYPH_AVX512 void sheet_blocks_512(
+    Surface& surface, const SheetSpan& span, const CoverageSheet& sheet, POINT shift, Block&& block)
 {
-    const Ink512 lanes = ink_512(ink.colour());
-    const __m512i flags = _mm512_set1_epi16(static_cast<short>(flag));
     const int count = span.right - span.left;
-    auto [row, coverage] = sheet_row(surface, span, sheet, shift, span.top);
+    std::uint16_t* row = sheet_row(surface, span, sheet, shift, span.top).pixels;
+    std::ptrdiff_t cell = static_cast<std::ptrdiff_t>(span.top - sheet.box.top) * sheet.width()
+        + (span.left - sheet.box.left);
     const std::ptrdiff_t pitch = surface.pitch();
-    const std::ptrdiff_t coverage_pitch = sheet.width();
     auto next = [pitch](std::uint16_t* at) {
         return reinterpret_cast<std::uint16_t*>(reinterpret_cast<std::uint8_t*>(at) + pitch);
     };
     const auto last_mask = static_cast<__mmask32>(count % 32 == 0 ? ~0u : (1u << (count % 32)) - 1u);
     if (count <= 32) {
-        for (int y = span.top; y < span.bottom; ++y, row = next(row), coverage += coverage_pitch)
-            sheet_block_512(row, coverage, last_mask, lanes, flags);
+        for (int y = span.top; y < span.bottom; ++y, row = next(row), cell += sheet.width())
+            block(row, cell, last_mask);
         return;
     }
-    for (int y = span.top; y < span.bottom; ++y, row = next(row), coverage += coverage_pitch) {
+    for (int y = span.top; y < span.bottom; ++y, row = next(row), cell += sheet.width()) {
         int x = 0;
         for (; x + 32 < count; x += 32)
-            sheet_block_512(row + x, coverage + x, ~__mmask32 {0}, lanes, flags);
-        sheet_block_512(row + x, coverage + x, last_mask, lanes, flags);
+            block(row + x, cell + x, ~__mmask32 {0});
+        block(row + x, cell + x, last_mask);
     }
+}
+
+// The blocks of a sheet blended from its weights, and from its coverage.
+struct WeightedBlocks {
+    const std::uint16_t* weights;
+    const Ink512& lanes;
+    __m512i flags;
+
+    PLATFORM_GLYPH_AVX512 void operator()(std::uint16_t* row, std::ptrdiff_t cell, __mmask32 mask) const
+    {
+        const __m512i d = _mm512_maskz_loadu_epi16(mask, row);
+        const __m512i out = weighted_512(d, _mm512_maskz_loadu_epi16(mask, weights + cell), lanes);
+        flag_and_store_512(row, mask, d, out, flags);
+    }
+};
+
+struct CoverageBlocks {
+    const std::uint8_t* coverage;
+    const Ink512& lanes;
+    __m512i flags;
+
+    PLATFORM_GLYPH_AVX512 void operator()(std::uint16_t* row, std::ptrdiff_t cell, __mmask32 mask) const
+    {
+        const __m256i cover = _mm256_maskz_loadu_epi8(mask, coverage + cell);
+        if (_mm256_testz_si256(cover, cover))
+            return;
+        const __m512i d = _mm512_maskz_loadu_epi16(mask, row);
+        flag_and_store_512(row, mask, d, blend_512(d, cover, lanes), flags);
+    }
+};
+
+// A sheet's blocks from its weights where it has them, else from its coverage.
+[[gnu::target("avx2,avx512f,avx512bw,avx512vl")]] void sheet_avx512(Surface& surface, const SheetSpan& span,
+    const CoverageSheet& sheet, POINT shift, const GlyphInk& ink, std::uint16_t flag)
+{
+    const Ink512 lanes = ink_512(ink.colour());
+    const __m512i flags = _mm512_set1_epi16(static_cast<short>(flag));
+    if (sheet.weighed())
+        sheet_blocks_512(surface, span, sheet, shift, WeightedBlocks {sheet.weights.data(), lanes, flags});
+    else
+        sheet_blocks_512(surface, span, sheet, shift, CoverageBlocks {sheet.coverage.data(), lanes, flags});
 }
 
 #endif
@@ -628,6 +673,7 @@ bool gather_glyphs(const RECT& clip, const PlacedGlyph* placed, int count, int b
 {
     sheet.box = box;
     sheet.shared.clear();
+    sheet.weights.clear();
     const int width = std::max<int>(0, box.right - box.left);
     const auto cells = static_cast<std::size_t>(width * std::max<int>(0, box.bottom - box.top));
     sheet.coverage.assign(cells, 0);
@@ -653,6 +699,8 @@ bool gather_glyphs(const RECT& clip, const PlacedGlyph* placed, int count, int b
             }
         }
     }
+    sheet.weights.resize(cells);
+    std::transform(sheet.coverage.begin(), sheet.coverage.end(), sheet.weights.begin(), glyph_weights);
     return true;
 }
 
