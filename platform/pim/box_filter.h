@@ -6,8 +6,62 @@
 
 #include "platform/display/frame.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace platform {
 
 Frame box_filtered(const Frame& source, int width, int height);
+
+// The same filter fed one source row at a time, top to bottom, so that a decoder can hand it
+// its rows as it makes them instead of a whole picture.
+class BoxFilter {
+public:
+    BoxFilter(int source_width, int source_height, int width, int height);
+
+    void add_row(const std::uint16_t* row);
+    // A row of 8-bit red, green, blue and a padding byte a pixel, cut to RGB565 first.
+    void add_rgbx_row(const unsigned char* row);
+    // The thumbnail, once every source row has been added; black where rows are missing.
+    Frame take() { return std::move(out); }
+
+    struct Span {
+        int begin = 0;
+        int end = 0;
+    };
+
+private:
+    template<typename Channels> void add(Channels channels);
+    void row_added();
+    void emit_packed(std::uint16_t* row, int rows_summed);
+    template<int gathered> void emit_packed(std::uint16_t* row, int rows_summed);
+    template<int gathered, typename Factor>
+    void emit_packed(std::uint16_t* row, int rows_summed, const std::vector<Factor>& factors);
+    void emit_wide(std::uint16_t* row, int rows_summed);
+
+    Frame out;
+    int source_width = 0;
+    std::vector<Span> columns;
+    std::vector<Span> bands;
+    // Blocks small enough that a column's three channel sums share one word.
+    bool packed = true;
+    // Blocks at most this wide are summed from the columns listed for each, without a loop over
+    // the block (0 when wider ones are summed column by column).
+    int gathered = 0;
+    // Per destination column, gathered entries: its source columns, then a column of nothing.
+    std::vector<std::uint32_t> gather;
+    int fewest_rows = 1;
+    // Per band height from fewest_rows on and destination column: the multiplier that divides
+    // a packed block's channel sums by its pixel count.
+    std::vector<std::uint64_t> factors;
+    // The same, for blocks of fewer than 1024 pixels, whose sums divide by a 32-bit multiply.
+    bool small = false;
+    std::vector<std::uint32_t> small_factors;
+    // Each source column's channel sums over the band's rows so far (and a column of nothing).
+    std::vector<std::uint64_t> packed_sums;
+    std::vector<std::uint32_t> wide_r, wide_g, wide_b;
+    int next_row = 0;
+    std::size_t next_band = 0;
+};
 
 } // namespace platform
