@@ -1,6 +1,9 @@
 #include "platform/pim/box_filter.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <utility>
 
 namespace platform {
 
@@ -35,13 +38,6 @@ std::vector<Span> spans(int source, int out)
 
 // Division of a channel sum by the pixel count n through a multiply: exact for every sum below
 // 64 n (six bits a channel) as long as n stays below 2^17; larger counts divide.
-constexpr unsigned divide_shift = 40;
-
-std::uint64_t divide_factor(unsigned count)
-{
-    return (std::uint64_t {1} << divide_shift) / count + 1;
-}
-
 class Divider {
 public:
     explicit Divider(unsigned count)
@@ -49,59 +45,79 @@ public:
         , factor(count < exact_below ? (std::uint64_t {1} << shift) / count + 1 : 0)
     {
     }
-    unsigned operator()(unsigned sum) const
+    unsigned operator()(std::uint64_t sum) const
     {
-        return factor != 0 ? static_cast<unsigned>(sum * factor >> shift) : sum / n;
+        return static_cast<unsigned>(factor != 0 ? sum * factor >> shift : sum / n);
     }
+    std::uint64_t multiplier() const { return factor; }
+
+    static constexpr unsigned shift = 40;
 
 private:
-    static constexpr unsigned shift = 40;
     static constexpr unsigned exact_below = 1u << 17;
     unsigned n = 1;
     std::uint64_t factor = 0;
 };
 
-// Blocks of fewer pixels than this keep the three channel sums of a column in one word, 21
-// bits each, as no block's sum reaches into the next channel's bits; larger blocks keep a word a
-// channel.
-constexpr int packed_field = 21;
-constexpr unsigned packed_below = 1u << 15;
-constexpr std::uint64_t field_mask = (std::uint64_t {1} << packed_field) - 1;
+// The three channel sums of a column in one word. Tiny: blocks of at most 16 pixels, whose sums
+// (at most 63 n) fit 10 and 11 bits, and whose division by n is a 32-bit multiply, since 2^26
+// exceeds 63 n^2 and the product never rounds past the next quotient. Packed: blocks below 2^15
+// pixels, 21 bits a channel.
+struct TinyLayout {
+    using Word = std::uint32_t;
+    static constexpr int red_at = 21;
+    static constexpr int green_at = 10;
+    static constexpr Word green_mask = 0x7FF;
+    static constexpr Word blue_mask = 0x3FF;
+    static constexpr unsigned below = 17;
+    static constexpr unsigned shift = 26;
+    static std::uint64_t multiplier(unsigned count) { return (std::uint32_t {1} << shift) / count + 1; }
+    static unsigned divided(Word sum, std::uint64_t factor)
+    {
+        return sum * static_cast<std::uint32_t>(factor) >> shift;
+    }
+};
+
+struct PackedLayout {
+    using Word = std::uint64_t;
+    static constexpr int red_at = 42;
+    static constexpr int green_at = 21;
+    static constexpr Word green_mask = 0x1FFFFF;
+    static constexpr Word blue_mask = 0x1FFFFF;
+    static constexpr unsigned below = 1u << 15;
+    static std::uint64_t multiplier(unsigned count) { return Divider(count).multiplier(); }
+    static unsigned divided(Word sum, std::uint64_t factor)
+    {
+        return static_cast<unsigned>(sum * factor >> Divider::shift);
+    }
+};
+
+template<typename Layout> typename Layout::Word packed(unsigned r, unsigned g, unsigned b)
+{
+    using Word = typename Layout::Word;
+    return Word {r} << Layout::red_at | Word {g} << Layout::green_at | Word {b};
+}
+
+template<typename Layout> std::uint16_t divided_pixel(typename Layout::Word all, std::uint64_t factor)
+{
+    const unsigned r = Layout::divided(all >> Layout::red_at, factor);
+    const unsigned g = Layout::divided((all >> Layout::green_at) & Layout::green_mask, factor);
+    const unsigned b = Layout::divided(all & Layout::blue_mask, factor);
+    return static_cast<std::uint16_t>(r << 11 | g << 5 | b);
+}
+
 // Blocks at most this wide are summed from a list of their columns.
 constexpr int gathered_up_to = 4;
-
-// Blocks of fewer pixels than this are small: a channel's sum over one, at most 63 n, fits 16
-// bits, and its division by n is a 32-bit multiply, since 2^26 exceeds 63 n^2 and the product
-// never rounds past the next quotient.
-constexpr unsigned small_below = 1024;
-constexpr unsigned small_shift = 26;
-
-std::uint32_t small_factor(unsigned count)
-{
-    return (std::uint32_t {1} << small_shift) / count + 1;
-}
-
-std::uint16_t divide_channels(std::uint64_t all, std::uint32_t factor)
-{
-    const auto r = static_cast<std::uint32_t>(all >> (2 * packed_field)) * factor >> small_shift;
-    const auto g = static_cast<std::uint32_t>((all >> packed_field) & field_mask) * factor >> small_shift;
-    const auto b = static_cast<std::uint32_t>(all & field_mask) * factor >> small_shift;
-    return static_cast<std::uint16_t>(r << 11 | g << 5 | b);
-}
-
-std::uint16_t divide_channels(std::uint64_t all, std::uint64_t factor)
-{
-    const std::uint64_t r = (all >> (2 * packed_field)) * factor >> divide_shift;
-    const std::uint64_t g = ((all >> packed_field) & field_mask) * factor >> divide_shift;
-    const std::uint64_t b = (all & field_mask) * factor >> divide_shift;
-    return static_cast<std::uint16_t>(r << 11 | g << 5 | b);
-}
 
 struct Rgb565Channels {
     const std::uint16_t* row;
     unsigned r(int x) const { return row[x] >> 11u; }
     unsigned g(int x) const { return (row[x] >> 5u) & 0x3Fu; }
     unsigned b(int x) const { return row[x] & 0x1Fu; }
+    template<typename Layout> typename Layout::Word packed(int x) const
+    {
+        return platform::packed<Layout>(r(x), g(x), b(x));
+    }
 };
 
 // The top bits of each channel, as the decoder's output is cut to RGB565.
@@ -110,6 +126,17 @@ struct RgbxChannels {
     unsigned r(int x) const { return row[4 * x] >> 3u; }
     unsigned g(int x) const { return row[4 * x + 1] >> 2u; }
     unsigned b(int x) const { return row[4 * x + 2] >> 3u; }
+    // The pixel read as one word, red lowest, and its channels cut from it in place.
+    template<typename Layout> typename Layout::Word packed(int x) const
+    {
+        if constexpr (std::endian::native != std::endian::little) {
+            return platform::packed<Layout>(r(x), g(x), b(x));
+        } else {
+            std::uint32_t word = 0;
+            std::memcpy(&word, row + 4 * x, sizeof word);
+            return platform::packed<Layout>((word >> 3) & 0x1F, (word >> 10) & 0x3F, (word >> 19) & 0x1F);
+        }
+    }
 };
 
 } // namespace
@@ -132,14 +159,20 @@ BoxFilter::BoxFilter(int source_width, int source_height, int width, int height)
         fewest_rows = std::min(fewest_rows, rows.end - rows.begin);
     }
     const auto sums = static_cast<std::size_t>(source_width);
-    packed = static_cast<long long>(widest) * most_rows < packed_below;
-    if (!packed) {
+    const long long largest = static_cast<long long>(widest) * most_rows;
+    kind = largest < TinyLayout::below && widest <= gathered_up_to ? Sums::tiny
+        : largest < PackedLayout::below                            ? Sums::packed
+                                                                   : Sums::wide;
+    if (kind == Sums::wide) {
         wide_r.assign(sums, 0);
         wide_g.assign(sums, 0);
         wide_b.assign(sums, 0);
         return;
     }
-    packed_sums.assign(sums + 1, 0);
+    if (kind == Sums::tiny)
+        tiny_sums.assign(sums + 1, 0);
+    else
+        packed_sums.assign(sums + 1, 0);
     const auto w = static_cast<std::size_t>(width);
     if (widest <= gathered_up_to) {
         gathered = widest;
@@ -147,16 +180,12 @@ BoxFilter::BoxFilter(int source_width, int source_height, int width, int height)
         for (std::size_t x = 0; x < w; ++x)
             for (int k = 0; k < gathered; ++k)
                 gather[x * static_cast<std::size_t>(gathered) + static_cast<std::size_t>(k)]
-                    = columns[x].begin + k < columns[x].end ? static_cast<std::uint32_t>(columns[x].begin + k)
-                                                            : static_cast<std::uint32_t>(sums);
+                    = static_cast<std::uint32_t>(columns[x].begin + k < columns[x].end
+                            ? static_cast<std::size_t>(columns[x].begin + k)
+                            : sums);
     }
     // Band heights differ by at most one: one or two rows of factors, of a few counts each.
-    small = static_cast<long long>(widest) * most_rows < small_below;
-    const auto rows = static_cast<std::size_t>(most_rows - fewest_rows + 1) * w;
-    if (small)
-        small_factors.resize(rows);
-    else
-        factors.resize(rows);
+    factors.resize(static_cast<std::size_t>(most_rows - fewest_rows + 1) * w);
     std::vector<std::pair<unsigned, std::uint64_t>> known;
     for (int h = fewest_rows; h <= most_rows; ++h)
         for (std::size_t x = 0; x < w; ++x) {
@@ -164,13 +193,11 @@ BoxFilter::BoxFilter(int source_width, int source_height, int width, int height)
             auto found
                 = std::find_if(known.begin(), known.end(), [&](const auto& k) { return k.first == count; });
             if (found == known.end())
-                found
-                    = known.insert(known.end(), {count, small ? small_factor(count) : divide_factor(count)});
-            const std::size_t at = static_cast<std::size_t>(h - fewest_rows) * w + x;
-            if (small)
-                small_factors[at] = static_cast<std::uint32_t>(found->second);
-            else
-                factors[at] = found->second;
+                found = known.insert(known.end(),
+                    {count,
+                        kind == Sums::tiny ? TinyLayout::multiplier(count)
+                                           : PackedLayout::multiplier(count)});
+            factors[static_cast<std::size_t>(h - fewest_rows) * w + x] = found->second;
         }
 }
 
@@ -189,18 +216,27 @@ template<typename Channels> void BoxFilter::add(Channels c)
     if (next_band >= bands.size())
         return;
     const int width = source_width;
-    if (packed) {
+    switch (kind) {
+    case Sums::tiny: {
+        std::uint32_t* sums = tiny_sums.data();
+        for (int sx = 0; sx < width; ++sx)
+            sums[sx] += c.template packed<TinyLayout>(sx);
+        break;
+    }
+    case Sums::packed: {
         std::uint64_t* sums = packed_sums.data();
         for (int sx = 0; sx < width; ++sx)
-            sums[sx] += std::uint64_t {c.r(sx)} << (2 * packed_field)
-                | std::uint64_t {c.g(sx)} << packed_field | c.b(sx);
-    } else {
+            sums[sx] += c.template packed<PackedLayout>(sx);
+        break;
+    }
+    case Sums::wide:
         for (int sx = 0; sx < width; ++sx) {
             const auto at = static_cast<std::size_t>(sx);
             wide_r[at] += c.r(sx);
             wide_g[at] += c.g(sx);
             wide_b[at] += c.b(sx);
         }
+        break;
     }
     row_added();
 }
@@ -214,37 +250,59 @@ void BoxFilter::row_added()
         return;
     while (next_band < bands.size() && bands[next_band].end == next_row) {
         const Span rows = bands[next_band];
-        std::uint16_t* row = out.pixels.data() + next_band * columns.size();
-        if (packed)
-            emit_packed(row, rows.end - rows.begin);
-        else
-            emit_wide(row, rows.end - rows.begin);
+        emit(out.pixels.data() + next_band * columns.size(), rows.end - rows.begin);
         ++next_band;
     }
+    std::fill(tiny_sums.begin(), tiny_sums.end(), 0u);
     std::fill(packed_sums.begin(), packed_sums.end(), 0u);
     for (auto* sums : {&wide_r, &wide_g, &wide_b})
         std::fill(sums->begin(), sums->end(), 0u);
 }
 
-// Gathered is the count of source columns listed per destination column, fixed for the loop;
-// 0 sums each block's columns one by one.
-template<int gathered> void BoxFilter::emit_packed(std::uint16_t* row, int rows_summed)
+void BoxFilter::emit(std::uint16_t* row, int rows_summed)
 {
-    if (small)
-        emit_packed<gathered, std::uint32_t>(row, rows_summed, small_factors);
-    else
-        emit_packed<gathered, std::uint64_t>(row, rows_summed, factors);
+    switch (kind) {
+    case Sums::tiny:
+        return emit_packed<TinyLayout>(row, rows_summed);
+    case Sums::packed:
+        return emit_packed<PackedLayout>(row, rows_summed);
+    case Sums::wide:
+        return emit_wide(row, rows_summed);
+    }
 }
 
-template<int gathered, typename Factor>
-void BoxFilter::emit_packed(std::uint16_t* row, int rows_summed, const std::vector<Factor>& factors)
+template<typename Layout> void BoxFilter::emit_packed(std::uint16_t* row, int rows_summed)
 {
+    switch (gathered) {
+    case 1:
+        return emit_packed<Layout, 1>(row, rows_summed);
+    case 2:
+        return emit_packed<Layout, 2>(row, rows_summed);
+    case 3:
+        return emit_packed<Layout, 3>(row, rows_summed);
+    case 4:
+        return emit_packed<Layout, 4>(row, rows_summed);
+    default:
+        return emit_packed<Layout, 0>(row, rows_summed);
+    }
+}
+
+// Gathered is the count of source columns listed per destination column, fixed for the loop;
+// 0 sums each block's columns one by one.
+template<typename Layout, int gathered> void BoxFilter::emit_packed(std::uint16_t* row, int rows_summed)
+{
+    using Word = typename Layout::Word;
     const std::size_t width = columns.size();
-    const Factor* factor = factors.data() + static_cast<std::size_t>(rows_summed - fewest_rows) * width;
-    const std::uint64_t* sums = packed_sums.data();
+    const std::uint64_t* factor
+        = factors.data() + static_cast<std::size_t>(rows_summed - fewest_rows) * width;
+    const Word* sums = nullptr;
+    if constexpr (std::is_same_v<Word, std::uint32_t>)
+        sums = tiny_sums.data();
+    else
+        sums = packed_sums.data();
     const std::uint32_t* from = gather.data();
     for (std::size_t x = 0; x < width; ++x) {
-        std::uint64_t all = 0;
+        Word all = 0;
         if constexpr (gathered > 0) {
             for (int k = 0; k < gathered; ++k)
                 all += sums[from[k]];
@@ -253,23 +311,7 @@ void BoxFilter::emit_packed(std::uint16_t* row, int rows_summed, const std::vect
             for (int sx = columns[x].begin; sx < columns[x].end; ++sx)
                 all += sums[sx];
         }
-        row[x] = divide_channels(all, factor[x]);
-    }
-}
-
-void BoxFilter::emit_packed(std::uint16_t* row, int rows_summed)
-{
-    switch (gathered) {
-    case 1:
-        return emit_packed<1>(row, rows_summed);
-    case 2:
-        return emit_packed<2>(row, rows_summed);
-    case 3:
-        return emit_packed<3>(row, rows_summed);
-    case 4:
-        return emit_packed<4>(row, rows_summed);
-    default:
-        return emit_packed<0>(row, rows_summed);
+        row[x] = divided_pixel<Layout>(all, factor[x]);
     }
 }
 
@@ -277,7 +319,7 @@ void BoxFilter::emit_wide(std::uint16_t* row, int rows_summed)
 {
     for (std::size_t x = 0; x < columns.size(); ++x) {
         const Span span = columns[x];
-        unsigned r = 0, g = 0, b = 0;
+        std::uint64_t r = 0, g = 0, b = 0;
         for (int sx = span.begin; sx < span.end; ++sx) {
             r += wide_r[static_cast<std::size_t>(sx)];
             g += wide_g[static_cast<std::size_t>(sx)];

@@ -31,33 +31,34 @@ public:
     };
 
 private:
+    // How a source column's channel sums over a band are kept: the three in one 32-bit word for
+    // blocks of a few pixels, in one 64-bit word for larger ones, a word each for the largest.
+    enum class Sums { tiny, packed, wide };
+
     template<typename Channels> void add(Channels channels);
     void row_added();
-    void emit_packed(std::uint16_t* row, int rows_summed);
-    template<int gathered> void emit_packed(std::uint16_t* row, int rows_summed);
-    template<int gathered, typename Factor>
-    void emit_packed(std::uint16_t* row, int rows_summed, const std::vector<Factor>& factors);
+    void emit(std::uint16_t* row, int rows_summed);
+    template<typename Layout, int gathered> void emit_packed(std::uint16_t* row, int rows_summed);
+    template<typename Layout> void emit_packed(std::uint16_t* row, int rows_summed);
     void emit_wide(std::uint16_t* row, int rows_summed);
 
     Frame out;
     int source_width = 0;
     std::vector<Span> columns;
     std::vector<Span> bands;
-    // Blocks small enough that a column's three channel sums share one word.
-    bool packed = true;
-    // Blocks at most this wide are summed from the columns listed for each, without a loop over
-    // the block (0 when wider ones are summed column by column).
+    Sums kind = Sums::tiny;
+    // Blocks at most this wide are summed from the columns listed for each, with no loop over the
+    // block (0 when wider ones are summed column by column).
     int gathered = 0;
-    // Per destination column, gathered entries: its source columns, then a column of nothing.
+    // Per destination column, gathered entries: its source columns, then the column of nothing
+    // past the last.
     std::vector<std::uint32_t> gather;
     int fewest_rows = 1;
-    // Per band height from fewest_rows on and destination column: the multiplier that divides
-    // a packed block's channel sums by its pixel count.
+    // Per band height from fewest_rows on and destination column: the multiplier that divides a
+    // block's packed channel sums by its pixel count.
     std::vector<std::uint64_t> factors;
-    // The same, for blocks of fewer than 1024 pixels, whose sums divide by a 32-bit multiply.
-    bool small = false;
-    std::vector<std::uint32_t> small_factors;
-    // Each source column's channel sums over the band's rows so far (and a column of nothing).
+    // Each source column's channel sums over the band's rows so far, with the column of nothing.
+    std::vector<std::uint32_t> tiny_sums;
     std::vector<std::uint64_t> packed_sums;
     std::vector<std::uint32_t> wide_r, wide_g, wide_b;
     int next_row = 0;
