@@ -156,7 +156,10 @@ gui::Picture ContactStore::decode_item_picture(int id, gui::Pair box)
             static_cast<UINT>(fit.width), static_cast<UINT>(fit.height), &thumbnail_made)))
         return {};
     PimRef<Image> thumbnail(thumbnail_made);
-    auto drawn = create_gdi_surface(fit.width, fit.height);
+    // The thumbnail covers the whole surface it is drawn on, so one surface serves every photo
+    // of its size.
+    if (!drawn || drawn->width() != fit.width || drawn->height() != fit.height)
+        drawn = create_gdi_surface(fit.width, fit.height);
     if (!drawn)
         return {};
     RECT whole {0, 0, fit.width, fit.height};

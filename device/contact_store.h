@@ -8,6 +8,7 @@
 #include "device/picture_cache.h"
 #include "device/pim_listener.h"
 #include "gui/graphics/pair.h"
+#include "platform/gdi/surface.h"
 
 #include <array>
 #include <memory>
@@ -59,6 +60,8 @@ private:
     // The contacts read from the snapshot, in its order, which is that of their ids (one found
     // out of that order is looked up by its id instead).
     std::vector<SnapshotEntry> snapshot_entries;
+    // The surface the last thumbnail was drawn on, kept for the next of its size.
+    std::unique_ptr<platform::GdiSurface> drawn;
     // Enough for the photos of a few screens of list rows at 480x640, and the card's.
     PictureCache pictures {2 << 20};
 };

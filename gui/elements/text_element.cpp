@@ -46,6 +46,7 @@ void TextElement::load(const PropertiesImpl& skin, const SkinNode* node)
     vertical_align = parse_valign(skin.get_string(node, u"valign", {}));
     text_size = {-1, -1};
     line_spans.clear();
+    plan_kept = false;
 }
 
 std::unique_ptr<Element> TextElement::copy_loaded() const
@@ -103,6 +104,7 @@ void TextElement::invalidate_lines()
 {
     text_size = {-1, -1};
     line_spans.clear();
+    plan_kept = false;
     if (grows)
         request_layout();
     else
@@ -119,6 +121,7 @@ void TextElement::layout_lines()
 {
     if (!line_spans.empty() && text_size != Pair {-1, -1})
         return;
+    plan_kept = false;
     measure_extent();
     if (wraps)
         word_wrap(content, size().x, widths, 0, line_spans);
@@ -153,6 +156,11 @@ void TextElement::measure_y(SizeRange& range)
 const std::vector<TextDraw>& TextElement::paint_plan(Pair offset)
 {
     layout_lines();
+    if (plan_kept && plan_offset == offset && plan_size == size())
+        return plan;
+    plan_kept = true;
+    plan_offset = offset;
+    plan_size = size();
     plan.clear();
     const int h = size().y;
     const int line_height = text_size.y;
@@ -181,9 +189,14 @@ const std::vector<TextDraw>& TextElement::paint_plan(Pair offset)
 
 void TextElement::paint(RenderTarget& target, Pair offset)
 {
-    for (const TextDraw& draw : paint_plan(offset))
+    const std::vector<TextDraw>& lines = paint_plan(offset);
+    if (line_hints.size() < lines.size())
+        line_hints.resize(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const TextDraw& draw = lines[i];
         draw_text(typeface, target, text_colour, draw.text, draw.position, draw.size, horizontal_align,
-            draw.valign, draw.ellipsis);
+            draw.valign, draw.ellipsis, line_hints[i]);
+    }
 }
 
 } // namespace gui

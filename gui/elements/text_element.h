@@ -55,10 +55,22 @@ public:
     bool grow() const { return grows; }
     bool wrap() const { return wraps; }
     bool ellipsis() const { return elides; }
-    void set_wrap(bool wrap) { wraps = wrap; }
-    void set_ellipsis(bool ellipsis) { elides = ellipsis; }
+    void set_wrap(bool wrap)
+    {
+        wraps = wrap;
+        plan_kept = false;
+    }
+    void set_ellipsis(bool ellipsis)
+    {
+        elides = ellipsis;
+        plan_kept = false;
+    }
     void set_grow(bool grow) { grows = grow; }
-    void set_valign(VAlign valign) { vertical_align = valign; }
+    void set_valign(VAlign valign)
+    {
+        vertical_align = valign;
+        plan_kept = false;
+    }
     void set_halign(HAlign halign) { horizontal_align = halign; }
 
 private:
@@ -70,6 +82,12 @@ private:
     std::vector<int> widths;
     // Kept between paints, so that painting allocates nothing once warm.
     std::vector<TextDraw> plan;
+    // The plan stands while the lines, the offset and the size it was made for do.
+    bool plan_kept = false;
+    Pair plan_offset;
+    Pair plan_size;
+    // Where each planned line was kept when last drawn.
+    std::vector<platform::LineHint> line_hints;
     Font typeface;
     Colour text_colour {0, 0, 0, 255};
     HAlign horizontal_align = HAlign::center;

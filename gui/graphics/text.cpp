@@ -100,6 +100,13 @@ platform::UINT text_flags(HAlign h_align, VAlign v_align, Ellipsis ellipsis)
 int draw_text(const Font& font, RenderTarget& target, Colour colour, std::u16string_view characters,
     Pair position, Pair size, HAlign h_align, VAlign v_align, Ellipsis ellipsis)
 {
+    platform::LineHint unkept;
+    return draw_text(font, target, colour, characters, position, size, h_align, v_align, ellipsis, unkept);
+}
+
+int draw_text(const Font& font, RenderTarget& target, Colour colour, std::u16string_view characters,
+    Pair position, Pair size, HAlign h_align, VAlign v_align, Ellipsis ellipsis, platform::LineHint& hint)
+{
     platform::Surface* view = target.view();
     if (!view || characters.empty() || size.x <= 0 || size.y <= 0)
         return 0;
@@ -108,42 +115,31 @@ int draw_text(const Font& font, RenderTarget& target, Colour colour, std::u16str
         return 0;
     platform::GdiSurface* canvas = text->surface.get();
 
-    // The part of the rectangle inside the target, and where it starts in the canvas.
-    Pair start;
-    Pair at = position;
-    Pair visible = size;
-    if (at.x < 0) {
-        start.x = -at.x;
-        visible.x += at.x;
-        at.x = 0;
-    }
-    if (at.y < 0) {
-        start.y = -at.y;
-        visible.y += at.y;
-        at.y = 0;
-    }
-    visible = point_min(visible, Pair {view->width(), view->height()} - at);
-    // Only pixels inside the clip come back, and text over one pixel reads that pixel alone:
-    // the canvas needs the background only there.
-    const Pair lo = point_max(at, target.clip_min());
-    const Pair hi = point_min(at + visible, target.clip_max());
-    if (lo.x >= hi.x || lo.y >= hi.y)
+    // The part of the rectangle inside the target and its clip: only pixels inside the clip come
+    // back, and text over one pixel reads that pixel alone, so the canvas needs the background
+    // only there. Worked out in plain ints, which stay in registers.
+    const Pair clip_lo = target.clip_min(), clip_hi = target.clip_max();
+    const int left = std::max({position.x, 0, clip_lo.x});
+    const int top = std::max({position.y, 0, clip_lo.y});
+    const int right = std::min({position.x + size.x, view->width(), clip_hi.x});
+    const int bottom = std::min({position.y + size.y, view->height(), clip_hi.y});
+    if (left >= right || top >= bottom)
         return 0;
-    start = start + lo - at;
-    at = lo;
-    visible = hi - lo;
-
     text->use(font.handle(), platform::RGB(colour.r, colour.g, colour.b));
     platform::RECT rect {0, 0, size.x, size.y};
     const platform::UINT flags = text_flags(h_align, v_align, ellipsis);
     const auto count = static_cast<int>(characters.size());
     // Most lines blend straight into the target, flagged as the copy back would flag them.
-    const platform::RECT area {start.x, start.y, start.x + visible.x, start.y + visible.y};
+    const platform::RECT area {left - position.x, top - position.y, right - position.x, bottom - position.y};
     if (platform::draw_text_onto(canvas->dc(), characters.data(), count, rect, flags, area, *view,
-            {at.x - start.x, at.y - start.y}, text_flag))
+            {position.x, position.y}, text_flag, &hint))
         return 0;
     // Only the pixels the line inks can change: the rest need neither the copy in nor the
     // copy back. The line is laid out once, for its ink and its drawing.
+    // Where the part starts in the canvas, where in the target, and its size.
+    Pair start {left - position.x, top - position.y};
+    Pair at {left, top};
+    Pair visible {right - left, bottom - top};
     bool drawn = false;
     auto copy_in = [&](platform::RECT& ink) {
         const Pair ink_lo = point_max(start, {ink.left, ink.top});
@@ -161,7 +157,7 @@ int draw_text(const Font& font, RenderTarget& target, Colour colour, std::u16str
         return true;
     };
     platform::draw_text_with_ink(
-        canvas->dc(), characters.data(), count, &rect, flags, platform::InkReady(copy_in));
+        canvas->dc(), characters.data(), count, &rect, flags, platform::InkReady(copy_in), &hint);
     if (drawn)
         blit_rect(*view, at.x, at.y, visible.x, visible.y, *canvas, start.x, start.y, clip_of(target),
             FlagChangedOp());

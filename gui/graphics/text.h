@@ -21,6 +21,10 @@ enum class Ellipsis { off, on };
 // draws nothing.
 int draw_text(const Font& font, RenderTarget& target, Colour colour, std::u16string_view text, Pair position,
     Pair size, HAlign h_align, VAlign v_align, Ellipsis ellipsis);
+// The same for a caller that draws the line again and again: the hint, kept by the caller
+// between calls, finds the line as it was laid out last time without looking it up.
+int draw_text(const Font& font, RenderTarget& target, Colour colour, std::u16string_view text, Pair position,
+    Pair size, HAlign h_align, VAlign v_align, Ellipsis ellipsis, platform::LineHint& hint);
 
 // The DrawText flags of an alignment and the ellipsis choice.
 platform::UINT text_flags(HAlign h_align, VAlign v_align, Ellipsis ellipsis);

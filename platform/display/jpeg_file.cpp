@@ -155,23 +155,38 @@ void pack_rows(const unsigned char* rgbx, std::size_t count, std::uint16_t* out)
     }
 }
 
-// The strip's rows point into its buffer, strip_rows of the frame's width.
-bool read_rows(Decompressor& d, std::vector<JSAMPROW>& strip, const unsigned char* buffer, Frame& frame)
+// The strip's rows point into its buffer, strip_rows of the output's width.
+bool read_rows(Decompressor& d, std::vector<JSAMPROW>& strip, JpegRows& rows)
 {
     if (setjmp(d.errors.jump))
         return false;
-    const auto width = static_cast<std::size_t>(frame.width);
     while (d.info.output_scanline < d.info.output_height) {
-        const JDIMENSION at = d.info.output_scanline;
         const JDIMENSION read
             = jpeg_read_scanlines(&d.info, strip.data(), static_cast<JDIMENSION>(strip.size()));
         if (read == 0)
             return false;
-        pack_rows(buffer, width * read, frame.pixels.data() + width * at);
+        for (JDIMENSION y = 0; y < read; ++y)
+            rows.row(strip[y]);
     }
     jpeg_finish_decompress(&d.info);
     return true;
 }
+
+// Packs the rows into a frame.
+class FrameRows final : public JpegRows {
+public:
+    void start(int width, int height) override { frame = Frame::black(width, height); }
+    void row(const unsigned char* rgbx) override
+    {
+        pack_rows(rgbx, static_cast<std::size_t>(frame.width),
+            frame.pixels.data() + static_cast<std::size_t>(frame.width) * at++);
+    }
+
+    Frame frame;
+
+private:
+    std::size_t at = 0;
+};
 
 bool compress(Compressor& c, const Frame& frame, int quality, std::vector<unsigned char>& row)
 {
@@ -203,22 +218,28 @@ bool compress(Compressor& c, const Frame& frame, int quality, std::vector<unsign
     return true;
 }
 
-// The pixels of a file whose header has just been read.
-Frame decode_read_header(Decompressor& d, int wanted_width, int wanted_height)
+// The rows of a file whose header has just been read.
+bool decode_read_header(Decompressor& d, int wanted_width, int wanted_height, JpegRows& rows)
 {
     if (!start(d, scale_eighths(d.info, wanted_width, wanted_height)))
-        return {};
-    Frame frame = Frame::black(static_cast<int>(d.info.output_width), static_cast<int>(d.info.output_height));
-    const std::size_t row_bytes = static_cast<std::size_t>(frame.width) * rgbx_bytes;
-    const std::size_t strip_height
-        = std::min<std::size_t>(strip_rows, static_cast<std::size_t>(frame.height));
+        return false;
+    const auto width = static_cast<std::size_t>(d.info.output_width);
+    const std::size_t row_bytes = width * rgbx_bytes;
+    const std::size_t strip_height = std::min<std::size_t>(strip_rows, d.info.output_height);
     std::vector<unsigned char> buffer(row_bytes * strip_height);
     std::vector<JSAMPROW> strip(strip_height);
     for (std::size_t y = 0; y < strip_height; ++y)
         strip[y] = buffer.data() + y * row_bytes;
-    if (!read_rows(d, strip, buffer.data(), frame))
+    rows.start(static_cast<int>(d.info.output_width), static_cast<int>(d.info.output_height));
+    return read_rows(d, strip, rows);
+}
+
+Frame decode_read_header(Decompressor& d, int wanted_width, int wanted_height)
+{
+    FrameRows rows;
+    if (!decode_read_header(d, wanted_width, wanted_height, rows))
         return {};
-    return frame;
+    return std::move(rows.frame);
 }
 
 } // namespace
@@ -263,12 +284,20 @@ JpegReader::~JpegReader() = default;
 
 Frame JpegReader::decode(int wanted_width, int wanted_height)
 {
+    FrameRows rows;
+    if (!decode_rows(wanted_width, wanted_height, rows))
+        return {};
+    return std::move(rows.frame);
+}
+
+bool JpegReader::decode_rows(int wanted_width, int wanted_height, JpegRows& rows)
+{
     if (!state)
-        return {};
+        return false;
     if (!state->header_unused && !read_header_again(state->d, bytes))
-        return {};
+        return false;
     state->header_unused = false;
-    return decode_read_header(state->d, wanted_width, wanted_height);
+    return decode_read_header(state->d, wanted_width, wanted_height, rows);
 }
 
 std::string encode_jpeg(const Frame& frame, int quality)

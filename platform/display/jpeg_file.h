@@ -23,6 +23,16 @@ bool jpeg_size(const std::string& bytes, int& width, int& height);
 // whole picture in memory. An empty frame for a damaged file or one beyond largest_jpeg_side.
 Frame decode_jpeg(const std::string& bytes, int wanted_width = 0, int wanted_height = 0);
 
+// Takes a decode's rows as they are made: 8-bit red, green, blue and a padding byte a pixel.
+class JpegRows {
+public:
+    virtual void start(int width, int height) = 0;
+    virtual void row(const unsigned char* rgbx) = 0;
+
+protected:
+    ~JpegRows() = default;
+};
+
 // One JPEG whose header is read once, when it is made: its size at once, its pixels (as
 // decode_jpeg gives them) whenever they are asked for.
 class JpegReader {
@@ -37,6 +47,9 @@ public:
     int width() const { return picture_width; }
     int height() const { return picture_height; }
     Frame decode(int wanted_width = 0, int wanted_height = 0);
+    // The same decode's rows, top to bottom, without a picture made of them; false, with the
+    // rows handed so far, for a damaged file.
+    bool decode_rows(int wanted_width, int wanted_height, JpegRows& rows);
 
 private:
     struct State;

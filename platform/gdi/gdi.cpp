@@ -388,17 +388,18 @@ int DrawText(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format)
     });
 }
 
-int draw_text_with_ink(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format, InkReady ready)
+int draw_text_with_ink(
+    HDC dc, LPCWSTR text, int count, RECT* rect, UINT format, InkReady ready, LineHint* hint)
 {
     if (format & DT_CALCRECT)
         return DrawText(dc, text, count, rect, format);
     return draw_checked(dc, text, count, rect, [&](DeviceContext& context, FaceInstance& face, int length) {
-        return draw_line_with_ink(context, face, text, length, *rect, format, ready);
+        return draw_line_with_ink(context, face, text, length, *rect, format, ready, hint);
     });
 }
 
 bool draw_text_onto(HDC dc, LPCWSTR text, int count, const RECT& rect, UINT format, const RECT& area,
-    Surface& onto, POINT shift, std::uint16_t flag)
+    Surface& onto, POINT shift, std::uint16_t flag, LineHint* hint)
 {
     DeviceContext* context = context_of(dc);
     if (!context || (!text && count != 0))
@@ -408,7 +409,7 @@ bool draw_text_onto(HDC dc, LPCWSTR text, int count, const RECT& rect, UINT form
         return false;
     count = text_length(text, count);
     context->drawn = true;
-    return draw_line_onto(*context, *face, text, count, rect, format, area, onto, shift, flag);
+    return draw_line_onto(*context, *face, text, count, rect, format, area, onto, shift, flag, hint);
 }
 
 RECT text_ink_rect(HDC dc, LPCWSTR text, int count, const RECT& rect, UINT format)

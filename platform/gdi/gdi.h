@@ -163,11 +163,19 @@ private:
     bool (*call)(void*, RECT&) = nullptr;
 };
 
+// The host's own: where a caller's line was kept when it was last drawn, so that the same line
+// drawn again is found in a few compares; any other line, or a line no longer kept there, is
+// looked up and laid out as without it, and the hint then tells where that one is kept.
+struct LineHint {
+    std::uint32_t slot = ~std::uint32_t {0};
+};
+
 // The host's own: DrawText in one layout of the line that first hands ready the line's ink
 // rectangle, as text_ink_rect gives it, so that the caller can prepare the pixels there; the
 // line is drawn only when ready returns true, and then only inside the rectangle as ready left
 // it. ready is not called when the line inks nothing. Returns what DrawText returns.
-int draw_text_with_ink(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format, InkReady ready);
+int draw_text_with_ink(
+    HDC dc, LPCWSTR text, int count, RECT* rect, UINT format, InkReady ready, LineHint* hint = nullptr);
 
 class Surface;
 
@@ -178,6 +186,6 @@ class Surface;
 // a prefix mark, an underline, an opaque background, a context or font that fails): the caller
 // then takes the copy.
 bool draw_text_onto(HDC dc, LPCWSTR text, int count, const RECT& rect, UINT format, const RECT& area,
-    Surface& onto, POINT shift, std::uint16_t flag);
+    Surface& onto, POINT shift, std::uint16_t flag, LineHint* hint = nullptr);
 
 } // namespace platform

@@ -325,7 +325,8 @@ PLATFORM_GLYPH_AVX2 void glyph_256(
 }
 
 // Four glyph rows of eight pixels to a 512-bit register; the pixels past the clip and the rows
-// past the glyph are masked off, read and written by no one.
+// past the glyph are masked off, read and written by no one. Each channel of the colour sits in
+// the high byte of its lanes, where a channel of the pixel joins it in the low byte.
 struct Ink512 {
     __m512i red;
     __m512i green;
@@ -336,36 +337,54 @@ struct Ink512 {
 
 PLATFORM_GLYPH_AVX512 Ink512 ink_512(std::uint16_t colour)
 {
-    return {_mm512_set1_epi16(static_cast<short>(colour >> 11)),
-        _mm512_set1_epi16(static_cast<short>((colour >> 5) & 0x3F)),
-        _mm512_set1_epi16(static_cast<short>(colour & 0x1F)), _mm512_set1_epi16(static_cast<short>(colour)),
-        _mm512_set1_epi16(static_cast<short>(key_colour))};
+    return {_mm512_set1_epi16(static_cast<short>((colour >> 11) << 8)),
+        _mm512_set1_epi16(static_cast<short>(((colour >> 5) & 0x3F) << 8)),
+        _mm512_set1_epi16(static_cast<short>((colour & 0x1F) << 8)),
+        _mm512_set1_epi16(static_cast<short>(colour)), _mm512_set1_epi16(static_cast<short>(key_colour))};
 }
 
-PLATFORM_GLYPH_AVX512 __m512i divide_by_255_512(__m512i n)
+// d x (255 - a) + c x a + 127, times 2^7 over 255: with 255 - a and a in the bytes of weights
+// and the channel and the colour's in the bytes of pair, one multiply-add of bytes gives the
+// sum, which stays below 63 x 255 and so never saturates. The channel is the result over 2^7,
+// which the packing below takes where it shifts it into place.
+PLATFORM_GLYPH_AVX512 __m512i mix_512(__m512i weights, __m512i pair)
 {
-    return _mm512_srli_epi16(_mm512_mulhi_epu16(n, _mm512_set1_epi16(static_cast<short>(0x8081))), 7);
+    const __m512i sum = _mm512_add_epi16(_mm512_maddubs_epi16(weights, pair), _mm512_set1_epi16(127));
+    return _mm512_mulhi_epu16(sum, _mm512_set1_epi16(static_cast<short>(0x8081)));
 }
 
-PLATFORM_GLYPH_AVX512 __m512i mix_512(__m512i d, __m512i rest, __m512i c, __m512i a)
+// The pixels under their weights: 255 - a in the low byte, a in the high byte of each lane.
+PLATFORM_GLYPH_AVX512 __m512i weighted_512(__m512i d, __m512i weights, const Ink512& ink)
 {
-    const __m512i sum = _mm512_add_epi16(_mm512_mullo_epi16(d, rest), _mm512_mullo_epi16(c, a));
-    return divide_by_255_512(_mm512_add_epi16(sum, _mm512_set1_epi16(127)));
+    constexpr int a_and_b_or_c = 0xEA;
+    constexpr int c_selects_a_over_b = 0xE4;
+    constexpr int a_and_c_or_b = 0xEC;
+    const __m512i r = mix_512(weights, _mm512_or_si512(_mm512_srli_epi16(d, 11), ink.red));
+    const __m512i g = mix_512(weights,
+        _mm512_ternarylogic_epi32(_mm512_srli_epi16(d, 5), _mm512_set1_epi16(0x3F), ink.green, a_and_b_or_c));
+    const __m512i b
+        = mix_512(weights, _mm512_ternarylogic_epi32(d, _mm512_set1_epi16(0x1F), ink.blue, a_and_b_or_c));
+    // Each channel is below 2^5 or 2^6 times 2^7, so red shifted left by 4 has its five bits at
+    // the top, green shifted right by 2 its six bits under them, with what is below the point
+    // in the bits that the masks give to the next channel.
+    const __m512i red_green = _mm512_ternarylogic_epi32(_mm512_slli_epi16(r, 4), _mm512_srli_epi16(g, 2),
+        _mm512_set1_epi16(static_cast<short>(0xF800)), c_selects_a_over_b);
+    const __m512i mixed = _mm512_ternarylogic_epi32(
+        red_green, _mm512_srli_epi16(b, 7), _mm512_set1_epi16(static_cast<short>(0xFFE0)), a_and_c_or_b);
+    // The weights grow with a: above those of a = 127 is from half coverage on.
+    const __m512i over_key = _mm512_mask_blend_epi16(
+        _mm512_cmpgt_epu16_mask(weights, _mm512_set1_epi16(static_cast<short>(glyph_weights(127)))), ink.key,
+        ink.colour);
+    return _mm512_mask_blend_epi16(_mm512_cmpeq_epi16_mask(d, ink.key), mixed, over_key);
 }
 
 PLATFORM_GLYPH_AVX512 __m512i blend_512(__m512i d, __m256i coverage, const Ink512& ink)
 {
+    constexpr int a_or_not_b_xor_c = 0xF6;
     const __m512i a = _mm512_cvtepu8_epi16(coverage);
-    const __m512i rest = _mm512_sub_epi16(_mm512_set1_epi16(255), a);
-    const __m512i r = mix_512(_mm512_srli_epi16(d, 11), rest, ink.red, a);
-    const __m512i g
-        = mix_512(_mm512_and_si512(_mm512_srli_epi16(d, 5), _mm512_set1_epi16(0x3F)), rest, ink.green, a);
-    const __m512i b = mix_512(_mm512_and_si512(d, _mm512_set1_epi16(0x1F)), rest, ink.blue, a);
-    const __m512i mixed
-        = _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi16(r, 11), _mm512_slli_epi16(g, 5)), b);
-    const __m512i over_key
-        = _mm512_mask_blend_epi16(_mm512_cmpgt_epu16_mask(a, _mm512_set1_epi16(127)), ink.key, ink.colour);
-    return _mm512_mask_blend_epi16(_mm512_cmpeq_epi16_mask(d, ink.key), mixed, over_key);
+    const __m512i weights
+        = _mm512_ternarylogic_epi32(_mm512_slli_epi16(a, 8), a, _mm512_set1_epi16(0xFF), a_or_not_b_xor_c);
+    return weighted_512(d, weights, ink);
 }
 
 PLATFORM_GLYPH_AVX512 void glyph_512(Surface& surface, const GlyphBox& box, const Ink512& lanes)
@@ -453,28 +472,82 @@ PLATFORM_GLYPH_AVX512 void glyph_512(Surface& surface, const GlyphBox& box, cons
     }
 }
 
-// A sheet row thirty-two pixels at a time, the pixels past the row masked off.
+PLATFORM_GLYPH_AVX512 void flag_and_store_512(
+    std::uint16_t* row, __mmask32 mask, __m512i d, __m512i out, __m512i flags)
+{
+    const __mmask32 changed = _mm512_cmpneq_epi16_mask(out, d);
+    _mm512_mask_storeu_epi16(row, mask, _mm512_mask_mov_epi16(out, changed, _mm512_or_si512(out, flags)));
+}
+
+// Calls block(pixels, cell, mask) for every block of thirty-two pixels of the span, the pixels
+// past a row masked off, with the index of its first cell in the sheet. The rows are walked by
+// their pitches, and a span no wider than a block, as most lines are, takes one block a row
+// under one mask.
+template<typename Block>
+PLATFORM_GLYPH_AVX512 void sheet_blocks_512(
+    Surface& surface, const SheetSpan& span, const CoverageSheet& sheet, POINT shift, Block&& block)
+{
+    const int count = span.right - span.left;
+    std::uint16_t* row = sheet_row(surface, span, sheet, shift, span.top).pixels;
+    std::ptrdiff_t cell = static_cast<std::ptrdiff_t>(span.top - sheet.box.top) * sheet.width()
+        + (span.left - sheet.box.left);
+    const std::ptrdiff_t pitch = surface.pitch();
+    auto next = [pitch](std::uint16_t* at) {
+        return reinterpret_cast<std::uint16_t*>(reinterpret_cast<std::uint8_t*>(at) + pitch);
+    };
+    const auto last_mask = static_cast<__mmask32>(count % 32 == 0 ? ~0u : (1u << (count % 32)) - 1u);
+    if (count <= 32) {
+        for (int y = span.top; y < span.bottom; ++y, row = next(row), cell += sheet.width())
+            block(row, cell, last_mask);
+        return;
+    }
+    for (int y = span.top; y < span.bottom; ++y, row = next(row), cell += sheet.width()) {
+        int x = 0;
+        for (; x + 32 < count; x += 32)
+            block(row + x, cell + x, ~__mmask32 {0});
+        block(row + x, cell + x, last_mask);
+    }
+}
+
+// The blocks of a sheet blended from its weights, and from its coverage.
+struct WeightedBlocks {
+    const std::uint16_t* weights;
+    const Ink512& lanes;
+    __m512i flags;
+
+    PLATFORM_GLYPH_AVX512 void operator()(std::uint16_t* row, std::ptrdiff_t cell, __mmask32 mask) const
+    {
+        const __m512i d = _mm512_maskz_loadu_epi16(mask, row);
+        const __m512i out = weighted_512(d, _mm512_maskz_loadu_epi16(mask, weights + cell), lanes);
+        flag_and_store_512(row, mask, d, out, flags);
+    }
+};
+
+struct CoverageBlocks {
+    const std::uint8_t* coverage;
+    const Ink512& lanes;
+    __m512i flags;
+
+    PLATFORM_GLYPH_AVX512 void operator()(std::uint16_t* row, std::ptrdiff_t cell, __mmask32 mask) const
+    {
+        const __m256i cover = _mm256_maskz_loadu_epi8(mask, coverage + cell);
+        if (_mm256_testz_si256(cover, cover))
+            return;
+        const __m512i d = _mm512_maskz_loadu_epi16(mask, row);
+        flag_and_store_512(row, mask, d, blend_512(d, cover, lanes), flags);
+    }
+};
+
+// A sheet's blocks from its weights where it has them, else from its coverage.
 [[gnu::target("avx2,avx512f,avx512bw,avx512vl")]] void sheet_avx512(Surface& surface, const SheetSpan& span,
     const CoverageSheet& sheet, POINT shift, const GlyphInk& ink, std::uint16_t flag)
 {
     const Ink512 lanes = ink_512(ink.colour());
     const __m512i flags = _mm512_set1_epi16(static_cast<short>(flag));
-    const int count = span.right - span.left;
-    for (int y = span.top; y < span.bottom; ++y) {
-        const auto [row, coverage] = sheet_row(surface, span, sheet, shift, y);
-        for (int x = 0; x < count; x += 32) {
-            const int n = std::min(32, count - x);
-            const auto mask = static_cast<__mmask32>(n == 32 ? ~0u : (1u << n) - 1u);
-            const __m256i cover = _mm256_maskz_loadu_epi8(mask, coverage + x);
-            if (_mm256_testz_si256(cover, cover))
-                continue;
-            const __m512i d = _mm512_maskz_loadu_epi16(mask, row + x);
-            const __m512i out = blend_512(d, cover, lanes);
-            const __mmask32 changed = _mm512_cmpneq_epi16_mask(out, d);
-            _mm512_mask_storeu_epi16(
-                row + x, mask, _mm512_mask_mov_epi16(out, changed, _mm512_or_si512(out, flags)));
-        }
-    }
+    if (sheet.weighed())
+        sheet_blocks_512(surface, span, sheet, shift, WeightedBlocks {sheet.weights.data(), lanes, flags});
+    else
+        sheet_blocks_512(surface, span, sheet, shift, CoverageBlocks {sheet.coverage.data(), lanes, flags});
 }
 
 #endif
@@ -521,14 +594,6 @@ void set_glyph_isa(GlyphIsa isa)
 {
     const GlyphIsa best = best_glyph_isa();
     chosen_isa.store(static_cast<std::uint8_t>(isa < best ? isa : best), std::memory_order_relaxed);
-}
-
-GlyphInk::GlyphInk(COLORREF c)
-    : red(static_cast<int>(c & 0xFF) >> 3)
-    , green(static_cast<int>((c >> 8) & 0xFF) >> 2)
-    , blue(static_cast<int>((c >> 16) & 0xFF) >> 3)
-    , pixel(static_cast<std::uint16_t>((red << 11) | (green << 5) | blue))
-{
 }
 
 void GlyphInk::blend_row(std::uint16_t* row, const std::uint8_t* coverage, int count, int wide_end) const
@@ -608,6 +673,7 @@ bool gather_glyphs(const RECT& clip, const PlacedGlyph* placed, int count, int b
 {
     sheet.box = box;
     sheet.shared.clear();
+    sheet.weights.clear();
     const int width = std::max<int>(0, box.right - box.left);
     const auto cells = static_cast<std::size_t>(width * std::max<int>(0, box.bottom - box.top));
     sheet.coverage.assign(cells, 0);
@@ -633,6 +699,8 @@ bool gather_glyphs(const RECT& clip, const PlacedGlyph* placed, int count, int b
             }
         }
     }
+    sheet.weights.resize(cells);
+    std::transform(sheet.coverage.begin(), sheet.coverage.end(), sheet.weights.begin(), glyph_weights);
     return true;
 }
 

@@ -39,6 +39,13 @@ struct SharedPixel {
     int count = 0;
 };
 
+// Coverage a as the weights of a pixel and of the colour, 255 - a in the low byte and a in the
+// high byte, as the wide blend multiplies them in.
+constexpr std::uint16_t glyph_weights(std::uint8_t a)
+{
+    return static_cast<std::uint16_t>(a << 8 | (255 - a));
+}
+
 // The coverage of a line's glyphs gathered into one map over a box of the target. A pixel that
 // one glyph covers takes the one blend it takes when the glyphs are blended one after another,
 // as the others leave it as it is; a pixel that several cover is kept apart and takes their
@@ -48,6 +55,11 @@ struct CoverageSheet {
     // No coverage at the shared pixels.
     std::vector<std::uint8_t> coverage;
     std::vector<SharedPixel> shared;
+    // The coverage as glyph_weights, one for each cell when gathered, which the wide blend takes
+    // as they are; empty when not.
+    std::vector<std::uint16_t> weights;
+
+    bool weighed() const { return !weights.empty() && weights.size() == coverage.size(); }
 
     int width() const { return box.right - box.left; }
     const std::uint8_t* row(int y) const
@@ -76,7 +88,13 @@ public:
     // Pixels the wide blend takes at once; glyph rows are padded with no coverage to a multiple.
     static constexpr int block = 8;
 
-    explicit GlyphInk(COLORREF colour);
+    explicit GlyphInk(COLORREF c)
+        : red(static_cast<int>(c & 0xFF) >> 3)
+        , green(static_cast<int>((c >> 8) & 0xFF) >> 2)
+        , blue(static_cast<int>((c >> 16) & 0xFF) >> 3)
+        , pixel(static_cast<std::uint16_t>((red << 11) | (green << 5) | blue))
+    {
+    }
 
     std::uint16_t colour() const { return pixel; }
 

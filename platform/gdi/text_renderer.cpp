@@ -327,6 +327,16 @@ struct LineKey {
             && background_mode == other.background_mode && has_target == other.has_target
             && target_width == other.target_width && target_height == other.target_height;
     }
+
+    // Whether this is the key of a line drawn so, compared field by field without making it.
+    bool is_of(const DeviceContext& context, const FaceInstance& of, const RECT& r, UINT f) const
+    {
+        const Surface* target = context.target;
+        return face == of.serial() && format == f && rect.left == r.left && rect.top == r.top
+            && rect.right == r.right && rect.bottom == r.bottom && background_mode == context.background_mode
+            && has_target == (target != nullptr) && target_width == (target ? target->width() : 0)
+            && target_height == (target ? target->height() : 0);
+    }
 };
 
 // A line as laid out for a key and a text, with its glyphs gathered into a sheet when they can be.
@@ -383,18 +393,55 @@ std::size_t hash_of(const LineKey& key, std::u16string_view text)
     return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
+// Compared four units to a word in line, as most lines are a few words long.
+bool same_text(std::u16string_view a, std::u16string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    std::size_t i = 0;
+    for (; i + 4 <= a.size(); i += 4) {
+        std::uint64_t x = 0, y = 0;
+        std::memcpy(&x, a.data() + i, sizeof x);
+        std::memcpy(&y, b.data() + i, sizeof y);
+        if (x != y)
+            return false;
+    }
+    for (; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 // The lines a thread drew last, so that a line drawn again as it was is not laid out again.
 // Its storage is kept, so that a warm line allocates nothing.
 class LineCache {
 public:
-    // The line, laid out anew when it is not kept; into own when every kept line is held.
+    // The line, laid out anew when it is not kept; into own when every kept line is held. A
+    // hint is tried before the look-up and left pointing at the line found or made.
     CachedLine& line(const DeviceContext& context, FaceInstance& face, std::u16string_view text,
-        const RECT& rect, UINT format, std::unique_ptr<CachedLine>& own)
+        const RECT& rect, UINT format, std::unique_ptr<CachedLine>& own, LineHint* hint)
     {
-        const LineKey key = key_of(context, face, rect, format);
+        if (hint && hint->slot < size) {
+            CachedLine& hinted = lines[hint->slot];
+            if (hinted.filled && hinted.key.is_of(context, face, rect, format)
+                && same_text(hinted.text, text))
+                return hinted;
+        }
+        CachedLine& found
+            = look_up(context, face, text, rect, format, key_of(context, face, rect, format), own);
+        if (hint)
+            hint->slot = &found == own.get() ? ~std::uint32_t {0}
+                                             : static_cast<std::uint32_t>(&found - lines.data());
+        return found;
+    }
+
+private:
+    CachedLine& look_up(const DeviceContext& context, FaceInstance& face, std::u16string_view text,
+        const RECT& rect, UINT format, const LineKey& key, std::unique_ptr<CachedLine>& own)
+    {
         const std::size_t hash = hash_of(key, text);
         for (CachedLine& cached : lines)
-            if (cached.filled && cached.hash == hash && cached.key == key && cached.text == text)
+            if (cached.filled && cached.hash == hash && cached.key == key && same_text(cached.text, text))
                 return cached;
         CachedLine* free = free_line();
         if (!free) {
@@ -414,7 +461,6 @@ public:
         return fresh;
     }
 
-private:
     // The next line in turn that no call holds; null when every line is held.
     CachedLine* free_line()
     {
@@ -438,8 +484,9 @@ thread_local LineCache line_cache;
 class HeldLine {
 public:
     HeldLine(const DeviceContext& context, FaceInstance& face, const char16_t* text, int count,
-        const RECT& rect, UINT format)
-        : cached(line_cache.line(context, face, {text, static_cast<std::size_t>(count)}, rect, format, own))
+        const RECT& rect, UINT format, LineHint* hint = nullptr)
+        : cached(
+            line_cache.line(context, face, {text, static_cast<std::size_t>(count)}, rect, format, own, hint))
     {
         ++cached.holders;
     }
@@ -496,9 +543,9 @@ int draw_line(
 }
 
 int draw_line_with_ink(DeviceContext& context, FaceInstance& face, const char16_t* text, int count,
-    const RECT& rect, UINT format, InkReady ready)
+    const RECT& rect, UINT format, InkReady ready, LineHint* hint)
 {
-    const HeldLine held(context, face, text, count, rect, format);
+    const HeldLine held(context, face, text, count, rect, format, hint);
     const LaidLine& line = held.line();
     RECT area = line.ink;
     if (area.left < area.right && ready(area))
@@ -507,11 +554,12 @@ int draw_line_with_ink(DeviceContext& context, FaceInstance& face, const char16_
 }
 
 bool draw_line_onto(DeviceContext& context, FaceInstance& face, const char16_t* text, int count,
-    const RECT& rect, UINT format, const RECT& area, Surface& onto, POINT shift, std::uint16_t flag)
+    const RECT& rect, UINT format, const RECT& area, Surface& onto, POINT shift, std::uint16_t flag,
+    LineHint* hint)
 {
     if (format & DT_CALCRECT)
         return false;
-    const HeldLine held(context, face, text, count, rect, format);
+    const HeldLine held(context, face, text, count, rect, format, hint);
     const LaidLine& line = held.line();
     const Box clip = intersect(intersect(box_of(line.clip), box_of(line.ink)), box_of(area));
     if (!line.drawable || clip.left >= clip.right || clip.top >= clip.bottom)

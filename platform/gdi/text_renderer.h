@@ -55,14 +55,15 @@ int draw_line(
 // returns true, inside the rectangle as ready left it; nothing is handed when the line inks
 // nothing. Returns the text height.
 int draw_line_with_ink(DeviceContext& context, FaceInstance& face, const char16_t* text, int count,
-    const RECT& rect, UINT format, InkReady ready);
+    const RECT& rect, UINT format, InkReady ready, LineHint* hint = nullptr);
 // draw_line_with_ink over a copy of another surface's pixels, then copying back with every
 // changed pixel flagged, in one pass over that surface: each pixel p of the line inside area
 // blends at p + shift of onto, and takes flag's bits when the blend changes it. False, drawing
 // nothing, for a line that cannot be drawn so: one whose glyphs share a pixel, or that has a
 // prefix mark, an underline or an opaque background.
 bool draw_line_onto(DeviceContext& context, FaceInstance& face, const char16_t* text, int count,
-    const RECT& rect, UINT format, const RECT& area, Surface& onto, POINT shift, std::uint16_t flag);
+    const RECT& rect, UINT format, const RECT& area, Surface& onto, POINT shift, std::uint16_t flag,
+    LineHint* hint = nullptr);
 // The smallest rectangle holding every pixel the same draw_line may change; empty (all 0) when
 // it changes none.
 RECT line_ink_box(const DeviceContext& context, FaceInstance& face, const char16_t* text, int count,

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,28 @@ void draw_rows(const Frame& source, Surface& target, const RECT& destination, co
     }
 }
 
+// A JPEG's rows filtered to the thumbnail as the decoder makes them, with no picture of its
+// own size in between.
+class ThumbnailRows final : public JpegRows {
+public:
+    ThumbnailRows(int width, int height)
+        : width(width)
+        , height(height)
+    {
+    }
+    void start(int source_width, int source_height) override
+    {
+        filter.emplace(source_width, source_height, width, height);
+    }
+    void row(const unsigned char* rgbx) override { filter->add_rgbx_row(rgbx); }
+    Frame take() { return filter ? filter->take() : Frame {}; }
+
+private:
+    int width = 0;
+    int height = 0;
+    std::optional<BoxFilter> filter;
+};
+
 class PictureImage final : public Image, private RefCounted {
 public:
     // A decoded picture.
@@ -108,13 +131,16 @@ public:
             return E_FAIL;
         int w = static_cast<int>(thumb_width);
         int h = static_cast<int>(thumb_height);
-        Frame decoded;
-        if (jpeg)
-            decoded = jpeg->decode(w, h);
-        const Frame& source = jpeg ? decoded : frame;
-        if (source.empty())
+        if (jpeg) {
+            ThumbnailRows rows(w, h);
+            if (!jpeg->decode_rows(w, h, rows))
+                return E_FAIL;
+            *thumbnail = new PictureImage(rows.take());
+            return S_OK;
+        }
+        if (frame.empty())
             return E_FAIL;
-        *thumbnail = new PictureImage(box_filtered(source, w, h));
+        *thumbnail = new PictureImage(box_filtered(frame, w, h));
         return S_OK;
     }
 

@@ -35,9 +35,11 @@ public:
     std::optional<int> folder_of(CEOID oid);
     // The folder's object ids in the order they were made; false when the read failed.
     bool items(int folder, std::vector<CEOID>& out);
-    // The item's stored values into out (its memory kept for the next item); false for an
-    // unknown id or a failed read.
+    // The item's stored values but its streams into out (its memory kept for the next item);
+    // false for an unknown id or a failed read.
     bool values(CEOID oid, std::vector<PimValue>& out);
+    // The item's stream values added to out; false for a failed read.
+    bool add_streams(CEOID oid, std::vector<PimValue>& out);
     enum class ValueRead { found, no_value, no_item };
     // One stored value of the item into out (its memory kept), without reading the others.
     ValueRead value(CEOID oid, CEPROPID id, PimValue& out);
@@ -55,15 +57,20 @@ public:
 private:
     explicit PimDatabase(sqlite3* db);
     bool write(const std::vector<PimValue>& values, CEOID oid);
+    ValueRead stream_value(CEOID oid, CEPROPID id, PimValue& out);
 
     sqlite3* db = nullptr;
     std::unique_ptr<SqliteStatement> folder_sql;
     std::unique_ptr<SqliteStatement> items_sql;
     std::unique_ptr<SqliteStatement> values_sql;
     std::unique_ptr<SqliteStatement> value_sql;
+    std::unique_ptr<SqliteStatement> stream_sql;
+    std::unique_ptr<SqliteStatement> streams_sql;
     std::unique_ptr<SqliteStatement> add_item_sql;
     std::unique_ptr<SqliteStatement> set_value_sql;
+    std::unique_ptr<SqliteStatement> set_stream_sql;
     std::unique_ptr<SqliteStatement> remove_values_sql;
+    std::unique_ptr<SqliteStatement> remove_streams_sql;
     std::unique_ptr<SqliteStatement> remove_item_sql;
     std::unique_ptr<SqliteStatement> set_watcher_sql;
     std::unique_ptr<SqliteStatement> remove_watchers_sql;

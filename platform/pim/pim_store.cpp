@@ -76,7 +76,7 @@ std::vector<PimRecord> list_pim_items(int folder)
         return records;
     for (CEOID oid : oids) {
         PimRecord record {oid, {}};
-        if (store->values(oid, record.values))
+        if (store->values(oid, record.values) && store->add_streams(oid, record.values))
             records.push_back(std::move(record));
     }
     return records;

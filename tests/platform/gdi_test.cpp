@@ -347,8 +347,8 @@ std::unique_ptr<GdiSurface> noise_surface(const LineCase& c, std::uint32_t seed)
     return surface;
 }
 
-// The pixels of the line drawn over noise.
-std::vector<std::uint16_t> draw_case(const LineCase& c, std::uint32_t seed)
+// The pixels of the line drawn over noise; with a hint, through its ink with the hint.
+std::vector<std::uint16_t> draw_case(const LineCase& c, std::uint32_t seed, LineHint* hint = nullptr)
 {
     auto surface = noise_surface(c, seed);
     HDC dc = surface->dc();
@@ -357,7 +357,11 @@ std::vector<std::uint16_t> draw_case(const LineCase& c, std::uint32_t seed)
     SetBkMode(dc, c.mode);
     SetTextColor(dc, RGB(200, 30, 90));
     RECT rect = c.rect;
-    DrawText(dc, c.text, -1, &rect, DT_SINGLELINE | c.format);
+    auto ready = [](RECT&) { return true; };
+    if (hint)
+        draw_text_with_ink(dc, c.text, -1, &rect, DT_SINGLELINE | c.format, InkReady(ready), hint);
+    else
+        DrawText(dc, c.text, -1, &rect, DT_SINGLELINE | c.format);
     SelectObject(dc, old);
     DeleteObject(font);
     return pixels_of(*surface);
@@ -401,6 +405,36 @@ TEST(GdiText, a_line_drawn_after_one_that_differs_in_one_thing_draws_as_the_firs
         EXPECT_EQ(draw_case(others[i], 7), first) << "change " << i;
         EXPECT_EQ(draw_case(base, 3), draw_case_first(base, 3)) << "change " << i;
     }
+}
+
+// A hint kept by one caller across lines that differ in one thing, and across its line being
+// pushed out of those kept by many others, still gives each line as the first line drawn.
+TEST(GdiText, a_hint_held_across_changed_and_pushed_out_lines_draws_each_as_the_first_line_drawn)
+{
+    const LineCase base {u"Row text 12", -12, {2, 2, 80, 20}, DT_LEFT | DT_NOPREFIX, TRANSPARENT, 90};
+    const LineCase others[] = {
+        {u"Row text 13", -12, {2, 2, 80, 20}, DT_LEFT | DT_NOPREFIX, TRANSPARENT, 90},
+        {u"Row text 12", -12, {2, 3, 80, 20}, DT_LEFT | DT_NOPREFIX, TRANSPARENT, 90},
+        {u"Row text 12", -12, {2, 2, 80, 20}, DT_RIGHT | DT_NOPREFIX, TRANSPARENT, 90},
+        {u"Row text 12", -13, {2, 2, 80, 20}, DT_LEFT | DT_NOPREFIX, TRANSPARENT, 90},
+        {u"Row text 12", -12, {2, 2, 80, 20}, DT_LEFT | DT_NOPREFIX, OPAQUE, 90},
+        {u"Row text 12", -12, {2, 2, 80, 20}, DT_LEFT | DT_NOPREFIX, TRANSPARENT, 50},
+    };
+    const auto base_first = draw_case_first(base, 3);
+    LineHint hint;
+    EXPECT_EQ(draw_case(base, 3, &hint), base_first);
+    for (std::size_t i = 0; i < std::size(others); ++i) {
+        EXPECT_EQ(draw_case(others[i], 7, &hint), draw_case_first(others[i], 7)) << "change " << i;
+        EXPECT_EQ(draw_case(base, 3, &hint), base_first) << "change " << i;
+    }
+    // Many other lines take every kept place, the hinted one included.
+    for (int i = 0; i < 80; ++i) {
+        const std::u16string text = u"other " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26))
+            + std::u16string(1, static_cast<char16_t>(u'a' + i / 26));
+        draw_case({text.c_str(), -12, {2, 2, 80, 20}, DT_LEFT | DT_NOPREFIX, TRANSPARENT, 90}, 1);
+    }
+    EXPECT_EQ(draw_case(others[0], 7, &hint), draw_case_first(others[0], 7));
+    EXPECT_EQ(draw_case(base, 3, &hint), base_first);
 }
 
 // A line whose ink is being readied stays as it was laid out while the call readying it draws

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -276,71 +277,78 @@ TEST(GlyphInk, every_build_gives_the_pixels_of_one_at_a_time_for_every_clip_and_
 
 // Sheets of every width and height, with pixels that several glyphs share, clipped on every
 // side and shifted onto another surface, give in every build the pixels of the blend one at a
-// time; with a flag, exactly the pixels the blends changed take it.
+// time; with a flag, exactly the pixels the blends changed take it. Each sheet goes with its
+// coverage alone and again with the weights a gathered sheet also has.
 TEST(GlyphInk, sheets_give_the_pixels_of_one_at_a_time_and_flag_only_what_changed)
 {
-    for (GlyphIsa isa : builds()) {
-        ScopedGlyphIsa scope(isa);
-        std::mt19937 random(13);
-        for (int round = 0; round < 1500; ++round) {
-            const COLORREF colour = RGB(random() % 256, random() % 256, random() % 256);
-            const GlyphInk ink(colour);
-            CoverageSheet sheet;
-            const LONG left = static_cast<LONG>(random() % 6), top = static_cast<LONG>(random() % 4);
-            sheet.box = {left, top, left + 1 + static_cast<LONG>(round % 70),
-                top + 1 + static_cast<LONG>(random() % 12)};
-            for (int i = 0; i < sheet.width() * (sheet.box.bottom - sheet.box.top); ++i)
-                sheet.coverage.push_back(
-                    static_cast<std::uint8_t>(random() % 4 == 0 ? 0 : coverage_value(random)));
-            for (int k = static_cast<int>(random() % 4); k > 0; --k) {
-                SharedPixel pixel {sheet.box.left + static_cast<int>(random() % sheet.width()),
-                    sheet.box.top + static_cast<int>(random() % (sheet.box.bottom - sheet.box.top))};
-                const auto at = static_cast<std::size_t>(
-                    (pixel.y - sheet.box.top) * sheet.width() + pixel.x - sheet.box.left);
-                if (sheet.coverage[at] == 0)
-                    continue;
-                for (pixel.count = 0; pixel.count < 2 + static_cast<int>(random() % 3); ++pixel.count)
-                    pixel.coverage[pixel.count] = static_cast<std::uint8_t>(coverage_value(random));
-                sheet.coverage[at] = 0;
-                sheet.shared.push_back(pixel);
-            }
-            RECT clip = sheet.box;
-            if (random() % 2)
-                clip = {left + static_cast<LONG>(random() % 4), top + static_cast<LONG>(random() % 3),
-                    sheet.box.right - static_cast<LONG>(random() % 4),
-                    sheet.box.bottom - static_cast<LONG>(random() % 3)};
-            const POINT shift {static_cast<LONG>(random() % 5), static_cast<LONG>(random() % 3)};
-            const std::uint16_t flag = random() % 2 ? text_bit : 0;
-            const int width = sheet.box.right + 8, height = sheet.box.bottom + 3;
-            auto surface = create_memory_surface(width, height);
-            ASSERT_TRUE(surface);
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x)
-                    surface->row(y)[x] = background_pixel(random);
-
-            std::vector<std::uint16_t> expected;
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x) {
-                    const int sx = x - shift.x, sy = y - shift.y;
-                    const bool inside = sx >= std::max(clip.left, sheet.box.left)
-                        && sx < std::min(clip.right, sheet.box.right)
-                        && sy >= std::max(clip.top, sheet.box.top)
-                        && sy < std::min(clip.bottom, sheet.box.bottom);
-                    const std::uint16_t d = surface->row(y)[x];
-                    std::uint16_t out = inside ? one_pixel(d, sheet.row(sy)[sx - sheet.box.left], colour) : d;
-                    for (const SharedPixel& pixel : sheet.shared)
-                        if (inside && pixel.x == sx && pixel.y == sy)
-                            for (int k = 0; k < pixel.count; ++k)
-                                out = one_pixel(out, pixel.coverage[k], colour);
-                    expected.push_back(out == d ? d : static_cast<std::uint16_t>(out | flag));
+    for (GlyphIsa isa : builds())
+        for (bool weighed : {false, true}) {
+            ScopedGlyphIsa scope(isa);
+            std::mt19937 random(13);
+            for (int round = 0; round < 1500; ++round) {
+                const COLORREF colour = RGB(random() % 256, random() % 256, random() % 256);
+                const GlyphInk ink(colour);
+                CoverageSheet sheet;
+                const LONG left = static_cast<LONG>(random() % 6), top = static_cast<LONG>(random() % 4);
+                sheet.box = {left, top, left + 1 + static_cast<LONG>(round % 70),
+                    top + 1 + static_cast<LONG>(random() % 12)};
+                for (int i = 0; i < sheet.width() * (sheet.box.bottom - sheet.box.top); ++i)
+                    sheet.coverage.push_back(
+                        static_cast<std::uint8_t>(random() % 4 == 0 ? 0 : coverage_value(random)));
+                for (int k = static_cast<int>(random() % 4); k > 0; --k) {
+                    SharedPixel pixel {sheet.box.left + static_cast<int>(random() % sheet.width()),
+                        sheet.box.top + static_cast<int>(random() % (sheet.box.bottom - sheet.box.top))};
+                    const auto at = static_cast<std::size_t>(
+                        (pixel.y - sheet.box.top) * sheet.width() + pixel.x - sheet.box.left);
+                    if (sheet.coverage[at] == 0)
+                        continue;
+                    for (pixel.count = 0; pixel.count < 2 + static_cast<int>(random() % 3); ++pixel.count)
+                        pixel.coverage[pixel.count] = static_cast<std::uint8_t>(coverage_value(random));
+                    sheet.coverage[at] = 0;
+                    sheet.shared.push_back(pixel);
                 }
-            ink.sheet(*surface, clip, sheet, shift, flag);
-            for (int y = 0; y < height; ++y)
-                ASSERT_TRUE(std::equal(surface->row(y), surface->row(y) + width,
-                    expected.begin() + static_cast<std::ptrdiff_t>(y) * width))
-                    << "build " << static_cast<int>(isa) << ", round " << round << ", row " << y;
+                if (weighed)
+                    std::transform(sheet.coverage.begin(), sheet.coverage.end(),
+                        std::back_inserter(sheet.weights), glyph_weights);
+                RECT clip = sheet.box;
+                if (random() % 2)
+                    clip = {left + static_cast<LONG>(random() % 4), top + static_cast<LONG>(random() % 3),
+                        sheet.box.right - static_cast<LONG>(random() % 4),
+                        sheet.box.bottom - static_cast<LONG>(random() % 3)};
+                const POINT shift {static_cast<LONG>(random() % 5), static_cast<LONG>(random() % 3)};
+                const std::uint16_t flag = random() % 2 ? text_bit : 0;
+                const int width = sheet.box.right + 8, height = sheet.box.bottom + 3;
+                auto surface = create_memory_surface(width, height);
+                ASSERT_TRUE(surface);
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x)
+                        surface->row(y)[x] = background_pixel(random);
+
+                std::vector<std::uint16_t> expected;
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x) {
+                        const int sx = x - shift.x, sy = y - shift.y;
+                        const bool inside = sx >= std::max(clip.left, sheet.box.left)
+                            && sx < std::min(clip.right, sheet.box.right)
+                            && sy >= std::max(clip.top, sheet.box.top)
+                            && sy < std::min(clip.bottom, sheet.box.bottom);
+                        const std::uint16_t d = surface->row(y)[x];
+                        std::uint16_t out
+                            = inside ? one_pixel(d, sheet.row(sy)[sx - sheet.box.left], colour) : d;
+                        for (const SharedPixel& pixel : sheet.shared)
+                            if (inside && pixel.x == sx && pixel.y == sy)
+                                for (int k = 0; k < pixel.count; ++k)
+                                    out = one_pixel(out, pixel.coverage[k], colour);
+                        expected.push_back(out == d ? d : static_cast<std::uint16_t>(out | flag));
+                    }
+                ink.sheet(*surface, clip, sheet, shift, flag);
+                for (int y = 0; y < height; ++y)
+                    ASSERT_TRUE(std::equal(surface->row(y), surface->row(y) + width,
+                        expected.begin() + static_cast<std::ptrdiff_t>(y) * width))
+                        << "build " << static_cast<int>(isa) << (weighed ? " weighed" : "") << ", round "
+                        << round << ", row " << y;
+            }
         }
-    }
 }
 
 // Glyphs gather into one sheet, and a pixel that several cover is kept apart with their covers

@@ -1,6 +1,8 @@
 #include "element_fixture.h"
 #include "probe.h"
 
+#include <tuple>
+
 namespace gui {
 namespace {
 
@@ -105,6 +107,53 @@ TEST_F(TextElements, bottom_alignment_and_an_unwrapped_text_draw_one_line)
     ASSERT_EQ(plan.size(), 1u);
     EXPECT_EQ(plan[0].text, u"a\nb");
     EXPECT_EQ(plan[0].position.y, text.size().y - line_height);
+}
+
+// A plan kept from an earlier paint follows each change of what it was made from: it is the plan
+// of an element that had the change before it was first planned.
+TEST_F(TextElements, a_kept_plan_follows_every_change_of_what_it_was_made_from)
+{
+    using Draws = std::vector<std::tuple<std::u16string, Pair, Pair, VAlign, Ellipsis>>;
+    auto plan_of = [](TextElement& text, Pair offset) {
+        Draws draws;
+        for (const TextDraw& d : text.paint_plan(offset))
+            draws.emplace_back(std::u16string(d.text), d.position, d.size, d.valign, d.ellipsis);
+        return draws;
+    };
+    struct Case {
+        const char* name;
+        Pair offset;
+        void (*change)(TextElement&);
+        // The root's size after the change; none keeps it.
+        Pair size;
+    };
+    const Case cases[] = {
+        {"offset", {3, 40}, [](TextElement&) {}, {}},
+        {"text", {0, 0}, [](TextElement& t) { t.set_text(u"four\nfive"); }, {}},
+        {"font", {0, 0}, [](TextElement& t) { t.set_font(Font(FontDesc(u"Tahoma", 14, 1))); }, {}},
+        {"valign", {0, 0}, [](TextElement& t) { t.set_valign(VAlign::bottom); }, {}},
+        {"ellipsis", {0, 0}, [](TextElement& t) { t.set_ellipsis(true); }, {}},
+        {"wrap", {0, 0},
+            [](TextElement& t) {
+                t.set_wrap(false);
+                t.invalidate_lines();
+            },
+            {}},
+        {"size", {0, 0}, [](TextElement&) {}, {120, 18}},
+    };
+    for (const Case& c : cases) {
+        TextElement& kept = make_text(u"one\ntwo\nthree", VAlign::top, 25);
+        kept.set_wrap(true);
+        kept.invalidate_lines();
+        plan_of(kept, {0, 0});
+        TextElement& fresh = make_text(u"one\ntwo\nthree", VAlign::top, 25);
+        fresh.set_wrap(true);
+        c.change(kept);
+        c.change(fresh);
+        if (c.size != Pair {})
+            test::place(root, c.size);
+        EXPECT_EQ(plan_of(kept, c.offset), plan_of(fresh, c.offset)) << c.name;
+    }
 }
 
 TEST_F(TextElements, the_same_text_changes_nothing_and_a_new_text_of_a_growing_element_remeasures)

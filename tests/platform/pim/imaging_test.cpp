@@ -3,6 +3,8 @@
 #include "platform/display/jpeg_file.h"
 #include "platform/display/png_file.h"
 #include "platform/fail_switch.h"
+#include "platform/gdi/surface.h"
+#include "platform/pim/box_filter.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -238,6 +240,39 @@ TEST(Imaging, png_and_jpeg_streams_give_their_size_and_thumbnails)
         ASSERT_EQ(held->GetImageInfo(&info), S_OK);
         EXPECT_EQ(info.Width, 4u);
         EXPECT_EQ(info.Height, 3u);
+    }
+}
+
+// A JPEG's thumbnail is filtered from its rows as the decoder gives them: the same pixels as the
+// filter over the picture decoded whole at the scale the thumbnail needs, shrinking and growing.
+TEST(Imaging, a_jpeg_thumbnail_is_the_filter_of_its_decoded_picture)
+{
+    std::mt19937 random(3);
+    const int shapes[][4] = {{120, 120, 36, 36}, {80, 80, 36, 36}, {120, 120, 72, 72}, {45, 30, 90, 61},
+        {200, 150, 7, 5}, {37, 53, 36, 36}, {640, 16, 1, 1}, {16, 16, 16, 16}};
+    for (const auto& shape : shapes) {
+        Frame picture = Frame::black(shape[0], shape[1]);
+        // Smooth runs with noise, so that the decode is neither flat nor all edges.
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x)
+                picture.pixels[static_cast<std::size_t>(y) * picture.width + x]
+                    = static_cast<std::uint16_t>((x * 7 + y * 3) << 5 ^ (random() & 0x0841));
+        const std::string bytes = encode_jpeg(picture, 85);
+        auto image = image_of(bytes);
+        ASSERT_TRUE(image);
+        Image* made = nullptr;
+        ASSERT_EQ(image->GetThumbnail(static_cast<UINT>(shape[2]), static_cast<UINT>(shape[3]), &made), S_OK);
+        PimRef<Image> thumbnail(made);
+        auto drawn = create_gdi_surface(shape[2], shape[3]);
+        ASSERT_TRUE(drawn);
+        RECT whole {0, 0, shape[2], shape[3]};
+        ASSERT_EQ(thumbnail->Draw(drawn->dc(), &whole, nullptr), S_OK);
+        const Frame expected = box_filtered(decode_jpeg(bytes, shape[2], shape[3]), shape[2], shape[3]);
+        for (int y = 0; y < shape[3]; ++y)
+            for (int x = 0; x < shape[2]; ++x)
+                ASSERT_EQ(drawn->row(y)[x], expected.at(x, y))
+                    << shape[0] << "x" << shape[1] << " to " << shape[2] << "x" << shape[3] << " at " << x
+                    << "," << y;
     }
 }
 

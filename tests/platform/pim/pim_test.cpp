@@ -5,6 +5,7 @@
 #include "platform/fs/files.h"
 #include "platform/pim/pim_properties.h"
 #include "platform/pim/pim_store.h"
+#include "platform/sqlite_statement.h"
 #include "platform/ui/window.h"
 #include "support/child_process.h"
 #include "support/temp_device_root.h"
@@ -357,4 +358,82 @@ TEST_F(PimTest, processes_opening_a_new_roots_store_at_once_all_add_their_item)
     }
     set_device_root(device_root.path());
     EXPECT_EQ(failed, 0);
+}
+
+// A store written when pictures lived among the other values: they move to their own table on
+// the first open, and the item reads, changes and goes as one of a new store.
+TEST_F(PimTest, a_store_with_pictures_among_its_values_moves_them_on_open_and_keeps_every_value)
+{
+    app.reset();
+    struct Connection {
+        Connection() { EXPECT_EQ(sqlite3_open((host_dir() / "pim.db").c_str(), &db), SQLITE_OK); }
+        ~Connection() { sqlite3_close(db); }
+        sqlite3* db = nullptr;
+    };
+    const std::vector<BYTE> picture(3000, 0x5A);
+    {
+        Connection old;
+        const std::string made
+            = "CREATE TABLE pim_items (oid INTEGER PRIMARY KEY AUTOINCREMENT, folder INTEGER NOT NULL);"
+              "CREATE TABLE pim_values (oid INTEGER NOT NULL, propid INTEGER NOT NULL, number INTEGER NOT "
+              "NULL, "
+              "data BLOB NOT NULL, PRIMARY KEY (oid, propid)) WITHOUT ROWID;"
+              "INSERT INTO pim_items (oid, folder) VALUES (5, "
+            + std::to_string(olFolderContacts) + ");";
+        ASSERT_EQ(sqlite3_exec(old.db, made.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        SqliteStatement insert(
+            old.db, "INSERT INTO pim_values (oid, propid, number, data) VALUES (?1, ?2, 0, ?3)");
+        ASSERT_TRUE(
+            insert.bind(5ll, static_cast<long long>(PIMPR_FIRST_NAME), PimValue::of_text(0, u"Ann").data)
+                .run());
+        ASSERT_TRUE(insert.bind(5ll, static_cast<long long>(PIMPR_PICTURE), picture).run());
+    }
+    ASSERT_EQ(create_pim_application(&made), S_OK);
+    app.reset(made);
+    ASSERT_EQ(app->Logon(nullptr), S_OK);
+    PimItem* made_item = nullptr;
+    ASSERT_EQ(app->GetItemFromOidEx(5, 0, &made_item), S_OK);
+    PimRef<PimItem> item(made_item);
+    CEPROPVAL* buffer = nullptr;
+    ULONG size = 0;
+    ASSERT_EQ(item->GetProps(asked, CEDB_ALLOWREALLOC, 4, &buffer, &size, GetProcessHeap()), S_OK);
+    EXPECT_EQ(std::u16string(buffer[1].val.lpwstr), u"Ann");
+    EXPECT_EQ(buffer[2].wFlags, CEDB_PROPNOTFOUND);
+    PimStream* made_stream = nullptr;
+    ASSERT_EQ(item->OpenProperty(PIMPR_PICTURE, GENERIC_READ, &made_stream), S_OK);
+    PimRef<PimStream> stream(made_stream);
+    std::vector<BYTE> read(4000);
+    ULONG got = 0;
+    ASSERT_EQ(stream->Read(read.data(), 4000, &got), S_OK);
+    read.resize(got);
+    EXPECT_EQ(read, picture);
+
+    // A value changed in place and an item added after the move.
+    CEPROPVAL renamed {};
+    renamed.propid = PIMPR_FIRST_NAME;
+    renamed.val.lpwstr = const_cast<char16_t*>(u"Bo");
+    ASSERT_EQ(item->SetProps(0, 1, &renamed), S_OK);
+    ASSERT_EQ(item->GetProps(asked, CEDB_ALLOWREALLOC, 4, &buffer, &size, GetProcessHeap()), S_OK);
+    EXPECT_EQ(std::u16string(buffer[1].val.lpwstr), u"Bo");
+    EXPECT_TRUE(HeapFree(GetProcessHeap(), 0, buffer));
+    EXPECT_GT(
+        add_pim_item(olFolderContacts, {PimValue::of_text(PIMPR_FIRST_NAME, u"Carla")}, ChangeOrigin::device),
+        5u);
+
+    {
+        Connection moved;
+        SqliteStatement counts(moved.db,
+            "SELECT (SELECT count(*) FROM pim_values), (SELECT count(*) FROM pim_streams), "
+            "(SELECT user_version FROM pragma_user_version)");
+        ASSERT_EQ(counts.step(), SQLITE_ROW);
+        EXPECT_EQ(counts.integer(0), 2);
+        EXPECT_EQ(counts.integer(1), 1);
+        EXPECT_EQ(counts.integer(2), 1);
+    }
+    // The item goes with its picture.
+    ASSERT_TRUE(remove_pim_item(5, ChangeOrigin::device));
+    Connection after;
+    SqliteStatement left(after.db, "SELECT count(*) FROM pim_streams");
+    ASSERT_EQ(left.step(), SQLITE_ROW);
+    EXPECT_EQ(left.integer(0), 0);
 }
