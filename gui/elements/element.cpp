@@ -204,8 +204,22 @@ void Element::stepping_changed(bool stepped_before)
 
 void Element::paint(RenderTarget& target, Pair offset)
 {
-    for (const auto& child : child_list)
-        child->render(target, offset + child->top_left - top_left);
+    // A frame's children lie far apart in memory and the pixels drawn between them push them
+    // out of the nearest cache: the next child is fetched while this one paints.
+    const std::size_t count = child_list.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + 1 < count)
+            child_list[i + 1]->prefetch_render();
+        Element& child = *child_list[i];
+        child.render(target, offset + child.top_left - top_left);
+    }
+}
+
+void Element::prefetch_render() const
+{
+    // Render reads the first fields and the cache flag, which lies with the fields of the kind.
+    __builtin_prefetch(this);
+    __builtin_prefetch(&caching);
 }
 
 bool Element::hit_test(Pair point)

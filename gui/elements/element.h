@@ -158,6 +158,7 @@ private:
     void layout_child_axis(Element& child, int Pair::*axis);
     void set_pair(Pair& field, Pair value);
     bool steps() const { return steps_itself || show_transition != nullptr || stepping_children != 0; }
+    void prefetch_render() const;
     void stepping_changed(bool stepped_before);
 
     // What every frame reads of an element (its step, its place, its flags) comes first, so

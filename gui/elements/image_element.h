@@ -24,9 +24,10 @@ public:
 private:
     void grow_to_picture(SizeRange& range, int Pair::*axis) const;
 
+    // What paint reads first, next to the fields of the element that a frame reads.
+    std::unique_ptr<PixelOp> draw_op;
     Picture src;
     Picture mask_picture;
-    std::unique_ptr<PixelOp> draw_op;
     bool grows = false;
 };
 

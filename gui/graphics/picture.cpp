@@ -85,6 +85,33 @@ AxisPlan grow_split_axis(int a, int length, int x0, int x1, int x2, int x3, int 
     return plan;
 }
 
+// The part of the rectangle (position, size) inside the target's clip and its view, from lo up
+// to hi; false when no pixel is.
+bool clipped(const RenderTarget& target, Pair position, Pair size, Pair& lo, Pair& hi)
+{
+    const platform::Surface* view = target.view();
+    if (!view)
+        return false;
+    lo = point_max(point_max(target.clip_min(), position), {0, 0});
+    hi = point_min(point_min(target.clip_max(), position + size), {view->width(), view->height()});
+    return lo.x < hi.x && lo.y < hi.y;
+}
+
+// The rows of a split picture from its first pixel drawn, lo, on. A split axis starts at lo:
+// the rectangle begins at or before it.
+template<typename Op>
+void draw_split(platform::Surface& view, Pair lo, const platform::Surface& bitmap, const GrowRuns& x,
+    const GrowRuns& y, int shift, const Op& op)
+{
+    std::uint16_t* first = view.row(lo.y) + lo.x;
+    // Drawing a picture into its own bitmap must go row by row in order; any other draw is
+    // one call for all its rows.
+    if (surfaces_overlap(view, bitmap))
+        op.PixelOp::grow_rows(first, view.pitch(), bitmap.pixels(), bitmap.pitch(), x, y, shift);
+    else
+        op.grow_rows(first, view.pitch(), bitmap.pixels(), bitmap.pitch(), x, y, shift);
+}
+
 const std::shared_ptr<PictureRep>& empty_rep()
 {
     // Never freed, so that pictures in other static objects may outlive it at exit.
@@ -114,12 +141,8 @@ Pair PictureRep::size() const
 void PictureRep::draw(
     RenderTarget& target, Pair position, Pair size, const PixelOp& op, const GrowParts& parts) const
 {
-    platform::Surface* view = target.view();
-    if (!view || !owned_surface)
-        return;
-    const Pair lo = point_max(point_max(target.clip_min(), position), {0, 0});
-    const Pair hi = point_min(point_min(target.clip_max(), position + size), {view->width(), view->height()});
-    if (lo.x >= hi.x || lo.y >= hi.y)
+    Pair lo, hi;
+    if (!owned_surface || !clipped(target, position, size, lo, hi))
         return;
     const AxisPlan px = grow_split_axis(
         position.x, size.x, parts.origin.x, parts.border_min.x, parts.size.x, parts.border_max.x, lo.x, hi.x);
@@ -127,15 +150,7 @@ void PictureRep::draw(
         position.y, size.y, parts.origin.y, parts.border_min.y, parts.size.y, parts.border_max.y, lo.y, hi.y);
     if (px.empty || py.empty)
         return;
-    std::uint16_t* first = view->row(py.first) + px.first;
-    const std::uint16_t* source = owned_surface->pixels();
-    // Drawing a picture into its own bitmap must go row by row in order; any other draw is
-    // one call for all its rows.
-    if (surfaces_overlap(*view, *owned_surface))
-        op.PixelOp::grow_rows(
-            first, view->pitch(), source, owned_surface->pitch(), px.runs, py.runs, parts.shift);
-    else
-        op.grow_rows(first, view->pitch(), source, owned_surface->pitch(), px.runs, py.runs, parts.shift);
+    draw_split(*target.view(), lo, *owned_surface, px.runs, py.runs, parts.shift, op);
 }
 
 void PictureRep::make_disabled()
@@ -199,7 +214,33 @@ bool Picture::equals(const Picture& other) const
 
 void Picture::draw(RenderTarget& target, Pair position, Pair size, const PixelOp& op) const
 {
-    shared_bitmap->draw(target, position, size, op, grow_parts);
+    draw_through(target, position, size, op);
+}
+
+void Picture::draw(RenderTarget& target, Pair position, Pair size, const CopyOp& op) const
+{
+    draw_through(target, position, size, op);
+}
+
+template<typename Op>
+void Picture::draw_through(RenderTarget& target, Pair position, Pair size, const Op& op) const
+{
+    const platform::Surface* bitmap = shared_bitmap->surface();
+    Pair lo, hi;
+    if (!bitmap || !clipped(target, position, size, lo, hi))
+        return;
+    const Pair cut = lo - position, excess = position + size - hi;
+    KeptSplit& kept = kept_split;
+    if (!kept.valid || kept.size != size || kept.cut != cut || kept.excess != excess) {
+        const GrowParts& parts = grow_parts;
+        const AxisPlan px = grow_split_axis(position.x, size.x, parts.origin.x, parts.border_min.x,
+            parts.size.x, parts.border_max.x, lo.x, hi.x);
+        const AxisPlan py = grow_split_axis(position.y, size.y, parts.origin.y, parts.border_min.y,
+            parts.size.y, parts.border_max.y, lo.y, hi.y);
+        kept = {true, px.empty || py.empty, size, cut, excess, px.runs, py.runs};
+    }
+    if (!kept.empty)
+        draw_split(*target.view(), lo, *bitmap, kept.x, kept.y, grow_parts.shift, op);
 }
 
 bool Picture::is_empty() const

@@ -60,6 +60,8 @@ public:
 
     // Draws into the rectangle (position, size) of the target, clipped by its clip.
     void draw(RenderTarget& target, Pair position, Pair size, const PixelOp& op) const;
+    // The same for a plain copy, with no call through the operation's table.
+    void draw(RenderTarget& target, Pair position, Pair size, const CopyOp& op) const;
 
     Pair origin() const { return grow_parts.origin; }
     Pair border_min() const { return grow_parts.border_min; }
@@ -77,11 +79,28 @@ public:
     bool is_empty() const;
 
 private:
+    // The split of both axes for the last size and clip the picture was drawn at. The split
+    // depends on the position only through the pixels the clip cuts off at each end, so a
+    // picture drawn again at the same size and cut reuses it wherever it lies.
+    struct KeptSplit {
+        bool valid = false;
+        bool empty = false;
+        Pair size;
+        Pair cut;
+        Pair excess;
+        GrowRuns x;
+        GrowRuns y;
+    };
+
     explicit Picture(std::shared_ptr<PictureRep> rep);
+    template<typename Op>
+    void draw_through(RenderTarget& target, Pair position, Pair size, const Op& op) const;
 
     GrowParts grow_parts;
     std::shared_ptr<PictureRep> shared_bitmap;
     std::uint8_t flag_byte = 0;
+    // Pictures are drawn by the UI thread alone; a copy keeps the split with the parts it fits.
+    mutable KeptSplit kept_split;
 };
 
 } // namespace gui

@@ -567,7 +567,8 @@ inline bool plan_row(pixel_blocks::RowPlan& plan, const GrowRuns& x, int shift)
 // Pictures are drawn again and again with the same runs, so plans are kept, apart for each
 // thread that paints, in a table that the runs and the shift index; a plan depends on them
 // alone. A frame draws a few score shapes of picture at most, and a kept plan is a hit for
-// every one of them but where two meet in one place.
+// every one of them but where two meet in one place. The plan found last is tried first: the
+// pictures of a frame come in runs of one shape (the cells of a list, the icons of a page).
 inline const pixel_blocks::RowPlan* kept_row_plan(const GrowRuns& x, int shift)
 {
     struct Kept {
@@ -577,26 +578,35 @@ inline const pixel_blocks::RowPlan* kept_row_plan(const GrowRuns& x, int shift)
         pixel_blocks::RowPlan plan;
     };
     constexpr std::size_t kept = 32;
-    thread_local std::array<Kept, kept> plans;
-    // The slot only spreads the shapes; the runs themselves decide whether a kept plan is the
-    // one. Two words of four parts each, mixed apart, keep the look-up off a chain of multiplies.
-    auto word = [](int a, int b, int c, int d) {
-        auto part = [](int value, int at) {
-            return static_cast<std::uint64_t>(static_cast<std::uint16_t>(value)) << at;
-        };
-        return part(a, 0) | part(b, 16) | part(c, 32) | part(d, 48);
+    struct Table {
+        std::array<Kept, kept> slots;
+        Kept* last = nullptr;
     };
-    const std::uint64_t mixed
-        = (word(x.start_source, x.start_length, x.middle_first, x.middle_length) * 0x9E3779B97F4A7C15u)
-        ^ ((word(x.wrap_to, x.wrap_at, x.end_source, x.end_length) + static_cast<std::uint64_t>(shift))
-            * 0xC2B2AE3D27D4EB4Fu);
-    Kept& slot = plans[(mixed >> 59) % kept];
-    if (slot.shift != shift || slot.runs != x) {
-        slot.runs = x;
-        slot.shift = shift;
-        slot.planned = plan_row(slot.plan, x, shift);
+    thread_local Table plans;
+    Kept* found = plans.last;
+    if (found == nullptr || found->shift != shift || found->runs != x) {
+        // The slot only spreads the shapes; the runs themselves decide whether a kept plan is the
+        // one. Two words of four parts each, mixed apart, keep the look-up off a chain of
+        // multiplies.
+        auto word = [](int a, int b, int c, int d) {
+            auto part = [](int value, int at) {
+                return static_cast<std::uint64_t>(static_cast<std::uint16_t>(value)) << at;
+            };
+            return part(a, 0) | part(b, 16) | part(c, 32) | part(d, 48);
+        };
+        const std::uint64_t mixed
+            = (word(x.start_source, x.start_length, x.middle_first, x.middle_length) * 0x9E3779B97F4A7C15u)
+            ^ ((word(x.wrap_to, x.wrap_at, x.end_source, x.end_length) + static_cast<std::uint64_t>(shift))
+                * 0xC2B2AE3D27D4EB4Fu);
+        found = &plans.slots[(mixed >> 59) % kept];
+        if (found->shift != shift || found->runs != x) {
+            found->runs = x;
+            found->shift = shift;
+            found->planned = plan_row(found->plan, x, shift);
+        }
+        plans.last = found;
     }
-    return slot.planned ? &slot.plan : nullptr;
+    return found->planned ? &found->plan : nullptr;
 }
 #endif
 
@@ -612,7 +622,9 @@ struct RowPart {
 
 // The start border's rows, the middle's, the end border's. A middle of no source length draws
 // nothing.
-inline std::array<RowPart, 3> row_parts(const GrowRuns& y)
+using RowParts = std::array<RowPart, 3>;
+
+inline RowParts row_parts(const GrowRuns& y)
 {
     constexpr int never = std::numeric_limits<int>::max();
     return {RowPart {y.start_source, y.start_length, 0, never, true},
@@ -654,33 +666,75 @@ template<typename Rule, PixelReads reads> struct GrowRows {
             rule, dst + x.start_length + x.middle_length, row, x.end_source, x.end_length, shift, source_y);
     }
 
-    // The rows of one part, every row planned: one function of the 512-bit build for all of
-    // them, so that a row is its blocks' loads and stores and nothing more.
-    [[gnu::target("avx2,avx512f,avx512bw")]] static void draw_planned_wide(
-        const Rule& rule, Rows<true>& rows, const pixel_blocks::RowPlan& plan, const RowPart& part)
+    // The rows of every part, every row planned: one function of the 512-bit build for all of
+    // them, whose blocks are made once for the whole picture, so that a row is its blocks' loads
+    // and stores and nothing more. Kept apart from the walk, so that its loops have the
+    // registers to themselves.
+    [[gnu::target("avx2,avx512f,avx512bw"), gnu::noinline]] static void draw_planned_wide(
+        const Rule& rule, Rows<true>& rows, const pixel_blocks::RowPlan& plan, const RowParts& parts)
     {
         if (!pixel_blocks::one_run(plan))
-            planned_rows(rule, rows, plan.width, part, pixel_blocks::RunBlocks {plan});
+            planned_rows(rule, rows, plan.width, parts, pixel_blocks::RunBlocks {plan});
         else if (pixel_blocks::only_run(plan).permuted)
-            planned_one_run<true>(rule, rows, plan, part);
+            planned_one_run<true>(rule, rows, plan, parts);
         else
-            planned_one_run<false>(rule, rows, plan, part);
+            planned_one_run<false>(rule, rows, plan, parts);
     }
 
     template<bool RunPermuted>
     GUI_PIXEL_WIDE static void planned_one_run(
-        const Rule& rule, Rows<true>& rows, const pixel_blocks::RowPlan& plan, const RowPart& part)
+        const Rule& rule, Rows<true>& rows, const pixel_blocks::RowPlan& plan, const RowParts& parts)
     {
         using pixel_blocks::OneRunBlocks;
         if (plan.tail.permuted)
-            planned_rows(rule, rows, plan.width, part, OneRunBlocks<RunPermuted, true>(plan));
+            planned_rows(rule, rows, plan.width, parts, OneRunBlocks<RunPermuted, true>(plan));
         else
-            planned_rows(rule, rows, plan.width, part, OneRunBlocks<RunPermuted, false>(plan));
+            planned_rows(rule, rows, plan.width, parts, OneRunBlocks<RunPermuted, false>(plan));
     }
 
     template<typename Blocks>
     GUI_PIXEL_WIDE static void planned_rows(
-        const Rule& rule, Rows<true>& rows, int width, const RowPart& part, const Blocks& blocks)
+        const Rule& rule, Rows<true>& rows, int width, const RowParts& parts, const Blocks& blocks)
+    {
+        if (rows.shift == 0)
+            planned_rows_unshifted(rule, rows, width, parts, blocks);
+        else
+            planned_rows_shifted(rule, rows, width, parts, blocks);
+    }
+
+    // Unenlarged rows take one source row each, stretch by stretch of rows that follow each other
+    // in the source; a row drawn from the same source row as the one above is drawn again, as
+    // cheaply as it would be copied.
+    template<typename Blocks>
+    GUI_PIXEL_WIDE static void planned_rows_unshifted(
+        const Rule& rule, Rows<true>& rows, int width, const RowParts& parts, const Blocks& blocks)
+    {
+        const std::ptrdiff_t dst_pitch = rows.dst_pitch, source_pitch = rows.source_pitch;
+        unsigned char* out = rows.out;
+        for (const RowPart& part : parts) {
+            if (!part.drawn) {
+                out += part.length * dst_pitch;
+                continue;
+            }
+            for (int index = part.first, left = part.length; left > 0;) {
+                // Up to the row before wrap_at, or to the end when the index starts at or past it.
+                const std::int64_t to_wrap = static_cast<std::int64_t>(part.wrap_at) - index;
+                const int stretch = to_wrap <= 0 || to_wrap > left ? left : static_cast<int>(to_wrap);
+                const unsigned char* in = rows.in + index * source_pitch;
+                for (int k = 0; k < stretch; ++k, out += dst_pitch, in += source_pitch)
+                    blocks(reinterpret_cast<const std::uint16_t*>(in),
+                        RuleBlocks<Rule> {rule, reinterpret_cast<std::uint16_t*>(out), width, index + k});
+                left -= stretch;
+                index = stretch == to_wrap ? part.wrap_to : index + stretch;
+            }
+        }
+        rows.out = out;
+        rows.previous = -1;
+    }
+
+    template<typename Blocks>
+    GUI_PIXEL_WIDE static void planned_rows_shifted(
+        const Rule& rule, Rows<true>& rows, int width, const RowParts& parts, const Blocks& blocks)
     {
         // The walk's state in locals, which the stores into the rows cannot reach.
         const int shift = rows.shift;
@@ -689,19 +743,26 @@ template<typename Rule, PixelReads reads> struct GrowRows {
         const unsigned char* const in = rows.in;
         unsigned char* out = rows.out;
         int previous = rows.previous;
-        const int wrap_to = part.wrap_to, wrap_at = part.wrap_at;
-        for (int k = 0, index = part.first; k < part.length; ++k) {
-            const int source_y = index >> shift;
-            auto* to = reinterpret_cast<std::uint16_t*>(out);
-            if (reads == PixelReads::source && reuse && source_y == previous) {
-                copy_pixels(to, reinterpret_cast<const std::uint16_t*>(out - dst_pitch), width);
-            } else {
-                const auto* row = reinterpret_cast<const std::uint16_t*>(in + source_y * source_pitch);
-                blocks(row, RuleBlocks<Rule> {rule, to, width, source_y});
+        for (const RowPart& part : parts) {
+            if (!part.drawn) {
+                out += part.length * dst_pitch;
+                previous = -1;
+                continue;
             }
-            previous = source_y;
-            out += dst_pitch;
-            index = index + 1 == wrap_at ? wrap_to : index + 1;
+            const int wrap_to = part.wrap_to, wrap_at = part.wrap_at;
+            for (int k = 0, index = part.first; k < part.length; ++k) {
+                const int source_y = index >> shift;
+                auto* to = reinterpret_cast<std::uint16_t*>(out);
+                if (reads == PixelReads::source && reuse && source_y == previous) {
+                    copy_pixels(to, reinterpret_cast<const std::uint16_t*>(out - dst_pitch), width);
+                } else {
+                    const auto* row = reinterpret_cast<const std::uint16_t*>(in + source_y * source_pitch);
+                    blocks(row, RuleBlocks<Rule> {rule, to, width, source_y});
+                }
+                previous = source_y;
+                out += dst_pitch;
+                index = index + 1 == wrap_at ? wrap_to : index + 1;
+            }
         }
         rows.out = out;
         rows.previous = previous;
@@ -716,25 +777,23 @@ template<typename Rule, PixelReads reads> struct GrowRows {
         // No lambda here: it would be compiled apart, outside the build of the vector unit.
         Rows<Wide> rows {rule, reinterpret_cast<unsigned char*>(dst), dst_pitch,
             reinterpret_cast<const unsigned char*>(source), source_pitch, x, shift};
+        const RowParts parts = row_parts(y);
 #if GUI_PIXEL_X86
-        const pixel_blocks::RowPlan* plan = nullptr;
-        if constexpr (Wide && reads != PixelReads::position)
-            if (worth_planning(x, y))
-                plan = kept_row_plan(x, shift);
+        // The plan is looked up once for the whole picture and serves the rows of every part.
+        if constexpr (Wide && reads != PixelReads::position) {
+            if (worth_planning(x, y)) {
+                if (const pixel_blocks::RowPlan* plan = kept_row_plan(x, shift)) {
+                    draw_planned_wide(rule, rows, *plan, parts);
+                    return;
+                }
+            }
+        }
 #endif
-        for (const RowPart& part : row_parts(y)) {
+        for (const RowPart& part : parts) {
             if (!part.drawn) {
                 rows.skip(part.length);
                 continue;
             }
-#if GUI_PIXEL_X86
-            if constexpr (Wide && reads != PixelReads::position) {
-                if (plan != nullptr) {
-                    draw_planned_wide(rule, rows, *plan, part);
-                    continue;
-                }
-            }
-#endif
             for (int k = 0, index = part.first; k < part.length; ++k) {
                 rows.draw(index);
                 index = index + 1 == part.wrap_at ? part.wrap_to : index + 1;

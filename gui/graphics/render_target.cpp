@@ -33,15 +33,6 @@ bool rows_join(const platform::Surface& destination, const std::uint16_t* dst,
 
 } // namespace
 
-bool surfaces_overlap(const platform::Surface& a, const platform::Surface& b)
-{
-    const auto end = [](const platform::Surface& s) {
-        return address(s.pixels())
-            + static_cast<std::uintptr_t>(s.pitch()) * static_cast<std::uintptr_t>(s.height());
-    };
-    return address(a.pixels()) < end(b) && address(b.pixels()) < end(a);
-}
-
 RenderTarget::RenderTarget(platform::Surface* view, Pair clip_min, Pair clip_max)
     : clip_low(clip_min)
     , clip_high(clip_max)

@@ -77,7 +77,15 @@ void stretch_blit_rect(platform::Surface& destination, int dst_x, int dst_y, int
     const platform::Surface& source, int src_x, int src_y, int src_w, int src_h, Clip clip,
     const PixelOp& op);
 
-// Whether the pixel memory of two surfaces shares any byte.
-bool surfaces_overlap(const platform::Surface& a, const platform::Surface& b);
+// Whether the pixel memory of two surfaces shares any byte. Every picture drawn asks it.
+inline bool surfaces_overlap(const platform::Surface& a, const platform::Surface& b)
+{
+    const auto begin
+        = [](const platform::Surface& s) { return reinterpret_cast<std::uintptr_t>(s.pixels()); };
+    const auto end = [&](const platform::Surface& s) {
+        return begin(s) + static_cast<std::uintptr_t>(s.pitch()) * static_cast<std::uintptr_t>(s.height());
+    };
+    return begin(a) < end(b) && begin(b) < end(a);
+}
 
 } // namespace gui

@@ -165,3 +165,77 @@ TEST(Picture, parts_are_kept_inside_the_bitmap_and_in_order)
     EXPECT_EQ(shifted.size(), (Pair {8, 2}));
     EXPECT_EQ(Picture::from_parts({0, 0}, {0, 0}, {1, 1}, {1, 1}, numbered_row(2), 40, 0).shift(), 4);
 }
+
+namespace {
+
+// A bitmap whose pixel (x, y) holds 16 y + x + 1, with borders on both axes.
+Picture bordered_both_ways(Pair origin, Pair border_min, Pair size, Pair border_max)
+{
+    auto surface = platform::create_memory_surface(9, 7);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 9; ++x)
+            surface->row(y)[x] = static_cast<std::uint16_t>(16 * y + x + 1);
+    const Picture bitmap = Picture::from_surface(std::move(surface));
+    return Picture::from_parts(origin, border_min, size, border_max, bitmap, 0, 0);
+}
+
+std::vector<std::uint16_t> pixels_of(const RenderSurface& target)
+{
+    std::vector<std::uint16_t> pixels;
+    for (int y = 0; y < target.size().y; ++y)
+        pixels.insert(pixels.end(), target.view()->row(y), target.view()->row(y) + target.size().x);
+    return pixels;
+}
+
+} // namespace
+
+// A picture keeps the split of its axes from one draw to the next: whatever it was drawn at
+// before, it must draw what a split made afresh draws.
+TEST(Picture, a_kept_split_draws_what_a_fresh_split_draws)
+{
+    struct Draw {
+        Pair position;
+        Pair size;
+        Pair clip_min;
+        Pair clip_max;
+    };
+    const Pair whole {32, 24};
+    const Draw draws[] = {
+        {{2, 1}, {20, 12}, {0, 0}, whole},
+        {{5, 3}, {20, 12}, {0, 0}, whole}, // moved, same size
+        {{5, 3}, {20, 12}, {8, 6}, whole}, // cut at the start of both axes
+        {{9, 2}, {20, 12}, {12, 5}, whole}, // the same cuts elsewhere
+        {{5, 3}, {20, 12}, {0, 0}, {17, 11}}, // cut at the end
+        {{5, 3}, {20, 12}, {14, 0}, whole}, // past the start border and into the middle
+        {{5, 3}, {20, 12}, {23, 13}, whole}, // into the end border
+        {{-4, -3}, {7, 5}, {0, 0}, whole}, // narrower than the borders, off the edge
+        {{3, 3}, {1, 1}, {0, 0}, whole},
+        {{3, 3}, {20, 12}, {30, 20}, {31, 21}}, // one pixel of the end border
+        {{3, 3}, {20, 12}, {0, 0}, {2, 2}}, // nothing
+        {{3, 3}, {20, 12}, {0, 0}, whole},
+        {{3, 3}, {20, 12}, {0, 0}, whole},
+    };
+    Picture picture = bordered_both_ways({0, 0}, {2, 3}, {5, 4}, {9, 7});
+    const Picture other = bordered_both_ways({1, 1}, {3, 2}, {4, 6}, {8, 7});
+    const auto check = [&](const Picture& drawn, const Draw& d, int step) {
+        RenderSurface kept(whole), fresh(whole);
+        for (RenderSurface* target : {&kept, &fresh}) {
+            ClipScope clip(*target, d.clip_min, d.clip_max - d.clip_min);
+            if (target == &kept)
+                drawn.draw(*target, d.position, d.size, CopyOp());
+            else
+                drawn.rep().draw(*target, d.position, d.size, CopyOp(), drawn.parts());
+        }
+        EXPECT_EQ(pixels_of(kept), pixels_of(fresh)) << "draw " << step;
+    };
+    int step = 0;
+    for (const Draw& d : draws)
+        check(picture, d, step++);
+    // Another picture put in its place, and a copy, drawn at the size the split was kept for.
+    const Draw last = draws[std::size(draws) - 1];
+    picture = other;
+    check(picture, last, step++);
+    const Picture copy = picture;
+    check(copy, {{4, 4}, {11, 9}, {0, 0}, whole}, step++);
+    check(picture, last, step++);
+}
