@@ -84,6 +84,16 @@ template<bool Enlarged> GUI_PIXEL_WIDE __m512i tile_pixels(const TileRegisters& 
     return _mm512_permutex2var_epi16(tile.low, tile_index, tile.high);
 }
 
+// The registers of an enlarged tile of at most 64 indices made once into the pixels of its
+// indices, so that its blocks are permutations of them alone, as at shift 0.
+GUI_PIXEL_WIDE TileRegisters widened(const TileRegisters& tile)
+{
+    const __m512i first = _mm512_load_si512(first_lanes[lanes].data());
+    const __m512i second = _mm512_add_epi16(first, _mm512_set1_epi16(lanes));
+    return {
+        tile_pixels<true>(tile, first), tile_pixels<true>(tile, second), _mm512_setzero_si512(), tile.shift};
+}
+
 // Whether the source pixels of a tile of `period` indices from wrap_to fit its two registers.
 inline bool tile_fits(int wrap_to, int period, int shift)
 {
@@ -91,10 +101,11 @@ inline bool tile_fits(int wrap_to, int period, int shift)
         && (((wrap_to & ((1 << shift) - 1)) + period - 1) >> shift) + 1 <= tile_register_pixels;
 }
 
-// Hands put(i, block) the blocks of out[j] = row[(first + j) >> shift] for j < count, block i
-// holding out[i .. i + 31] (the last one perhaps in part). Blocks begin on whole source pixels
-// (32 is a multiple of 2^shift), so the permutation is the same for all; each reads its source
-// with a masked load that reads nothing past the pixels it needs.
+// Hands put the blocks of out[j] = row[(first + j) >> shift] for j < count: whole(i, block) for
+// the 32 pixels from i, part(i, block, lanes) for the lanes of a last block that is not whole.
+// Blocks begin on whole source pixels (32 is a multiple of 2^shift), so the permutation is the
+// same for all; each reads its source with a masked load that reads nothing past the pixels it
+// needs.
 template<typename Put>
 GUI_PIXEL_WIDE void widen_blocks(const std::uint16_t* row, int first, int count, int shift, const Put& put)
 {
@@ -105,44 +116,80 @@ GUI_PIXEL_WIDE void widen_blocks(const std::uint16_t* row, int first, int count,
         by);
     const int last = (first + count - 1) >> shift;
     const int per_block = ((part + lanes - 1) >> shift) + 1;
-    for (int i = 0; i < count; i += lanes) {
+    const __mmask32 block_lanes = first_lanes_of(per_block);
+    int i = 0;
+    for (; i + lanes <= count; i += lanes)
+        put.whole(i,
+            _mm512_permutexvar_epi16(
+                index, _mm512_maskz_loadu_epi16(block_lanes, row + ((first + i) >> shift))));
+    if (i < count) {
         const int base = (first + i) >> shift;
-        const __m512i source
-            = _mm512_maskz_loadu_epi16(first_lanes_of(std::min(per_block, last - base + 1)), row + base);
-        put(i, _mm512_permutexvar_epi16(index, source));
+        const __m512i source = _mm512_maskz_loadu_epi16(first_lanes_of(last - base + 1), row + base);
+        put.part(i, _mm512_permutexvar_epi16(index, source), first_lanes_of(count - i));
     }
 }
 
-// Hands put(i, block) the blocks of a tile's lanes from `even` on. A period that divides 32
-// makes the same block throughout; any other moves the lanes' tile indices on by 32 mod period
-// each time, in two chains that do not wait for each other.
+// n mod period for n of 32 and 64, from a table: the set-up of every tiled row needs both, and a
+// division is a good part of a short row's time.
+using LanesRest = std::array<std::array<std::uint8_t, 2 * lanes + 1>, 2>;
+constexpr LanesRest lanes_rests()
+{
+    LanesRest table {};
+    for (int period = 1; period <= 2 * lanes; ++period) {
+        table[0][static_cast<std::size_t>(period)] = static_cast<std::uint8_t>(lanes % period);
+        table[1][static_cast<std::size_t>(period)] = static_cast<std::uint8_t>(2 * lanes % period);
+    }
+    return table;
+}
+inline constexpr LanesRest lanes_rest = lanes_rests();
+
+// blocks x 32 mod period, for one or two blocks and a period of at least 1.
+inline int blocks_rest(int blocks, int period)
+{
+    const int n = blocks * lanes;
+    return period > n ? n
+                      : lanes_rest[static_cast<std::size_t>(blocks - 1)][static_cast<std::size_t>(period)];
+}
+
+// Hands put the blocks of a tile's lanes from `even` on, whole(i, block) for whole ones and
+// part(i, block, lanes) for a last one that is not. A period that divides 32 makes the same
+// block throughout; any other moves the lanes' tile indices on by 32 mod period each time, in
+// two chains that do not wait for each other.
 template<bool Enlarged, typename Put>
 GUI_PIXEL_WIDE void walk_tile(const TileRegisters& tile, __m512i even, int period, int count, const Put& put)
 {
-    if (lanes % period == 0) {
+    const int whole = count & ~(lanes - 1);
+    const int step = blocks_rest(1, period);
+    if (step == 0) {
         const __m512i same = tile_pixels<Enlarged>(tile, even);
-        for (int i = 0; i < count; i += lanes)
-            put(i, same);
+        for (int i = 0; i < whole; i += lanes)
+            put.whole(i, same);
+        if (whole < count)
+            put.part(whole, same, first_lanes_of(count - whole));
         return;
     }
-    __m512i odd = advance(even, tile_step(lanes % period, period));
-    const TileStep step2 = tile_step(2 * lanes % period, period);
+    __m512i odd = advance(even, tile_step(step, period));
+    const TileStep step2 = tile_step(blocks_rest(2, period), period);
     int i = 0;
-    for (; i + 2 * lanes <= count; i += 2 * lanes) {
-        put(i, tile_pixels<Enlarged>(tile, even));
-        put(i + lanes, tile_pixels<Enlarged>(tile, odd));
+    for (; i + 2 * lanes <= whole; i += 2 * lanes) {
+        put.whole(i, tile_pixels<Enlarged>(tile, even));
+        put.whole(i + lanes, tile_pixels<Enlarged>(tile, odd));
         even = advance(even, step2);
         odd = advance(odd, step2);
     }
+    if (i < whole) {
+        put.whole(i, tile_pixels<Enlarged>(tile, even));
+        even = odd;
+        i += lanes;
+    }
     if (i < count)
-        put(i, tile_pixels<Enlarged>(tile, even));
-    if (i + lanes < count)
-        put(i + lanes, tile_pixels<Enlarged>(tile, odd));
+        put.part(i, tile_pixels<Enlarged>(tile, even), first_lanes_of(count - i));
 }
 
-// Hands put(i, block) the blocks of out[j] = row[(wrap_to + (phase + j) mod period) >> shift]
-// for j < count: the tile of `period` indices from wrap_to over and over, entered `phase`
-// indices in (below the period). The tile must fit its registers (tile_fits).
+// Hands put the blocks of out[j] = row[(wrap_to + (phase + j) mod period) >> shift] for
+// j < count, whole and in part as walk_tile does: the tile of `period` indices from wrap_to over
+// and over, entered `phase` indices in (below the period). The tile must fit its registers
+// (tile_fits).
 template<typename Put>
 GUI_PIXEL_WIDE void tile_blocks(
     const std::uint16_t* row, int wrap_to, int period, int phase, int count, int shift, const Put& put)
@@ -159,23 +206,26 @@ GUI_PIXEL_WIDE void tile_blocks(
         even = advance(even, tile_step(phase, period));
     if (shift == 0)
         walk_tile<false>(tile, even, period, count, put);
+    else if (period <= tile_register_pixels)
+        walk_tile<false>(widened(tile), even, period, count, put);
     else
         walk_tile<true>(tile, even, period, count, put);
 }
 
-// Stores the blocks into `count` pixels from out: exactly those, or on to the end of the last
-// block when `whole_blocks`, for a buffer that is read back in whole blocks.
+// Stores the blocks into pixels from out: exactly those, or on to the end of the last block when
+// `whole_blocks`, for a buffer that is read back in whole blocks.
 struct StoreBlocks {
     std::uint16_t* out = nullptr;
-    int count = 0;
     bool whole_blocks = false;
 
-    GUI_PIXEL_WIDE void operator()(int i, __m512i pixels) const
+    GUI_PIXEL_WIDE void whole(int i, __m512i pixels) const { _mm512_storeu_si512(out + i, pixels); }
+
+    GUI_PIXEL_WIDE void part(int i, __m512i pixels, __mmask32 covered) const
     {
-        if (whole_blocks || count - i >= lanes)
+        if (whole_blocks)
             _mm512_storeu_si512(out + i, pixels);
         else
-            _mm512_mask_storeu_epi16(out + i, first_lanes_of(count - i), pixels);
+            _mm512_mask_storeu_epi16(out + i, covered, pixels);
     }
 };
 

@@ -12,14 +12,14 @@ namespace {
     std::uint16_t* out, int count, const std::uint16_t* row, int first, int shift, RunEnd end)
 {
     pixel_blocks::widen_blocks(
-        row, first, count, shift, pixel_blocks::StoreBlocks {out, count, end == RunEnd::whole_blocks});
+        row, first, count, shift, pixel_blocks::StoreBlocks {out, end == RunEnd::whole_blocks});
 }
 
 [[gnu::target("avx2,avx512f,avx512bw")]] void repeat_tile_avx512(
     std::uint16_t* out, int count, const std::uint16_t* row, int wrap_to, int period, int shift, RunEnd end)
 {
-    pixel_blocks::tile_blocks(row, wrap_to, period, 0, count, shift,
-        pixel_blocks::StoreBlocks {out, count, end == RunEnd::whole_blocks});
+    pixel_blocks::tile_blocks(
+        row, wrap_to, period, 0, count, shift, pixel_blocks::StoreBlocks {out, end == RunEnd::whole_blocks});
 }
 #endif
 

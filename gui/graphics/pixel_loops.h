@@ -284,20 +284,7 @@ GUI_PIXEL_INLINE void wrapped_apart(const Rule& rule, std::uint16_t* dst, const 
 template<typename Rule> struct RuleBlocks {
     const Rule& rule;
     std::uint16_t* dst = nullptr;
-    int count = 0;
     int src_y = 0;
-
-    GUI_PIXEL_WIDE void operator()(int i, __m512i pixels) const
-    {
-        // Pixels that are written anyway under a mask take the lanes left as a mask as well.
-        if constexpr (requires { Rule::writes(pixels); })
-            _mm512_mask_storeu_epi16(
-                dst + i, Rule::writes(pixels) & pixel_blocks::first_lanes_of(count - i), pixels);
-        else if (count - i >= pixel_blocks::lanes)
-            whole(i, pixels);
-        else
-            part(i, pixels, pixel_blocks::first_lanes_of(count - i));
-    }
 
     GUI_PIXEL_WIDE void whole(int i, __m512i pixels) const
     {
@@ -351,7 +338,7 @@ GUI_PIXEL_WIDE void shifted_wide(const Rule& rule, std::uint16_t* dst, const std
     if (shift == 0)
         run_contiguous(rule, dst, row + start, count, start, src_y);
     else if (shift <= pixel_blocks::widest_shift)
-        pixel_blocks::widen_blocks(row, start, count, shift, RuleBlocks<Rule> {rule, dst, count, src_y});
+        pixel_blocks::widen_blocks(row, start, count, shift, RuleBlocks<Rule> {rule, dst, src_y});
     else
         shifted_apart(rule, dst, row, start, count, shift, src_y);
 }
@@ -376,8 +363,8 @@ GUI_PIXEL_WIDE void wrapped_wide(const Rule& rule, std::uint16_t* dst, const std
             phase = 0;
         }
         if (done < count)
-            pixel_blocks::tile_blocks(row, wrap_to, tile, phase, count - done, shift,
-                RuleBlocks<Rule> {rule, dst + done, count - done, src_y});
+            pixel_blocks::tile_blocks(
+                row, wrap_to, tile, phase, count - done, shift, RuleBlocks<Rule> {rule, dst + done, src_y});
         return;
     }
     int done = std::min(count, wrap_at - start);
@@ -425,7 +412,7 @@ template<typename Rule> struct Span {
         if constexpr (has_blocks<Rule>) {
             if (address(src) >= address(dst) || address(src + count) <= address(dst)) {
                 constexpr int lanes = pixel_blocks::lanes;
-                const RuleBlocks<Rule> put {rule, dst, static_cast<int>(count), src_y};
+                const RuleBlocks<Rule> put {rule, dst, src_y};
                 std::ptrdiff_t i = 0;
                 for (; i + lanes <= count; i += lanes)
                     put.whole(static_cast<int>(i), _mm512_loadu_si512(src + i));
@@ -697,7 +684,7 @@ template<typename Rule, PixelReads reads> struct GrowRows {
         const Rule& rule, Rows<true>& rows, int width, const RowParts& parts, const Blocks& blocks)
     {
         if (rows.shift == 0)
-            planned_rows_unshifted(rule, rows, width, parts, blocks);
+            planned_rows_unshifted(rule, rows, parts, blocks);
         else
             planned_rows_shifted(rule, rows, width, parts, blocks);
     }
@@ -707,7 +694,7 @@ template<typename Rule, PixelReads reads> struct GrowRows {
     // cheaply as it would be copied.
     template<typename Blocks>
     GUI_PIXEL_WIDE static void planned_rows_unshifted(
-        const Rule& rule, Rows<true>& rows, int width, const RowParts& parts, const Blocks& blocks)
+        const Rule& rule, Rows<true>& rows, const RowParts& parts, const Blocks& blocks)
     {
         const std::ptrdiff_t dst_pitch = rows.dst_pitch, source_pitch = rows.source_pitch;
         unsigned char* out = rows.out;
@@ -723,7 +710,7 @@ template<typename Rule, PixelReads reads> struct GrowRows {
                 const unsigned char* in = rows.in + index * source_pitch;
                 for (int k = 0; k < stretch; ++k, out += dst_pitch, in += source_pitch)
                     blocks(reinterpret_cast<const std::uint16_t*>(in),
-                        RuleBlocks<Rule> {rule, reinterpret_cast<std::uint16_t*>(out), width, index + k});
+                        RuleBlocks<Rule> {rule, reinterpret_cast<std::uint16_t*>(out), index + k});
                 left -= stretch;
                 index = stretch == to_wrap ? part.wrap_to : index + stretch;
             }
@@ -757,7 +744,7 @@ template<typename Rule, PixelReads reads> struct GrowRows {
                     copy_pixels(to, reinterpret_cast<const std::uint16_t*>(out - dst_pitch), width);
                 } else {
                     const auto* row = reinterpret_cast<const std::uint16_t*>(in + source_y * source_pitch);
-                    blocks(row, RuleBlocks<Rule> {rule, to, width, source_y});
+                    blocks(row, RuleBlocks<Rule> {rule, to, source_y});
                 }
                 previous = source_y;
                 out += dst_pitch;

@@ -3,6 +3,7 @@
 #include "gui/graphics/mask_op.h"
 #include "gui/graphics/pixel_ops.h"
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -224,6 +225,47 @@ TEST(PixelIsa, tiled_and_enlarged_runs_of_every_build_match_the_rule_pixel_by_pi
                                          << start << " count " << count << " shift " << shift;
             }
         }
+    }
+}
+
+// Tiles at the edges of what the registers hold (periods of 1-3, 31-33, 63-65 and 127-129
+// indices) from every part of a source pixel and at every phase, over sources that are mostly or
+// wholly the key: blocks and last blocks with no pixel to write must leave the destination as it
+// is, and a short row or one of a screen's width ends where it should.
+TEST(PixelIsa, tiles_at_the_edges_of_the_registers_and_of_the_key_match_the_rule_pixel_by_pixel)
+{
+    const OpFamily family;
+    std::mt19937 rng(31);
+    const int periods[] = {1, 2, 3, 31, 32, 33, 63, 64, 65, 127, 128, 129};
+    const int counts[] = {1, 2, 15, 16, 17, 31, 32, 33, 63, 64, 65, 70, 240, 480};
+    std::vector<std::vector<std::uint16_t>> sources(3, std::vector<std::uint16_t>(700, key_colour));
+    sources[1][37] = 0x1234;
+    sources[1][90] = static_cast<std::uint16_t>(0x4321 | text_flag);
+    sources[2] = random_pixels(rng, 700);
+    const auto dst = random_pixels(rng, 520);
+    for (const char* name : {"copy", "key copy", "half", "select"}) {
+        const auto entry = std::find_if(
+            family.ops.begin(), family.ops.end(), [&](const auto& op) { return op.first == name; });
+        const PixelOp& op = *entry->second;
+        for (int shift = 0; shift <= 4; ++shift)
+            for (const int period : periods)
+                for (const int count : counts) {
+                    const int wrap_to = 32 + static_cast<int>(rng() % 16);
+                    const int wrap_at = wrap_to + period;
+                    const int start = rng() % 3 == 0 ? wrap_to - static_cast<int>(rng() % 20)
+                                                     : wrap_to + static_cast<int>(rng() % period);
+                    const auto& src = sources[rng() % sources.size()];
+                    for (PixelIsa isa : all_isas()) {
+                        ScopedPixelIsa scope(isa);
+                        auto expected = dst, got = dst;
+                        wrapped_by_pixels(
+                            op, expected.data() + 1, src.data(), start, count, shift, wrap_to, wrap_at, 0);
+                        op.wrapped_span(got.data() + 1, src.data(), start, count, shift, wrap_to, wrap_at, 0);
+                        ASSERT_EQ(got, expected)
+                            << name << ": build " << static_cast<int>(isa) << " start " << start << " count "
+                            << count << " shift " << shift << " tile " << wrap_to << ".." << wrap_at;
+                    }
+                }
     }
 }
 
