@@ -27,8 +27,9 @@ std::u16string_view view_of(LPCWSTR path)
 
 class FileObject final : public KernelObject {
 public:
-    FileObject(int fd, DWORD access, std::optional<OpenRecord> record)
+    FileObject(int fd, DWORD access, std::optional<OpenRecord> record, std::optional<off_t> fixed_size)
         : fd(fd)
+        , fixed_size(fixed_size)
         , access(access)
         , record(std::move(record))
     {
@@ -41,6 +42,9 @@ public:
     bool can_write() const { return access & GENERIC_WRITE; }
 
     const int fd;
+    // The size of a file that no one may write while this handle is open: it reads only and its
+    // share mode refuses writers, and every open that writes or truncates is checked against it.
+    const std::optional<off_t> fixed_size;
 
 private:
     DWORD access;
@@ -202,7 +206,10 @@ Opened open_once(LPCWSTR path, DWORD access, DWORD share_mode, DWORD creation)
         record.reset();
     else
         record->settle();
-    auto object = std::make_shared<FileObject>(opened->fd.release(), held, std::move(record));
+    const bool size_fixed = held == GENERIC_READ && !(shared & FILE_SHARE_WRITE);
+    const std::optional<off_t> fixed_size
+        = size_fixed ? std::optional<off_t>(truncating ? 0 : info.st_size) : std::nullopt;
+    auto object = std::make_shared<FileObject>(opened->fd.release(), held, std::move(record), fixed_size);
     SetLastError((existed && (creation == CREATE_ALWAYS || creation == OPEN_ALWAYS)) ? ERROR_ALREADY_EXISTS
                                                                                      : ERROR_SUCCESS);
     return {make_handle(std::move(object))};
@@ -335,14 +342,14 @@ DWORD SetFilePointer(HANDLE handle, LONG distance, LONG* distance_high, DWORD me
 DWORD GetFileSize(HANDLE handle, DWORD* size_high)
 {
     auto file = file_of(handle);
-    struct stat info { };
     if (!file)
         return INVALID_FILE_SIZE;
-    if (fstat(file->fd, &info) != 0) {
+    struct stat info { };
+    if (!file->fixed_size && fstat(file->fd, &info) != 0) {
         SetLastError(error_from_errno(errno));
         return INVALID_FILE_SIZE;
     }
-    auto size = static_cast<unsigned long long>(info.st_size);
+    const auto size = static_cast<unsigned long long>(file->fixed_size.value_or(info.st_size));
     if (size_high)
         *size_high = static_cast<DWORD>(size >> 32);
     return static_cast<DWORD>(size & 0xFFFFFFFF);

@@ -163,6 +163,33 @@ TEST_F(FilesTest, readers_share_and_a_writer_excludes_every_other_open)
     CloseHandle(after);
 }
 
+// A handle that reads and refuses writers may keep the size it opened at; one that shares
+// writing must see what the writers do.
+TEST_F(FilesTest, a_reader_sees_the_size_of_the_file_whatever_its_share_mode_lets_others_do)
+{
+    for (DWORD share : {DWORD {FILE_SHARE_READ}, DWORD {FILE_SHARE_READ | FILE_SHARE_WRITE}}) {
+        write_host("Temp/sized.txt", "12345");
+        HANDLE reader = open(u"\\Temp\\sized.txt", GENERIC_READ, share, OPEN_EXISTING);
+        ASSERT_NE(reader, INVALID_HANDLE_VALUE) << share;
+        EXPECT_EQ(GetFileSize(reader, nullptr), 5u) << share;
+        HANDLE writer = open(
+            u"\\Temp\\sized.txt", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, TRUNCATE_EXISTING);
+        const bool writers_shared = share & FILE_SHARE_WRITE;
+        ASSERT_EQ(writer != INVALID_HANDLE_VALUE, writers_shared) << share;
+        if (writers_shared) {
+            EXPECT_EQ(GetFileSize(reader, nullptr), 0u);
+            DWORD written = 0;
+            ASSERT_TRUE(WriteFile(writer, "abcdefgh", 8, &written, nullptr));
+            EXPECT_EQ(GetFileSize(reader, nullptr), 8u);
+            CloseHandle(writer);
+        } else {
+            EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+            EXPECT_EQ(GetFileSize(reader, nullptr), 5u);
+        }
+        CloseHandle(reader);
+    }
+}
+
 // Sharing used to be checked against the opens of the same process alone: a second program's
 // CREATE_ALWAYS emptied the log that the first still wrote.
 TEST_F(FilesTest, an_open_of_another_process_shares_as_its_share_mode_allows_until_that_process_ends)
