@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sys/socket.h>
@@ -247,21 +248,42 @@ int relay()
     }
 }
 
-pid_t relay_pid = 0;
+// The relay and its answers' connection, made once for every benchmark that needs the relay,
+// whichever of them runs first: a second listener on the answer socket would be refused, and a
+// second relay would wait on it for ever.
+struct Relay {
+    pid_t pid = 0;
+    UniqueFd answers;
+};
+
+const Relay& relay_process()
+{
+    static const Relay made = [] {
+        Relay relay;
+        const UniqueFd listener = listen_seqpacket(answer_socket(), 4);
+        if (!listener.valid())
+            return relay;
+        relay.pid = spawn("/proc/self/exe", {"--relay"});
+        pollfd waiting {listener.get(), POLLIN, 0};
+        if (relay.pid != 0 && poll(&waiting, 1, 10'000) == 1)
+            relay.answers = UniqueFd(accept(listener.get(), nullptr, nullptr));
+        return relay;
+    }();
+    return made;
+}
 
 void BM_CodeToHandOverReference_QueueAndSocket(benchmark::State& state)
 {
-    static UniqueFd listener = listen_seqpacket(answer_socket(), 4);
-    static UniqueFd answers;
-    if (!answers.valid()) {
-        relay_pid = spawn("/proc/self/exe", {"--relay"});
-        answers = UniqueFd(accept(listener.get(), nullptr, nullptr));
+    const Relay& relay = relay_process();
+    if (!relay.answers.valid()) {
+        state.SkipWithError("the relay did not start");
+        return;
     }
     const unsigned char touch = foundation::MESSAGE_RUNTOUCH;
     unsigned char buffer[16];
     for (auto _ : state) {
         while (!write_named_msg_queue(relay_queue, &touch, 1, 1000)) { }
-        benchmark::DoNotOptimize(recv(answers.get(), buffer, sizeof buffer, 0));
+        benchmark::DoNotOptimize(recv(relay.answers.get(), buffer, sizeof buffer, 0));
     }
 }
 BENCHMARK(BM_CodeToHandOverReference_QueueAndSocket)->UseRealTime();
@@ -311,11 +333,12 @@ BENCHMARK(BM_IdleDaemon)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillise
 
 void BM_IdleReference_BlockedReader(benchmark::State& state)
 {
-    if (!relay_pid) {
-        static UniqueFd listener = listen_seqpacket(answer_socket(), 4);
-        relay_pid = spawn("/proc/self/exe", {"--relay"});
+    const Relay& relay = relay_process();
+    if (!relay.answers.valid()) {
+        state.SkipWithError("the relay did not start");
+        return;
     }
-    idle_cpu(state, relay_pid);
+    idle_cpu(state, relay.pid);
 }
 BENCHMARK(BM_IdleReference_BlockedReader)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
