@@ -186,6 +186,75 @@ GUI_PIXEL_WIDE void walk_tile(const TileRegisters& tile, __m512i even, int perio
         put.part(i, tile_pixels<Enlarged>(tile, even), first_lanes_of(count - i));
 }
 
+// The permutation indices of the blocks of a tile that does not divide 32, from a phase on,
+// kept for the rows that follow: the rows of a tiled picture make the same ones over and over,
+// and a block whose index is loaded as it is needs no step of its own. Indices of a tile too
+// long for the registers of its pixels are those of the source pixels, already enlarged.
+struct TileIndices {
+    static constexpr int most_blocks = 16;
+    static constexpr int most_pixels = most_blocks * lanes;
+
+    // The period, phase, part of a source pixel and shift the indices were made for, in one
+    // word of 32 bits: a tile that fits its registers has at most 64 << widest_shift indices.
+    std::uint32_t made_for = ~0u;
+    int blocks = 0;
+    // Set whole from the start, so that each thread's indices need no guard to be made.
+    alignas(64) std::array<std::uint16_t, most_pixels> index {};
+
+    static std::uint32_t key(int period, int phase, int part, int shift)
+    {
+        static_assert(tile_register_pixels << widest_shift < 1 << 11 && widest_shift < 8);
+        return static_cast<std::uint32_t>(period) | static_cast<std::uint32_t>(phase) << 11
+            | static_cast<std::uint32_t>(part) << 22 | static_cast<std::uint32_t>(shift) << 26;
+    }
+};
+
+// The tile indices of the lanes of a first block entered `phase` indices in.
+GUI_PIXEL_WIDE __m512i first_tile_lanes(int period, int phase)
+{
+    const __m512i first
+        = _mm512_load_si512(first_lanes[static_cast<std::size_t>(std::min(period, lanes))].data());
+    return phase > 0 ? advance(first, tile_step(phase, period)) : first;
+}
+
+// The indices of the first `blocks` blocks of a tile entered `phase` indices in, kept for each
+// thread that paints; made again only when the tile, its phase or the blocks asked change.
+template<bool Enlarged>
+GUI_PIXEL_WIDE const TileIndices& kept_tile_indices(
+    const TileRegisters& tile, int period, int phase, int part, int shift, int blocks)
+{
+    thread_local TileIndices kept;
+    const std::uint32_t key = TileIndices::key(period, phase, part, shift);
+    if (kept.made_for != key || kept.blocks < blocks) {
+        const TileStep by = tile_step(blocks_rest(1, period), period);
+        __m512i index = first_tile_lanes(period, phase);
+        for (int b = 0; b < blocks; ++b) {
+            __m512i made = index;
+            if constexpr (Enlarged)
+                made = _mm512_srl_epi16(_mm512_add_epi16(index, tile.part), tile.shift);
+            _mm512_store_si512(kept.index.data() + b * lanes, made);
+            index = advance(index, by);
+        }
+        kept.made_for = key;
+        kept.blocks = blocks;
+    }
+    return kept;
+}
+
+// Hands put the blocks of a tile from its kept indices, each one permutation of the two
+// registers, which hold pixels at the indices' resolution.
+template<typename Put>
+GUI_PIXEL_WIDE void kept_blocks(const TileRegisters& tile, const TileIndices& kept, int count, const Put& put)
+{
+    const std::uint16_t* index = kept.index.data();
+    int i = 0;
+    for (; i + lanes <= count; i += lanes)
+        put.whole(i, _mm512_permutex2var_epi16(tile.low, _mm512_load_si512(index + i), tile.high));
+    if (i < count)
+        put.part(i, _mm512_permutex2var_epi16(tile.low, _mm512_load_si512(index + i), tile.high),
+            first_lanes_of(count - i));
+}
+
 // Hands put the blocks of out[j] = row[(wrap_to + (phase + j) mod period) >> shift] for
 // j < count, whole and in part as walk_tile does: the tile of `period` indices from wrap_to over
 // and over, entered `phase` indices in (below the period). The tile must fit its registers
@@ -201,12 +270,20 @@ GUI_PIXEL_WIDE void tile_blocks(
         span > lanes ? _mm512_maskz_loadu_epi16(first_lanes_of(span - lanes), row + base + lanes)
                      : _mm512_setzero_si512(),
         _mm512_set1_epi16(static_cast<short>(part)), _mm_cvtsi32_si128(shift)};
-    __m512i even = _mm512_load_si512(first_lanes[static_cast<std::size_t>(std::min(period, lanes))].data());
-    if (phase > 0)
-        even = advance(even, tile_step(phase, period));
+    const bool enlarged = shift > 0 && period > tile_register_pixels;
+    if (blocks_rest(1, period) != 0 && count <= TileIndices::most_pixels) {
+        const int blocks = (count + lanes - 1) / lanes;
+        if (enlarged)
+            kept_blocks(tile, kept_tile_indices<true>(tile, period, phase, part, shift, blocks), count, put);
+        else
+            kept_blocks(shift == 0 ? tile : widened(tile),
+                kept_tile_indices<false>(tile, period, phase, part, shift, blocks), count, put);
+        return;
+    }
+    const __m512i even = first_tile_lanes(period, phase);
     if (shift == 0)
         walk_tile<false>(tile, even, period, count, put);
-    else if (period <= tile_register_pixels)
+    else if (!enlarged)
         walk_tile<false>(widened(tile), even, period, count, put);
     else
         walk_tile<true>(tile, even, period, count, put);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <type_traits>
 
 #if defined(__x86_64__) || defined(__i386__)
 #define GUI_PIXEL_X86 1
@@ -33,15 +34,26 @@ inline std::atomic<std::uint8_t> chosen_isa {unchosen_isa};
 
 PixelIsa choose_pixel_isa();
 
+// Numbers and pointers reach a build by value, so that they stay in registers on the way; the
+// rest by reference.
+template<typename T> using Passed = std::conditional_t<std::is_scalar_v<T>, T, const T&>;
+
+// The plain build is a call of its own, so that its buffers on the stack do not weigh on the way
+// to the others.
+template<typename Loop, typename... Args> [[gnu::noinline]] void run_plain(Passed<Args>... args)
+{
+    Loop::run(args...);
+}
+
 #if GUI_PIXEL_X86
-template<typename Loop, typename... Args> [[gnu::target("avx2")]] void run_avx2(const Args&... args)
+template<typename Loop, typename... Args> [[gnu::target("avx2")]] void run_avx2(Passed<Args>... args)
 {
     Loop::run(args...);
 }
 
 // A loop with a build of its own for the 512-bit unit runs that one there.
 template<typename Loop, typename... Args>
-[[gnu::target("avx2,avx512f,avx512bw")]] void run_avx512(const Args&... args)
+[[gnu::target("avx2,avx512f,avx512bw")]] void run_avx512(Passed<Args>... args)
 {
     if constexpr (requires { Loop::run_wide(args...); })
         Loop::run_wide(args...);
@@ -81,16 +93,16 @@ template<typename Loop, typename... Args> inline void run_pixel_loop(const Args&
 #if GUI_PIXEL_X86
     switch (pixel_isa()) {
     case PixelIsa::avx512:
-        detail::run_avx512<Loop>(args...);
+        detail::run_avx512<Loop, Args...>(args...);
         return;
     case PixelIsa::avx2:
-        detail::run_avx2<Loop>(args...);
+        detail::run_avx2<Loop, Args...>(args...);
         return;
     case PixelIsa::plain:
         break;
     }
 #endif
-    Loop::run(args...);
+    detail::run_plain<Loop, Args...>(args...);
 }
 
 } // namespace gui

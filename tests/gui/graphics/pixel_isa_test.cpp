@@ -269,6 +269,48 @@ TEST(PixelIsa, tiles_at_the_edges_of_the_registers_and_of_the_key_match_the_rule
     }
 }
 
+// Rows of one tile one after another, as a picture's rows come: each row's blocks follow its
+// own phase, length, shift and first pixel, whatever the row before it made, on either side of
+// the longest row whose blocks are kept.
+TEST(PixelIsa, rows_of_a_tile_one_after_another_each_match_the_rule)
+{
+    const OpFamily family;
+    std::mt19937 rng(37);
+    const auto src = random_pixels(rng, 700);
+    const auto dst = random_pixels(rng, 1100);
+    struct Row {
+        int shift;
+        int wrap_to;
+        int period;
+        int phase;
+        int count;
+    };
+    const Row rows[] = {{0, 40, 3, 1, 40}, {0, 40, 3, 1, 480}, {0, 40, 3, 1, 40}, {0, 40, 3, 2, 480},
+        {0, 40, 3, 2, 511}, {0, 40, 3, 2, 512}, {0, 40, 3, 2, 513}, {0, 40, 3, 2, 1000}, {0, 40, 3, 2, 512},
+        {0, 41, 3, 2, 512}, {0, 40, 36, 35, 513}, {0, 40, 36, 35, 100}, {1, 40, 36, 35, 100},
+        {1, 41, 36, 35, 100}, {1, 40, 72, 71, 480}, {1, 41, 72, 71, 480}, {2, 41, 72, 71, 480},
+        {2, 41, 72, 71, 1000}, {4, 47, 1000, 999, 512}, {4, 47, 1000, 999, 1000}, {3, 47, 1000, 999, 512}};
+    for (const char* name : {"key copy", "quarter"}) {
+        const auto entry = std::find_if(
+            family.ops.begin(), family.ops.end(), [&](const auto& op) { return op.first == name; });
+        const PixelOp& op = *entry->second;
+        for (PixelIsa isa : all_isas()) {
+            ScopedPixelIsa scope(isa);
+            for (const Row& row : rows) {
+                const int start = row.wrap_to + row.phase, wrap_at = row.wrap_to + row.period;
+                auto expected = dst, got = dst;
+                wrapped_by_pixels(op, expected.data() + 1, src.data(), start, row.count, row.shift,
+                    row.wrap_to, wrap_at, 0);
+                op.wrapped_span(
+                    got.data() + 1, src.data(), start, row.count, row.shift, row.wrap_to, wrap_at, 0);
+                ASSERT_EQ(got, expected)
+                    << name << ": build " << static_cast<int>(isa) << " shift " << row.shift << " tile "
+                    << row.wrap_to << ".." << wrap_at << " phase " << row.phase << " count " << row.count;
+            }
+        }
+    }
+}
+
 // A run that reads pixels of its own row as it rewrites them sees what it wrote before.
 TEST(PixelIsa, tiled_and_enlarged_runs_over_their_own_source_go_in_index_order)
 {
