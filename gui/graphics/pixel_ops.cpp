@@ -174,33 +174,41 @@ struct SolidRows {
             pixel = colour;
         const auto bytes = static_cast<std::size_t>(width) * 2;
         auto* row = reinterpret_cast<unsigned char*>(first);
-        for (int k = 0; k < height; ++k, row += pitch)
-            store(row, bytes, pattern);
+        // Every row is as long as the first, so the stores are chosen once, outside the loop.
+        if (bytes >= 64)
+            each_row(row, height, pitch, [&](unsigned char* to) {
+                unsigned char* const last = to + bytes - 64;
+                for (; to < last; to += 64)
+                    std::memcpy(to, pattern, 64);
+                std::memcpy(last, pattern, 64);
+            });
+        else if (bytes >= 32)
+            each_row(row, height, pitch, [&](unsigned char* to) { ends<32>(to, bytes, pattern); });
+        else if (bytes >= 16)
+            each_row(row, height, pitch, [&](unsigned char* to) { ends<16>(to, bytes, pattern); });
+        else if (bytes >= 8)
+            each_row(row, height, pitch, [&](unsigned char* to) { ends<8>(to, bytes, pattern); });
+        else if (bytes >= 4)
+            each_row(row, height, pitch, [&](unsigned char* to) { ends<4>(to, bytes, pattern); });
+        else if (bytes == 2)
+            each_row(row, height, pitch, [&](unsigned char* to) { std::memcpy(to, pattern, 2); });
     }
 
-    [[gnu::always_inline]] static void store(
+    template<typename Store>
+    [[gnu::always_inline]] static void each_row(
+        unsigned char* row, int height, std::ptrdiff_t pitch, const Store& store)
+    {
+        for (int k = 0; k < height; ++k, row += pitch)
+            store(row);
+    }
+
+    // A run of Size to 2 x Size bytes: one store at each end.
+    template<std::size_t Size>
+    [[gnu::always_inline]] static void ends(
         unsigned char* to, std::size_t bytes, const std::uint16_t* pattern)
     {
-        if (bytes >= 64) {
-            unsigned char* const last = to + bytes - 64;
-            for (; to < last; to += 64)
-                std::memcpy(to, pattern, 64);
-            std::memcpy(last, pattern, 64);
-        } else if (bytes >= 32) {
-            std::memcpy(to, pattern, 32);
-            std::memcpy(to + bytes - 32, pattern, 32);
-        } else if (bytes >= 16) {
-            std::memcpy(to, pattern, 16);
-            std::memcpy(to + bytes - 16, pattern, 16);
-        } else if (bytes >= 8) {
-            std::memcpy(to, pattern, 8);
-            std::memcpy(to + bytes - 8, pattern, 8);
-        } else if (bytes >= 4) {
-            std::memcpy(to, pattern, 4);
-            std::memcpy(to + bytes - 4, pattern, 4);
-        } else if (bytes == 2) {
-            std::memcpy(to, pattern, 2);
-        }
+        std::memcpy(to, pattern, Size);
+        std::memcpy(to + bytes - Size, pattern, Size);
     }
 };
 

@@ -499,6 +499,35 @@ TEST(PixelIsa, vector_builds_of_fills_match_the_plain_loops_at_every_alignment)
     }
 }
 
+// A solid rectangle's stores are chosen once for all its rows by their width: each width class
+// and its edges, at odd starts, with the pixels either side of every row left as they were.
+TEST(PixelIsa, solid_rectangles_of_every_width_fill_their_rows_and_nothing_beside_them)
+{
+    constexpr int pitch = 520, rows = 3;
+    std::vector<int> widths;
+    for (int w = 1; w <= 70; ++w)
+        widths.push_back(w);
+    for (int w : {127, 128, 129, 224, 480, 511})
+        widths.push_back(w);
+    std::mt19937 rng(43);
+    const auto start = random_pixels(rng, pitch * rows);
+    std::vector<PixelIsa> isas = vector_isas();
+    isas.push_back(PixelIsa::plain);
+    const SolidFillOp fill(0x2468);
+    for (PixelIsa isa : isas)
+        for (int width : widths)
+            for (int left : {0, 1, 3}) {
+                ScopedPixelIsa scope(isa);
+                std::vector<std::uint16_t> pixels = start;
+                fill.fill_rows(pixels.data() + left, width, rows, pitch * 2);
+                std::vector<std::uint16_t> expected = start;
+                for (int y = 0; y < rows; ++y)
+                    std::fill_n(expected.begin() + y * pitch + left, width, std::uint16_t {0x2468});
+                ASSERT_EQ(pixels, expected)
+                    << "width " << width << " from " << left << " in build " << static_cast<int>(isa);
+            }
+}
+
 TEST(PixelIsa, choosing_a_build_the_processor_lacks_takes_the_widest_it_has)
 {
     ScopedPixelIsa scope(PixelIsa::avx512);
