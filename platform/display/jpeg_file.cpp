@@ -114,12 +114,15 @@ bool read_header_again(Decompressor& d, const std::string& bytes)
     return jpeg_read_header(&d.info, TRUE) == JPEG_HEADER_OK && fits(d.info.image_width, d.info.image_height);
 }
 
-// The smallest scale n/8 whose picture still covers the wanted size.
+// The smallest of 1/8, 1/4 and 1/2 whose picture still covers the wanted size, or the whole
+// picture. The decoder's vector transforms make these scales; the other eighths take plain ones
+// that cost several times as much for fewer pixels, and are further from the picture's own
+// average once filtered to the thumbnail.
 unsigned scale_eighths(const jpeg_decompress_struct& info, int wanted_width, int wanted_height)
 {
     if (wanted_width <= 0 || wanted_height <= 0)
         return 8;
-    for (unsigned n = 1; n < 8; ++n) {
+    for (unsigned n = 1; n < 8; n *= 2) {
         unsigned long long w = (static_cast<unsigned long long>(info.image_width) * n + 7) / 8;
         unsigned long long h = (static_cast<unsigned long long>(info.image_height) * n + 7) / 8;
         if (w >= static_cast<unsigned long long>(wanted_width)

@@ -83,10 +83,17 @@ TEST(JpegFile, decodes_what_it_encodes_and_scales_in_the_decoder)
     // Red survives the lossy round trip within a step or two of each channel.
     EXPECT_GE(whole.at(10, 10) >> 11, 29);
     EXPECT_LE((whole.at(10, 10) >> 5) & 0x3F, 3);
-    // The smallest of the decoder's eighths that still covers 9 x 3 is 2/8: 16 x 8.
-    Frame small = decode_jpeg(jpeg, 9, 3);
-    EXPECT_EQ(small.width, 16);
-    EXPECT_EQ(small.height, 8);
+    // The smallest of 1/8, 1/4, 1/2 and whole that covers the wanted size on both axes: never
+    // the eighths between them (3/8 would give 24 x 12 for 17 x 3).
+    const struct {
+        int wanted_width, wanted_height, width, height;
+    } scales[] = {{8, 4, 8, 4}, {9, 3, 16, 8}, {1, 5, 16, 8}, {17, 3, 32, 16}, {32, 16, 32, 16},
+        {33, 1, 64, 32}, {64, 32, 64, 32}, {100, 100, 64, 32}};
+    for (const auto& scale : scales) {
+        Frame small = decode_jpeg(jpeg, scale.wanted_width, scale.wanted_height);
+        EXPECT_EQ(small.width, scale.width) << scale.wanted_width << " x " << scale.wanted_height;
+        EXPECT_EQ(small.height, scale.height) << scale.wanted_width << " x " << scale.wanted_height;
+    }
 }
 
 // libjpeg's own output at n/8 in the colour space, without dithering: JCS_RGB with each channel
@@ -153,7 +160,7 @@ std::string grey_jpeg(int width, int height, std::mt19937& random)
     return bytes;
 }
 
-TEST(JpegFile, decodes_to_the_pixels_of_the_rgb_output_cut_to_565_and_of_its_own_565_at_every_scale)
+TEST(JpegFile, decodes_to_the_pixels_of_the_rgb_output_cut_to_565_and_of_its_own_565_at_each_scale)
 {
     std::mt19937 random(3);
     std::vector<std::string> pictures;
@@ -172,7 +179,7 @@ TEST(JpegFile, decodes_to_the_pixels_of_the_rgb_output_cut_to_565_and_of_its_own
         int height = 0;
         ASSERT_TRUE(jpeg_size(pictures[i], width, height));
         // A wanted size of n/8 of the picture makes the decoder scale by n/8.
-        for (unsigned n = 1; n <= 8; ++n) {
+        for (unsigned n = 1; n <= 8; n *= 2) {
             const Frame decoded = decode_jpeg(
                 pictures[i], static_cast<int>((width * n + 7) / 8), static_cast<int>((height * n + 7) / 8));
             const Frame reference = decoded_by_libjpeg(pictures[i], n, JCS_RGB);
