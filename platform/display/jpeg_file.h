@@ -19,8 +19,9 @@ inline constexpr int largest_jpeg_side = 8192;
 bool jpeg_size(const std::string& bytes, int& width, int& height);
 
 // Decodes to RGB565. With a wanted size the decoder's own scaling (1/8, 1/4, 1/2 or whole)
-// gives the smallest picture that still covers it on both axes, so that a thumbnail never holds
-// the whole picture in memory. An empty frame for a damaged file or one beyond largest_jpeg_side.
+// gives the smallest picture that still covers it on both axes, so that a small thumbnail of a
+// large photo holds at most twice its size on each axis, never the whole picture. An empty frame
+// for a damaged file or one beyond largest_jpeg_side.
 Frame decode_jpeg(const std::string& bytes, int wanted_width = 0, int wanted_height = 0);
 
 // Takes a decode's rows as they are made: 8-bit red, green, blue and a padding byte a pixel.
